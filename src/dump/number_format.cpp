@@ -1,0 +1,166 @@
+#include "number_format.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace kvo {
+namespace {
+
+// A non-negative decimal number 0.d1d2d3... * 10^point, with the digits written out in full:
+// `point` counts the digits that stand before the decimal point (0 or negative below 0.1).
+struct ExactDecimal {
+    std::string digits;
+    int point;
+};
+
+// Little-endian base 10^9 arbitrary-precision unsigned integer, just enough for a double.
+using BigDecimal = std::vector<std::uint32_t>;
+constexpr std::uint32_t limb_base = 1000000000u;
+
+void multiply_small(BigDecimal& number, std::uint32_t factor) {
+    std::uint64_t carry = 0;
+    for (std::uint32_t& limb : number) {
+        const std::uint64_t product = static_cast<std::uint64_t>(limb) * factor + carry;
+        limb = static_cast<std::uint32_t>(product % limb_base);
+        carry = product / limb_base;
+    }
+    while (carry != 0) {
+        number.push_back(static_cast<std::uint32_t>(carry % limb_base));
+        carry /= limb_base;
+    }
+}
+
+std::string to_digits(const BigDecimal& number) {
+    std::string text = std::to_string(number.back());
+    for (std::size_t i = number.size() - 1; i-- > 0;) {
+        const std::string limb = std::to_string(number[i]);
+        text.append(9 - limb.size(), '0');
+        text += limb;
+    }
+    return text;
+}
+
+// The value is mantissa * 2^exponent with an integer mantissa below 2^53.
+ExactDecimal exact_decimal(double magnitude) {
+    int binary_exponent = 0;
+    const double fraction = std::frexp(magnitude, &binary_exponent);  // in [0.5, 1)
+    std::uint64_t mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    int exponent = binary_exponent - 53;
+    while (mantissa != 0 && (mantissa & 1u) == 0 && exponent < 0) {
+        mantissa >>= 1;
+        ++exponent;
+    }
+    BigDecimal number{static_cast<std::uint32_t>(mantissa % limb_base),
+                      static_cast<std::uint32_t>(mantissa / limb_base % limb_base),
+                      static_cast<std::uint32_t>(mantissa / limb_base / limb_base)};
+    while (number.size() > 1 && number.back() == 0) number.pop_back();
+    int decimals = 0;
+    if (exponent >= 0) {
+        for (int i = 0; i < exponent; ++i) multiply_small(number, 2);
+    } else {
+        // m * 2^-k == m * 5^k / 10^k
+        for (int i = 0; i < -exponent; ++i) multiply_small(number, 5);
+        decimals = -exponent;
+    }
+    std::string digits = to_digits(number);
+    return {digits, static_cast<int>(digits.size()) - decimals};
+}
+
+// Adds one unit at the last digit of a digit string; returns true if a new leading 1 appeared.
+bool increment_digits(std::string& digits) {
+    for (std::size_t i = digits.size(); i-- > 0;) {
+        if (digits[i] != '9') {
+            ++digits[i];
+            return false;
+        }
+        digits[i] = '0';
+    }
+    digits.insert(digits.begin(), '1');
+    return true;
+}
+
+// Keeps the first `keep` digits, rounding half up on the first digit dropped. With nothing
+// left to keep, the result is 0, or one unit at the kept position when it rounds up.
+void round_half_up(ExactDecimal& number, int keep) {
+    if (keep < 0 || number.digits.size() <= static_cast<std::size_t>(keep)) {
+        if (keep < 0) number = {"0", 1};
+        return;
+    }
+    const std::size_t kept = static_cast<std::size_t>(keep);
+    const bool round_up = number.digits[kept] >= '5';
+    number.digits.resize(kept);
+    if (!round_up) {
+        if (number.digits.empty()) number = {"0", 1};
+        return;
+    }
+    if (increment_digits(number.digits)) number.point += 1;
+}
+
+}  // namespace
+
+char* append_decimal(char* out, std::int32_t value) {
+    std::uint32_t magnitude = static_cast<std::uint32_t>(value);
+    if (value < 0) {
+        *out++ = '-';
+        magnitude = 0u - magnitude;
+    }
+    char reversed[10];
+    int count = 0;
+    do {
+        reversed[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    while (count > 0) *out++ = reversed[--count];
+    return out;
+}
+
+std::string decimal_text(std::int32_t value) {
+    char buffer[max_int32_chars];
+    return std::string(buffer, append_decimal(buffer, value));
+}
+
+std::string two_digit_text(std::int32_t value) {
+    // The width counts the sign, so only 0 to 9 get a padding zero.
+    std::string text = decimal_text(value);
+    if (text.size() < 2) text.insert(0, 1, '0');
+    return text;
+}
+
+std::string fixed6_text(double value) {
+    if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
+    const std::string sign = std::signbit(value) ? "-" : "";
+    if (std::isinf(value)) return sign + "inf";
+
+    ExactDecimal number{"0", 1};
+    if (value != 0.0) {
+        number = exact_decimal(std::fabs(value));
+        round_half_up(number, 16);
+        round_half_up(number, number.point + 6);
+    }
+    // Lay the digits out with exactly six decimals.
+    std::string integer_part;
+    std::string fraction_part;
+    if (number.point > 0) {
+        const std::size_t point = static_cast<std::size_t>(number.point);
+        integer_part = number.digits.substr(0, std::min(point, number.digits.size()));
+        if (point > number.digits.size()) integer_part.append(point - number.digits.size(), '0');
+        if (number.digits.size() > point) fraction_part = number.digits.substr(point);
+    } else {
+        integer_part = "0";
+        fraction_part.assign(static_cast<std::size_t>(-number.point), '0');
+        fraction_part += number.digits;
+    }
+    if (fraction_part.size() > 6) fraction_part.resize(6);  // only zeros remain beyond
+    fraction_part.append(6 - fraction_part.size(), '0');
+    return sign + integer_part + "." + fraction_part;
+}
+
+std::string tenths_text(std::int32_t tenths) {
+    if (tenths < 0) {
+        return "-" + tenths_text(-tenths);
+    }
+    return decimal_text(tenths / 10) + "." + decimal_text(tenths % 10);
+}
+
+}  // namespace kvo

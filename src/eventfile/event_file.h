@@ -1,0 +1,159 @@
+// The KVO event file: its byte layout and the reader that validates it and hands out samples.
+//
+// An event file is a 7-byte prefix, a 200-byte header and then the 16-bit samples. Every
+// multi-byte number is little-endian. The records below hold the bytes exactly as read; fields
+// are taken from them by offset through the layout tables, never by overlaying a struct, so the
+// reader gives the same answers on any host.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace kvo {
+
+constexpr std::size_t prefix_size = 7;
+constexpr std::size_t header_size = 200;
+constexpr std::size_t first_sample_offset = prefix_size + header_size;  // 207
+constexpr std::size_t sample_size = 2;
+
+struct FilePrefix {
+    std::array<unsigned char, prefix_size> bytes{};
+};
+
+struct EventHeader {
+    std::array<unsigned char, header_size> bytes{};
+};
+
+// Field descriptors: the type says how the bytes at `offset` are encoded.
+struct ByteField { std::size_t offset; };          // one byte, taken as stored
+struct SignedByteField { std::size_t offset; };    // one two's-complement byte
+struct Int16Field { std::size_t offset; };
+struct Uint16Field { std::size_t offset; };
+struct Int32Field { std::size_t offset; };
+struct CoordinatePairField { std::size_t offset; };  // int16 whole degrees, int16 thousandths
+struct WordTextField { std::size_t offset; std::size_t chars; };    // one character per 16-bit word
+struct SwappedTextField { std::size_t offset; std::size_t bytes; }; // byte pairs stored swapped
+
+// The prefix layout (offsets from the start of the file).
+namespace prefix_field {
+constexpr ByteField marker{0};
+constexpr Int32Field long_sample_count{1};
+}  // namespace prefix_field
+
+constexpr unsigned char prefix_marker = 0xFD;
+
+// The header layout (offsets from the start of the header, i.e. file offset minus 7).
+// Fields marked "v3" exist only in a version 3 header; in version 2 the bytes from 80 on are
+// the comment.
+namespace header_field {
+constexpr Int16Field header_version{0};
+constexpr Int16Field start_year{2};
+constexpr Int16Field start_month{4};
+constexpr Int16Field start_day{6};
+constexpr Int16Field start_hour{8};
+constexpr Int16Field start_minute{10};
+constexpr Int16Field start_second{12};
+constexpr Int16Field start_tenths{14};
+constexpr Int16Field end_hour{16};
+constexpr Int16Field end_minute{18};
+constexpr Int16Field end_second{20};
+constexpr Int16Field end_tenths{22};
+constexpr Uint16Field short_sample_count{24};
+constexpr Int16Field ad_base{26};
+constexpr Int16Field data_minimum{28};
+constexpr Int16Field data_maximum{30};
+constexpr ByteField sensor_orientation{32};
+constexpr CoordinatePairField sensor_latitude{34};
+constexpr CoordinatePairField sensor_longitude{38};
+constexpr Int16Field event_time_flag{42};           // v3
+constexpr Int16Field event_minute{44};              // v3
+constexpr Int16Field event_second{46};              // v3
+constexpr Int16Field event_tenths{48};              // v3
+constexpr WordTextField sensor_location{50, 15};
+constexpr WordTextField comment_v2{80, 60};         // v2 only
+constexpr Int16Field ad_bits{88};                   // v3
+constexpr ByteField event_time_kind{94};            // v3
+constexpr SignedByteField event_hour{95};           // v3
+constexpr SwappedTextField magnitude_type{100, 4};  // v3
+constexpr Int16Field magnitude_tenths{104};         // v3
+constexpr Int16Field depth_tenths{106};             // v3
+constexpr CoordinatePairField event_latitude{108};  // v3
+constexpr CoordinatePairField event_longitude{112}; // v3
+constexpr SwappedTextField comment_v3{140, 60};     // v3
+}  // namespace header_field
+
+static_assert(header_field::sensor_location.offset + 2 * header_field::sensor_location.chars <= 80);
+static_assert(header_field::comment_v2.offset + 2 * header_field::comment_v2.chars == header_size);
+static_assert(header_field::comment_v3.offset + header_field::comment_v3.bytes == header_size);
+
+constexpr std::int16_t no_event_time = -1;        // event_time_flag value: no event time given
+constexpr unsigned char event_time_kind_shown = 'U';
+constexpr std::uint16_t long_count_follows = 0xFFFF;  // short_sample_count value
+constexpr std::int32_t minimum_sample_count = 100;
+constexpr std::int32_t maximum_sample_count = 250000;
+
+struct CoordinatePair {
+    std::int16_t whole;
+    std::int16_t thousandths;
+};
+
+// A little-endian int16 from two stored bytes.
+inline std::int16_t int16_from_le(const unsigned char* bytes) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8)));
+}
+
+// Little-endian field readers over the raw bytes.
+std::uint8_t field_value(const FilePrefix& prefix, ByteField field);
+std::int32_t field_value(const FilePrefix& prefix, Int32Field field);
+std::uint8_t field_value(const EventHeader& header, ByteField field);
+std::int8_t field_value(const EventHeader& header, SignedByteField field);
+std::int16_t field_value(const EventHeader& header, Int16Field field);
+std::uint16_t field_value(const EventHeader& header, Uint16Field field);
+CoordinatePair field_value(const EventHeader& header, CoordinatePairField field);
+
+// True for a version 3 header (a validated header holds 2 or 3).
+bool is_version3(const EventHeader& header);
+
+struct HeaderCheck {
+    bool valid;
+    std::int32_t sample_count;  // meaningful only when valid
+};
+
+// Applies the validity tests in their fixed order; no side effects.
+HeaderCheck check_event_header(const FilePrefix& prefix, const EventHeader& header);
+
+// Bytes of sample data the reader asks the input for at a time.
+constexpr std::size_t sample_block_size = 64 * 1024;
+
+// The reader's event record, owned by the reader from a successful open until it is closed.
+struct EventFile {
+    std::FILE* stream = nullptr;
+    FilePrefix prefix{};
+    EventHeader header{};
+    std::int32_t sample_count = 0;
+
+    // Sample data read ahead of the listing; never more than the sample count asks for.
+    std::array<unsigned char, sample_block_size> block{};
+    std::size_t block_pos = 0;
+    std::size_t block_end = 0;
+    std::size_t data_bytes_unrequested = 0;
+    bool input_ended = false;
+};
+
+// Opens the file at `path` in binary mode, reads and validates its prefix and header. On
+// failure the message has been written to standard output and no stream is open.
+bool open_event_file(const char* path, EventFile& event);
+
+// The same from an already open binary stream, which the record then owns (closed on failure).
+bool attach_event_stream(std::FILE* stream, EventFile& event);
+
+// The next sample, or false when fewer than two bytes remain, the read fails or the sample
+// count has been delivered.
+bool read_sample(EventFile& event, std::int16_t& sample);
+
+// Closes the input; 0 on success, nonzero when the close failed.
+int close_event_file(EventFile& event);
+
+}  // namespace kvo

@@ -1,0 +1,145 @@
+// The built binary, run as a user runs it: arguments, input files, what it prints, what it
+// writes and its exit status. Each row names the fault it guards against.
+#include <gtest/gtest.h>
+
+#include "support/param_names.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/process_runner.h"
+#include "support/scratch_dir.h"
+#include "test_files.h"
+
+namespace kvo::testing {
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+struct FileContent {
+    std::string name;
+    Bytes bytes;
+};
+
+struct EndToEndCase {
+    const char* name;  // the fault this row guards against
+    std::vector<std::string> arguments;
+    std::vector<FileContent> files;  // made in the working folder before the run
+    std::string expected_stdout;
+    int expected_status;
+    std::string output_name = {};    // a file the run must leave with `expected_output`
+    std::string expected_output = {};
+    std::vector<std::string> not_created = {};
+};
+
+void PrintTo(const EndToEndCase& row, std::ostream* os) { *os << row.name; }
+
+Bytes bytes_of(const eventgen::EventImage& image) { return eventgen::file_bytes(image); }
+Bytes text_bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::string both_v3() { return std::string(full_v3_report) + "Data:\n" + counting_samples_text(); }
+
+eventgen::EventImage with_bad_year() {
+    eventgen::EventImage image = full_v3_event();
+    eventgen::put(image, header_field::start_year, 2011);
+    return image;
+}
+
+eventgen::EventImage short_data() {
+    eventgen::EventImage image = full_v3_event();
+    image.data.resize(40 * 2 + 1);  // 40 samples and an odd byte
+    return image;
+}
+
+std::string first_samples(int count) {
+    std::string text;
+    for (int i = -50; i < -50 + count; ++i) text += std::to_string(i) + "\n";
+    return text;
+}
+
+const std::string old_output = "previous contents\n";
+
+std::vector<EndToEndCase> cases() {
+    const FileContent v3{"ev.kvo", bytes_of(full_v3_event())};
+    const FileContent v2{"old.kvo", bytes_of(plain_v2_event())};
+    const FileContent bad{"bad.kvo", bytes_of(with_bad_year())};
+    const FileContent existing{"out.txt", text_bytes(old_output)};
+    const std::string not_found = "Input file missing.kvo not found.\n";
+    const std::string invalid = "Invalid KVO event file.\n";
+    return {
+        {"default mode must dump report, Data: and samples", {"ev.kvo"}, {v3}, both_v3(), 0},
+        {"/d must list the samples alone", {"/d", "ev.kvo"}, {v3}, counting_samples_text(), 0},
+        {"/h must end with the depth line, no Data:", {"/h", "ev.kvo"}, {v3}, full_v3_report, 0},
+        {"option after the path must act the same", {"ev.kvo", "/H"}, {v3}, full_v3_report, 0},
+        {"an option is judged by its second character only", {"/data", "ev.kvo"}, {v3},
+         counting_samples_text(), 0},
+        {"a version 2 header must not show version 3 fields", {"/h", "old.kvo"}, {v2},
+         plain_v2_report, 0},
+        {"an output file must receive the whole dump and stdout stay silent",
+         {"ev.kvo", "out.txt"}, {v3}, "", 0, "out.txt", both_v3()},
+        {"an existing output file must be truncated, not appended to", {"/d", "ev.kvo", "out.txt"},
+         {v3, existing}, "", 0, "out.txt", counting_samples_text()},
+        {"three paths: the third is written, the second neither read nor made",
+         {"ev.kvo", "second.txt", "third.txt"}, {v3}, "", 0, "third.txt", both_v3(), {"second.txt"}},
+        {"a short data block must end the listing early and normally", {"/d", "short.kvo"},
+         {{"short.kvo", bytes_of(short_data())}}, first_samples(40), 0},
+        {"no arguments must print the usage text", {}, {}, usage_text, 1},
+        {"four arguments must print the usage text", {"a", "b", "c", "d"}, {}, usage_text, 1},
+        {"/? asks for the usage text and is no error", {"/?"}, {}, usage_text, 0},
+        {"/? after a path still asks for the usage text", {"ev.kvo", "/?"}, {v3}, usage_text, 0},
+        {"the argument count is checked before /?", {"/?", "a", "b", "c"}, {}, usage_text, 1},
+        {"an unknown option is an error", {"/x", "ev.kvo"}, {v3}, usage_text, 1},
+        {"a lone slash is an error", {"/", "ev.kvo"}, {v3}, usage_text, 1},
+        {"/d and /h together are an error", {"/d", "/h", "ev.kvo"}, {v3}, usage_text, 1},
+        {"/d alone has no input path", {"/d"}, {}, usage_text, 1},
+        {"an absolute path is read as an option", {"/home/x.kvo"}, {}, usage_text, 1},
+        {"a missing input must be reported, no output created",
+         {"missing.kvo", "out.txt"}, {}, not_found, 1, "", "", {"out.txt"}},
+        {"a directory is not an input file", {"sub"}, {}, "Input file sub not found.\n", 1},
+        {"an invalid input must leave an existing output file untouched",
+         {"bad.kvo", "out.txt"}, {bad, existing}, invalid, 1, "out.txt", old_output},
+        {"an empty input file is invalid", {"empty.kvo"}, {{"empty.kvo", {}}}, invalid, 1},
+        {"an output path that cannot be opened is reported",
+         {"ev.kvo", "nodir/out.txt"}, {v3}, "Can't open output file nodir/out.txt.\n", 1},
+        {"an output path naming the input must be refused, input unchanged",
+         {"ev.kvo", "./ev.kvo"}, {v3}, "Can't open output file ./ev.kvo.\n", 1, "ev.kvo",
+         std::string(v3.bytes.begin(), v3.bytes.end())},
+        {"an argument beginning with a minus sign is a path", {"-d"}, {},
+         "Input file -d not found.\n", 1},
+    };
+}
+
+class EndToEnd : public ::testing::TestWithParam<EndToEndCase> {};
+
+TEST_P(EndToEnd, RunsAsSpecified) {
+    const EndToEndCase& row = GetParam();
+    ScratchDir dir;
+    ASSERT_EQ(0, system(("mkdir " + dir.file("sub")).c_str()));
+    for (const FileContent& file : row.files) {
+        ASSERT_TRUE(eventgen::write_file(dir.file(file.name), file.bytes));
+    }
+    ProcessSpec spec;
+    spec.arguments = row.arguments;
+    spec.working_dir = dir.path;
+    const ProcessResult result = run_kvo2ascii(spec);
+    EXPECT_EQ(row.expected_stdout, result.stdout_text) << row.name;
+    EXPECT_EQ(row.expected_status, result.exit_status) << row.name;
+    EXPECT_EQ("", result.stderr_text) << row.name;
+    if (!row.output_name.empty()) {
+        EXPECT_EQ(row.expected_output, read_text(dir.file(row.output_name))) << row.name;
+    }
+    for (const std::string& name : row.not_created) {
+        EXPECT_FALSE(file_exists(dir.file(name))) << row.name << ": " << name;
+    }
+    // No input file is ever changed.
+    for (const FileContent& file : row.files) {
+        if (file.name == row.output_name && row.expected_status == 0) continue;
+        EXPECT_EQ(file.bytes, read_bytes(dir.file(file.name))) << row.name << ": " << file.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, EndToEnd, ::testing::ValuesIn(cases()), row_name<EndToEndCase>);
+
+}  // namespace
+}  // namespace kvo::testing

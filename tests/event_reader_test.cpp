@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include "support/param_names.h"
+
+#include <sys/stat.h>
+
+#include "event_builder.h"
+#include "support/scratch_dir.h"
+
+namespace kvo {
+namespace {
+
+using testing::ScratchDir;
+using Bytes = std::vector<unsigned char>;
+
+struct OpenResult {
+    bool opened;
+    std::string printed;
+};
+
+OpenResult open_capturing(const std::string& path, EventFile& event) {
+    ::testing::internal::CaptureStdout();
+    const bool opened = open_event_file(path.c_str(), event);
+    std::fflush(stdout);
+    return {opened, ::testing::internal::GetCapturedStdout()};
+}
+
+std::vector<std::int16_t> read_all(EventFile& event) {
+    std::vector<std::int16_t> samples;
+    std::int16_t sample = 0;
+    while (read_sample(event, sample)) samples.push_back(sample);
+    return samples;
+}
+
+TEST(EventReader, MissingFileIsReportedWithItsPath) {
+    ScratchDir dir;
+    EventFile event;
+    const OpenResult result = open_capturing(dir.file("none.kvo"), event);
+    EXPECT_FALSE(result.opened);
+    EXPECT_EQ("Input file " + dir.file("none.kvo") + " not found.\n", result.printed);
+    EXPECT_EQ(nullptr, event.stream);
+}
+
+TEST(EventReader, DirectoryIsNotAnInputFile) {
+    ScratchDir dir;
+    EventFile event;
+    const OpenResult result = open_capturing(dir.path, event);
+    EXPECT_FALSE(result.opened);
+    EXPECT_EQ("Input file " + dir.path + " not found.\n", result.printed);
+}
+
+// Files cut short anywhere before the end of the header are invalid, not half-read.
+TEST(EventReader, TruncatedPrefixOrHeaderIsInvalid) {
+    const Bytes whole = eventgen::file_bytes(eventgen::valid_event(3, 100));
+    for (const std::size_t size : {0u, 1u, 6u, 7u, 8u, 205u, 206u}) {
+        ScratchDir dir;
+        ASSERT_TRUE(eventgen::write_file(dir.file("cut.kvo"), Bytes(whole.begin(), whole.begin() + static_cast<long>(size))));
+        EventFile event;
+        const OpenResult result = open_capturing(dir.file("cut.kvo"), event);
+        EXPECT_FALSE(result.opened) << size << " bytes";
+        EXPECT_EQ("Invalid KVO event file.\n", result.printed) << size << " bytes";
+        EXPECT_EQ(nullptr, event.stream) << size << " bytes";
+    }
+}
+
+TEST(EventReader, InvalidHeaderIsReportedAndClosed) {
+    ScratchDir dir;
+    eventgen::EventImage image = eventgen::valid_event(3, 100);
+    eventgen::put(image, header_field::header_version, 4);
+    ASSERT_TRUE(eventgen::write_file(dir.file("v4.kvo"), eventgen::file_bytes(image)));
+    EventFile event;
+    const OpenResult result = open_capturing(dir.file("v4.kvo"), event);
+    EXPECT_FALSE(result.opened);
+    EXPECT_EQ("Invalid KVO event file.\n", result.printed);
+    EXPECT_EQ(nullptr, event.stream);
+}
+
+struct DataCase {
+    const char* name;
+    std::int32_t count;
+    std::vector<std::int16_t> stored;
+    bool odd_byte;
+    std::vector<std::int16_t> delivered;
+};
+
+void PrintTo(const DataCase& row, std::ostream* os) { *os << row.name; }
+
+class SampleDelivery : public ::testing::TestWithParam<DataCase> {};
+
+TEST_P(SampleDelivery, DeliversStoredSamplesUpToTheCount) {
+    const DataCase& row = GetParam();
+    ScratchDir dir;
+    eventgen::EventImage image = eventgen::valid_event(3, row.count);
+    eventgen::set_samples(image, row.stored);
+    if (row.odd_byte) image.data.push_back(0x7F);
+    ASSERT_TRUE(eventgen::write_file(dir.file("ev.kvo"), eventgen::file_bytes(image)));
+    EventFile event;
+    ASSERT_TRUE(open_capturing(dir.file("ev.kvo"), event).opened);
+    EXPECT_EQ(row.count, event.sample_count);
+    EXPECT_EQ(row.delivered, read_all(event)) << row.name;
+    EXPECT_EQ(0, close_event_file(event));
+}
+
+std::vector<std::int16_t> ramp(int count, int first = 0) {
+    std::vector<std::int16_t> values;
+    for (int i = 0; i < count; ++i) values.push_back(static_cast<std::int16_t>(first + i));
+    return values;
+}
+
+std::vector<std::int16_t> ramp_then(int count, std::vector<std::int16_t> tail) {
+    std::vector<std::int16_t> values = ramp(count);
+    values.insert(values.end(), tail.begin(), tail.end());
+    return values;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SampleDelivery,
+    ::testing::Values(
+        DataCase{"little-endian extremes", 100, ramp_then(96, {32767, -32768, -1, 0}), false,
+                 ramp_then(96, {32767, -32768, -1, 0})},
+        DataCase{"no data at all", 100, {}, false, {}},
+        DataCase{"a single odd byte gives no sample", 100, {}, true, {}},
+        DataCase{"short block with an odd byte", 100, ramp(40), true, ramp(40)},
+        DataCase{"surplus samples are not delivered", 100, ramp(150), false, ramp(100)},
+        // Counts larger than the read-ahead block, and an odd byte straddling a block end.
+        DataCase{"many blocks", 250000, ramp(250000, -125000 % 32768), false,
+                 ramp(250000, -125000 % 32768)},
+        DataCase{"short block past the first read", 65434, ramp(40000), true, ramp(40000)}), testing::row_name<DataCase>);
+
+TEST(EventReader, CloseReportsSuccess) {
+    ScratchDir dir;
+    ASSERT_TRUE(eventgen::write_file(dir.file("ev.kvo"),
+                                     eventgen::file_bytes(eventgen::valid_event(2, 100))));
+    EventFile event;
+    ASSERT_TRUE(open_capturing(dir.file("ev.kvo"), event).opened);
+    EXPECT_EQ(0, close_event_file(event));
+    EXPECT_EQ(nullptr, event.stream);
+}
+
+}  // namespace
+}  // namespace kvo

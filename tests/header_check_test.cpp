@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "support/param_names.h"
+
+#include <functional>
+
+#include "event_builder.h"
+
+namespace kvo {
+namespace {
+
+using eventgen::EventImage;
+
+struct CheckCase {
+    const char* name;
+    std::function<void(EventImage&)> change;
+    bool valid;
+    std::int32_t count = 0;
+};
+
+void PrintTo(const CheckCase& row, std::ostream* os) { *os << row.name; }
+
+std::function<void(EventImage&)> set(Int16Field field, int value) {
+    return [=](EventImage& image) { eventgen::put(image, field, static_cast<std::int16_t>(value)); };
+}
+
+std::function<void(EventImage&)> short_count(int stored) {
+    return [=](EventImage& image) {
+        eventgen::put(image, header_field::short_sample_count, static_cast<std::uint16_t>(stored));
+    };
+}
+
+std::function<void(EventImage&)> long_count(std::int32_t count) {
+    return [=](EventImage& image) {
+        eventgen::put(image, header_field::short_sample_count, long_count_follows);
+        eventgen::put_long_sample_count(image, count);
+    };
+}
+
+using namespace header_field;
+
+const std::vector<CheckCase> check_cases = {
+    {"the builder's file", [](EventImage&) {}, true, 1000},
+    {"marker not FD", [](EventImage& i) { i.prefix.bytes[0] = 0xFC; }, false},
+    {"version 1", set(header_version, 1), false},
+    {"version 4", set(header_version, 4), false},
+    {"version 2", set(header_version, 2), true, 1000},
+    {"year 1960", set(start_year, 1960), true, 1000},
+    {"year 2010", set(start_year, 2010), true, 1000},
+    {"year 1959", set(start_year, 1959), false},
+    {"year 2011", set(start_year, 2011), false},
+    {"month 0", set(start_month, 0), false},
+    {"month 12", set(start_month, 12), true, 1000},
+    {"month 13", set(start_month, 13), false},
+    {"day 0", set(start_day, 0), false},
+    {"day 31 in February", [](EventImage& i) { set(start_month, 2)(i); set(start_day, 31)(i); }, true, 1000},
+    {"day 32", set(start_day, 32), false},
+    {"start hour 24", set(start_hour, 24), true, 1000},
+    {"start hour 25", set(start_hour, 25), false},
+    {"start hour -1", set(start_hour, -1), true, 1000},
+    {"start minute 60", set(start_minute, 60), true, 1000},
+    {"start minute 61", set(start_minute, 61), false},
+    {"start second 60", set(start_second, 60), true, 1000},
+    {"start second 61", set(start_second, 61), false},
+    {"end hour 24", set(end_hour, 24), true, 1000},
+    {"end hour 25", set(end_hour, 25), false},
+    {"end minute 61", set(end_minute, 61), false},
+    {"end second 61", set(end_second, 61), false},
+    {"end second -32768", set(end_second, -32768), true, 1000},
+    {"tenths are not tested", set(start_tenths, 32767), true, 1000},
+    {"short count 200 gives 100", short_count(200), true, 100},
+    {"short count 199", short_count(199), false},
+    {"short count 0", short_count(0), false},
+    {"short count 65534 gives 65434", short_count(65534), true, 65434},
+    {"long count 100", long_count(100), true, 100},
+    {"long count 250000", long_count(250000), true, 250000},
+    {"long count 99", long_count(99), false},
+    {"long count 250001", long_count(250001), false},
+    {"long count negative", long_count(-1), false},
+    {"long count ignored when short count is set",
+     [](EventImage& i) { eventgen::put_long_sample_count(i, 7); }, true, 1000},
+};
+
+class HeaderCheckTable : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(HeaderCheckTable, Decides) {
+    const CheckCase& row = GetParam();
+    EventImage image = eventgen::valid_event(3, 1000);
+    row.change(image);
+    const HeaderCheck check = check_event_header(image.prefix, image.header);
+    EXPECT_EQ(row.valid, check.valid) << row.name;
+    if (row.valid) {
+        EXPECT_EQ(row.count, check.sample_count) << row.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boundaries, HeaderCheckTable, ::testing::ValuesIn(check_cases), testing::row_name<CheckCase>);
+
+}  // namespace
+}  // namespace kvo

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "dump/sample_list.h"
+#include "event_builder.h"
+#include "support/scratch_dir.h"
+
+namespace kvo {
+namespace {
+
+std::string listing_of(const eventgen::EventImage& image) {
+    testing::ScratchDir dir;
+    const std::string path = dir.file("ev.kvo");
+    EXPECT_TRUE(eventgen::write_file(path, eventgen::file_bytes(image)));
+    EventFile event;
+    EXPECT_TRUE(open_event_file(path.c_str(), event));
+    std::FILE* out = std::tmpfile();
+    write_sample_list(out, event, event.sample_count);
+    close_event_file(event);
+    std::rewind(out);
+    std::string text;
+    for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out)) text.push_back(static_cast<char>(c));
+    std::fclose(out);
+    return text;
+}
+
+std::string lines(int from, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += std::to_string(static_cast<std::int16_t>(from + i)) + "\n";
+    return text;
+}
+
+std::vector<std::int16_t> values(int from, int count) {
+    std::vector<std::int16_t> samples;
+    for (int i = 0; i < count; ++i) samples.push_back(static_cast<std::int16_t>(from + i));
+    return samples;
+}
+
+TEST(SampleList, ExtremesAsSignedDecimals) {
+    eventgen::EventImage image = eventgen::valid_event(3, 100);
+    image.data.assign({0xFF, 0x7F, 0x00, 0x80, 0xFF, 0xFF, 0x00, 0x00});
+    EXPECT_EQ("32767\n-32768\n-1\n0\n", listing_of(image));
+}
+
+TEST(SampleList, ShortBlockWithOddByteListsWhatIsThere) {
+    eventgen::EventImage image = eventgen::valid_event(3, 100);
+    eventgen::set_samples(image, values(-20, 40));
+    image.data.push_back(0x01);
+    EXPECT_EQ(lines(-20, 40), listing_of(image));
+}
+
+TEST(SampleList, SurplusIsIgnored) {
+    eventgen::EventImage image = eventgen::valid_event(3, 100);
+    eventgen::set_samples(image, values(0, 130));
+    EXPECT_EQ(lines(0, 100), listing_of(image));
+}
+
+// Every int16 value, through several text and read blocks.
+TEST(SampleList, EveryValueAcrossBlocks) {
+    eventgen::EventImage image = eventgen::valid_event(3, 65536);
+    eventgen::set_samples(image, values(-32768, 65536));
+    EXPECT_EQ(lines(-32768, 65536), listing_of(image));
+}
+
+}  // namespace
+}  // namespace kvo
