@@ -4,6 +4,8 @@
 
 #include "support/param_names.h"
 
+#include <unistd.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -140,6 +142,53 @@ TEST_P(EndToEnd, RunsAsSpecified) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, EndToEnd, ::testing::ValuesIn(cases()), row_name<EndToEndCase>);
+
+}  // namespace
+}  // namespace kvo::testing
+
+namespace kvo::testing {
+namespace {
+
+// A failed write must never end with status 0.
+TEST(WriteFailure, EveryDestinationReportsIt) {
+    ScratchDir dir;
+    ASSERT_TRUE(eventgen::write_file(dir.file("ev.kvo"), eventgen::file_bytes(full_v3_event())));
+    ASSERT_EQ(0, symlink("/dev/full", dir.file("full").c_str()));
+
+    ProcessSpec to_full_file{{"ev.kvo", "full"}, dir.path};
+    EXPECT_EQ(255, run_kvo2ascii(to_full_file).exit_status) << "output file on a full disk";
+
+    ProcessSpec stdout_full{{"ev.kvo"}, dir.path, "/dev/full"};
+    EXPECT_EQ(255, run_kvo2ascii(stdout_full).exit_status) << "standard output on a full disk";
+
+    ProcessSpec stdout_closed{{"/h", "ev.kvo"}, dir.path, "", true};
+    EXPECT_EQ(255, run_kvo2ascii(stdout_closed).exit_status) << "standard output closed";
+
+    ProcessSpec to_null{{"ev.kvo", "null"}, dir.path};
+    ASSERT_EQ(0, symlink("/dev/null", dir.file("null").c_str()));
+    EXPECT_EQ(0, run_kvo2ascii(to_null).exit_status) << "a device that accepts the dump";
+}
+
+// However the output path reaches the input file, it must not be truncated.
+TEST(OutputNamesInput, RefusedByAnySpelling) {
+    ScratchDir dir;
+    const Bytes input = eventgen::file_bytes(full_v3_event());
+    ASSERT_TRUE(eventgen::write_file(dir.file("ev.kvo"), input));
+    ASSERT_EQ(0, link(dir.file("ev.kvo").c_str(), dir.file("hard.kvo").c_str()));
+    ASSERT_EQ(0, symlink("ev.kvo", dir.file("soft.kvo").c_str()));
+    ASSERT_EQ(0, system(("mkdir " + dir.file("sub")).c_str()));
+
+    for (const std::string output : {"ev.kvo", "./ev.kvo", "sub/../ev.kvo", "hard.kvo", "soft.kvo"}) {
+        const ProcessResult result = run_kvo2ascii({{"ev.kvo", output}, dir.path});
+        EXPECT_EQ("Can't open output file " + output + ".\n", result.stdout_text) << output;
+        EXPECT_EQ(1, result.exit_status) << output;
+        EXPECT_EQ(input, read_bytes(dir.file("ev.kvo"))) << output;
+    }
+    // Reading through a link is fine when the output is elsewhere.
+    const ProcessResult through_link = run_kvo2ascii({{"/h", "soft.kvo", "out.txt"}, dir.path});
+    EXPECT_EQ(0, through_link.exit_status);
+    EXPECT_EQ(full_v3_report, read_text(dir.file("out.txt")));
+}
 
 }  // namespace
 }  // namespace kvo::testing

@@ -14,11 +14,11 @@ struct ProcessResult {
 };
 
 struct ProcessSpec {
-    std::vector<std::string> arguments;  // without the program name
-    std::string working_dir;
+    std::vector<std::string> arguments = {};  // without the program name
+    std::string working_dir = {};
     // Where standard output goes: empty collects it, otherwise this path is opened for writing
     // (for example /dev/full). `close_stdout` starts the program with standard output closed.
-    std::string stdout_path;
+    std::string stdout_path = {};
     bool close_stdout = false;
 };
 
