@@ -8,9 +8,9 @@
 namespace kvo {
 namespace {
 
-void write_line(std::FILE* output, const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), output);
-    std::fputc('\n', output);
+void add_line(std::string& report, const std::string& line) {
+    report += line;
+    report += '\n';
 }
 
 std::string clock_text(std::int32_t hour, std::int32_t minute, std::int32_t second,
@@ -42,69 +42,71 @@ void write_header_report(std::FILE* output, const EventHeader& header, std::int3
                          DumpMode mode) {
     using namespace header_field;
     const bool v3 = is_version3(header);
+    std::string report;
 
-    write_line(output, "! KVO Ascii Event File");
-    write_line(output, "Start Date: " + two_digit_text(field_value(header, start_month)) + "/" +
+    add_line(report, "! KVO Ascii Event File");
+    add_line(report, "Start Date: " + two_digit_text(field_value(header, start_month)) + "/" +
                            two_digit_text(field_value(header, start_day)) + "/" +
                            two_digit_text(field_value(header, start_year) % 100));
-    write_line(output, "Start Time: " + clock_text(field_value(header, start_hour),
+    add_line(report, "Start Time: " + clock_text(field_value(header, start_hour),
                                                    field_value(header, start_minute),
                                                    field_value(header, start_second),
                                                    field_value(header, start_tenths)));
-    write_line(output, "End Time: " + clock_text(field_value(header, end_hour),
+    add_line(report, "End Time: " + clock_text(field_value(header, end_hour),
                                                  field_value(header, end_minute),
                                                  field_value(header, end_second),
                                                  field_value(header, end_tenths)));
-    write_line(output, "Number of Samples: " + decimal_text(sample_count));
+    add_line(report, "Number of Samples: " + decimal_text(sample_count));
     // A duration under one whole second has no rate; it is shown unknown like the others.
     const std::optional<double> rate = sample_rate(header, sample_count);
-    write_line(output, "SPS: " + (rate ? fixed6_text(*rate) : std::string("?")));
+    add_line(report, "SPS: " + (rate ? fixed6_text(*rate) : std::string("?")));
 
     const std::string comment = v3 ? decode_text(header, comment_v3) : decode_text(header, comment_v2);
-    write_line(output, "Comment: " + text_or_null(comment));
-    write_line(output, "A/D Converter Base: " + decimal_text(field_value(header, ad_base)));
+    add_line(report, "Comment: " + text_or_null(comment));
+    add_line(report, "A/D Converter Base: " + decimal_text(field_value(header, ad_base)));
     const std::int16_t bits = v3 ? field_value(header, ad_bits) : std::int16_t{0};
-    write_line(output, "A/D Converter Bits: " + (bits != 0 ? decimal_text(bits) : std::string("?")));
-    write_line(output, "Data Minimum: " + decimal_text(field_value(header, data_minimum)));
-    write_line(output, "Data Maximum: " + decimal_text(field_value(header, data_maximum)));
+    add_line(report, "A/D Converter Bits: " + (bits != 0 ? decimal_text(bits) : std::string("?")));
+    add_line(report, "Data Minimum: " + decimal_text(field_value(header, data_minimum)));
+    add_line(report, "Data Maximum: " + decimal_text(field_value(header, data_maximum)));
 
-    write_line(output, "! Sensor Information:");
-    write_line(output, "Sensor Location: " + text_or_null(decode_text(header, sensor_location)));
-    write_line(output, "Sensor Latitude: " +
+    add_line(report, "! Sensor Information:");
+    add_line(report, "Sensor Location: " + text_or_null(decode_text(header, sensor_location)));
+    add_line(report, "Sensor Latitude: " +
                            fixed6_text(coordinate_to_degrees(field_value(header, sensor_latitude))));
-    write_line(output, "Sensor Longitude: " +
+    add_line(report, "Sensor Longitude: " +
                            fixed6_text(coordinate_to_degrees(field_value(header, sensor_longitude))));
     // The orientation byte is written as it is stored, a zero byte included.
-    write_line(output, "Sensor Orientation: " +
+    add_line(report, "Sensor Orientation: " +
                            std::string(1, static_cast<char>(field_value(header, sensor_orientation))));
 
-    write_line(output, "! Event Information:");
+    add_line(report, "! Event Information:");
     if (v3 && event_position_given(header)) {
-        write_line(output, "Event Latitude: " +
+        add_line(report, "Event Latitude: " +
                                fixed6_text(coordinate_to_degrees(field_value(header, event_latitude))));
-        write_line(output, "Event Longitude: " +
+        add_line(report, "Event Longitude: " +
                                fixed6_text(coordinate_to_degrees(field_value(header, event_longitude))));
     } else {
-        write_line(output, "Event Latitude: ?");
-        write_line(output, "Event Longitude: ?");
+        add_line(report, "Event Latitude: ?");
+        add_line(report, "Event Longitude: ?");
     }
     if (event_time_given(header)) {
-        write_line(output, "Event Time: " + clock_text(field_value(header, event_hour),
+        add_line(report, "Event Time: " + clock_text(field_value(header, event_hour),
                                                        field_value(header, event_minute),
                                                        field_value(header, event_second),
                                                        field_value(header, event_tenths)));
     } else {
-        write_line(output, "Event Time: ?");
+        add_line(report, "Event Time: ?");
     }
     const std::int16_t magnitude = v3 ? field_value(header, magnitude_tenths) : std::int16_t{0};
-    write_line(output, "Event Magnitude: " +
+    add_line(report, "Event Magnitude: " +
                            (magnitude != 0
                                 ? decode_text(header, magnitude_type) + " " + tenths_text(magnitude)
                                 : std::string("?")));
     const std::int16_t depth = v3 ? field_value(header, depth_tenths) : std::int16_t{0};
-    write_line(output, "Event Depth: " + (depth != 0 ? tenths_text(depth) : std::string("?")));
+    add_line(report, "Event Depth: " + (depth != 0 ? tenths_text(depth) : std::string("?")));
 
-    if (mode == DumpMode::both) write_line(output, "Data:");
+    if (mode == DumpMode::both) add_line(report, "Data:");
+    std::fwrite(report.data(), 1, report.size(), output);
 }
 
 }  // namespace kvo

@@ -1,11 +1,66 @@
 #include "number_format.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
+
+#include "../eventfile/event_file.h"
 
 namespace kvo {
 namespace {
+
+// A ready-made sample line for a magnitude below 10000: the digits and the newline from the
+// first byte on, the line's length in the last byte. Copied as one 8-byte word, so a line costs
+// a lookup and a store; the bytes after the newline are overwritten by the next line.
+struct ShortLine {
+    char text[8];
+};
+
+constexpr std::uint32_t short_line_limit = 10000;
+constexpr std::size_t short_line_length_byte = 7;
+
+constexpr std::array<ShortLine, short_line_limit> make_short_lines() {
+    std::array<ShortLine, short_line_limit> lines{};
+    for (std::uint32_t value = 0; value < short_line_limit; ++value) {
+        char digits[4] = {};
+        std::size_t count = 0;
+        for (std::uint32_t rest = value;; rest /= 10) {
+            digits[count++] = static_cast<char>('0' + rest % 10);
+            if (rest < 10) break;
+        }
+        ShortLine& line = lines[value];
+        for (std::size_t i = 0; i < count; ++i) line.text[i] = digits[count - 1 - i];
+        line.text[count] = '\n';
+        line.text[short_line_length_byte] = static_cast<char>(count + 1);
+    }
+    return lines;
+}
+
+constexpr std::array<ShortLine, short_line_limit> short_lines = make_short_lines();
+
+// "00" to "99", for the four low digits of the magnitudes from 10000 to 32768.
+constexpr std::array<char, 200> make_digit_pairs() {
+    std::array<char, 200> pairs{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}
+
+constexpr std::array<char, 200> digit_pairs = make_digit_pairs();
+
+char* append_long_line(char* out, std::uint32_t magnitude) {
+    const std::uint32_t high = magnitude / 10000;
+    const std::uint32_t low = magnitude % 10000;
+    out[0] = static_cast<char>('0' + high);
+    std::memcpy(out + 1, &digit_pairs[2 * (low / 100)], 2);
+    std::memcpy(out + 3, &digit_pairs[2 * (low % 100)], 2);
+    out[5] = '\n';
+    return out + 6;
+}
 
 // A non-negative decimal number 0.d1d2d3... * 10^point, with the digits written out in full:
 // `point` counts the digits that stand before the decimal point (0 or negative below 0.1).
@@ -112,6 +167,28 @@ char* append_decimal(char* out, std::int32_t value) {
         magnitude /= 10;
     } while (magnitude != 0);
     while (count > 0) *out++ = reversed[--count];
+    return out;
+}
+
+char* append_sample_lines(char* out, const unsigned char* samples, std::size_t count) {
+    const unsigned char* const end = samples + count * sample_size;
+    for (; samples != end; samples += sample_size) {
+        const std::int32_t value = int16_from_le(samples);
+        // The minus sign is always stored and kept only for a negative value: no branch on
+        // the sign, which noisy data would mispredict half the time.
+        const std::uint32_t negative = static_cast<std::uint32_t>(value) >> 31;
+        const std::uint32_t magnitude =
+            negative != 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+        *out = '-';
+        out += negative;
+        if (magnitude < short_line_limit) {
+            const ShortLine& line = short_lines[magnitude];
+            std::memcpy(out, line.text, sizeof line.text);
+            out += line.text[short_line_length_byte];
+        } else {
+            out = append_long_line(out, magnitude);
+        }
+    }
     return out;
 }
 

@@ -13,6 +13,17 @@ constexpr std::size_t max_int32_chars = 11;
 // Writes `value` in decimal at `out` (no terminator); returns the end of the written text.
 char* append_decimal(char* out, std::int32_t value);
 
+// The longest sample line, "-32768\n".
+constexpr std::size_t max_sample_line = 7;
+
+// Bytes past the last line that append_sample_lines may overwrite: lines are stored as whole
+// 8-byte words, so the room it needs is count * max_sample_line + sample_line_overrun.
+constexpr std::size_t sample_line_overrun = 2;
+
+// Writes `count` samples, stored little-endian at `samples`, as signed decimals one per line
+// ("%d\n") at `out`; returns the end of the written text.
+char* append_sample_lines(char* out, const unsigned char* samples, std::size_t count);
+
 // "%d": a signed decimal integer.
 std::string decimal_text(std::int32_t value);
 

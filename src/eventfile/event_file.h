@@ -125,7 +125,7 @@ struct HeaderCheck {
 HeaderCheck check_event_header(const FilePrefix& prefix, const EventHeader& header);
 
 // Bytes of sample data the reader asks the input for at a time.
-constexpr std::size_t sample_block_size = 64 * 1024;
+constexpr std::size_t sample_block_size = 32 * 1024;
 
 // The reader's event record, owned by the reader from a successful open until it is closed.
 struct EventFile {
@@ -134,8 +134,9 @@ struct EventFile {
     EventHeader header{};
     std::int32_t sample_count = 0;
 
-    // Sample data read ahead of the listing; never more than the sample count asks for.
-    std::array<unsigned char, sample_block_size> block{};
+    // Sample data read ahead of the listing; never more than the sample count asks for. Left
+    // uninitialised: only the bytes read are used, and untouched pages cost no memory.
+    std::array<unsigned char, sample_block_size> block;
     std::size_t block_pos = 0;
     std::size_t block_end = 0;
     std::size_t data_bytes_unrequested = 0;
@@ -152,6 +153,18 @@ bool attach_event_stream(std::FILE* stream, EventFile& event);
 // The next sample, or false when fewer than two bytes remain, the read fails or the sample
 // count has been delivered.
 bool read_sample(EventFile& event, std::int16_t& sample);
+
+// Whole samples straight from the read-ahead block, each stored little-endian (read them with
+// int16_from_le). The bytes stay valid until the next read from the same record.
+struct SampleRun {
+    const unsigned char* bytes;
+    std::size_t count;
+};
+
+// Up to `max_count` of the next samples, as many as the read-ahead block holds, so that a
+// listing pays one call per block rather than one per sample. An empty run when read_sample
+// would answer no sample. Runs and single reads take from the same position and mix freely.
+SampleRun read_sample_run(EventFile& event, std::size_t max_count);
 
 // Closes the input; 0 on success, nonzero when the close failed.
 int close_event_file(EventFile& event);

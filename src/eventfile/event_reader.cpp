@@ -49,6 +49,9 @@ bool open_event_file(const char* path, EventFile& event) {
         std::printf("Input file %s not found.\n", path);
         return false;
     }
+    // The reader buffers the sample data itself; a stream buffer as well would only copy it
+    // once more and split each block read in two.
+    std::setvbuf(stream, nullptr, _IONBF, 0);
     return attach_event_stream(stream, event);
 }
 
@@ -73,13 +76,19 @@ bool attach_event_stream(std::FILE* stream, EventFile& event) {
 }
 
 bool read_sample(EventFile& event, std::int16_t& sample) {
-    if (event.block_end - event.block_pos < sample_size) {
-        refill_block(event);
-        if (event.block_end - event.block_pos < sample_size) return false;
-    }
-    sample = int16_from_le(event.block.data() + event.block_pos);
-    event.block_pos += sample_size;
+    const SampleRun run = read_sample_run(event, 1);
+    if (run.count == 0) return false;
+    sample = int16_from_le(run.bytes);
     return true;
+}
+
+SampleRun read_sample_run(EventFile& event, std::size_t max_count) {
+    if (event.block_end - event.block_pos < sample_size) refill_block(event);
+    const std::size_t whole = (event.block_end - event.block_pos) / sample_size;
+    const std::size_t count = whole < max_count ? whole : max_count;
+    const SampleRun run{event.block.data() + event.block_pos, count};
+    event.block_pos += count * sample_size;
+    return run;
 }
 
 int close_event_file(EventFile& event) {

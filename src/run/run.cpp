@@ -60,6 +60,9 @@ int run(const std::vector<std::string>& arguments) {
         }
     }
 
+    // The writers hand over their text in whole blocks; a stream buffer would only copy each
+    // block once more and split its write in two.
+    std::setvbuf(output, nullptr, _IONBF, 0);
     write_dump(output, event, options.mode);
 
     const bool input_closed = close_event_file(event) == 0;
