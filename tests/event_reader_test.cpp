@@ -101,6 +101,42 @@ TEST_P(SampleDelivery, DeliversStoredSamplesUpToTheCount) {
     EXPECT_EQ(0, close_event_file(event));
 }
 
+// Runs of at most `limit` samples, each followed by a single read, until both answer nothing.
+std::vector<std::int16_t> read_all_in_runs(EventFile& event, std::size_t limit) {
+    std::vector<std::int16_t> samples;
+    for (;;) {
+        const SampleRun run = read_sample_run(event, limit);
+        EXPECT_LE(run.count, limit);
+        EXPECT_LE(run.count * sample_size, sample_block_size);
+        for (std::size_t i = 0; i < run.count; ++i) {
+            samples.push_back(int16_from_le(run.bytes + i * sample_size));
+        }
+        std::int16_t sample = 0;
+        const bool single = read_sample(event, sample);
+        if (single) samples.push_back(sample);
+        if (run.count == 0 && !single) break;
+    }
+    EXPECT_EQ(0u, read_sample_run(event, limit).count) << "the end stays the end";
+    return samples;
+}
+
+// Runs cut at every size, from single samples to more than a read-ahead block.
+TEST_P(SampleDelivery, RunsAndSingleReadsDeliverTheSameSamples) {
+    const DataCase& row = GetParam();
+    ScratchDir dir;
+    eventgen::EventImage image = eventgen::valid_event(3, row.count);
+    eventgen::set_samples(image, row.stored);
+    if (row.odd_byte) image.data.push_back(0x7F);
+    ASSERT_TRUE(eventgen::write_file(dir.file("ev.kvo"), eventgen::file_bytes(image)));
+    for (const std::size_t limit : {std::size_t{1}, std::size_t{7}, sample_block_size / sample_size - 1,
+                                    std::size_t{1} << 20}) {
+        EventFile event;
+        ASSERT_TRUE(open_capturing(dir.file("ev.kvo"), event).opened);
+        EXPECT_EQ(row.delivered, read_all_in_runs(event, limit)) << row.name << ", runs of " << limit;
+        EXPECT_EQ(0, close_event_file(event));
+    }
+}
+
 std::vector<std::int16_t> ramp(int count, int first = 0) {
     std::vector<std::int16_t> values;
     for (int i = 0; i < count; ++i) values.push_back(static_cast<std::int16_t>(first + i));

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <clocale>
+#include <vector>
 
 #include "dump/number_format.h"
 
@@ -80,6 +81,31 @@ TEST(IntegerText, DecimalAndZeroPadded) {
         EXPECT_EQ(row.decimal, decimal_text(row.value));
         EXPECT_EQ(row.two_digits, two_digit_text(row.value));
     }
+}
+
+// Every int16 value, stored little-endian, against the plain decimal text.
+TEST(SampleLines, EveryValueMatchesDecimalText) {
+    std::vector<unsigned char> stored;
+    std::string expected;
+    for (std::int32_t value = INT16_MIN; value <= INT16_MAX; ++value) {
+        const auto bits = static_cast<std::uint16_t>(value);
+        stored.push_back(static_cast<unsigned char>(bits & 0xFF));
+        stored.push_back(static_cast<unsigned char>(bits >> 8));
+        expected += decimal_text(value) + "\n";
+    }
+    const std::size_t count = stored.size() / 2;
+    for (std::size_t i = 0; i < count; ++i) {
+        char line[max_sample_line + sample_line_overrun];
+        char* end = append_sample_lines(line, &stored[2 * i], 1);
+        const std::int32_t value = static_cast<std::int32_t>(i) + INT16_MIN;
+        ASSERT_EQ(decimal_text(value) + "\n", std::string(line, end));
+    }
+    // All at once into exactly the room promised, with guard bytes behind it.
+    const std::size_t room = count * max_sample_line + sample_line_overrun;
+    std::vector<char> text(room + 16, '#');
+    char* end = append_sample_lines(text.data(), stored.data(), count);
+    EXPECT_EQ(expected, std::string(text.data(), end));
+    EXPECT_EQ(std::string(16, '#'), std::string(text.data() + room, text.size() - room));
 }
 
 TEST(TenthsText, OneDecimalWithSign) {
