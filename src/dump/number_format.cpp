@@ -11,34 +11,37 @@
 namespace kvo {
 namespace {
 
-// A ready-made sample line for a magnitude below 10000: the digits and the newline from the
-// first byte on, the line's length in the last byte. Copied as one 8-byte word, so a line costs
-// a lookup and a store; the bytes after the newline are overwritten by the next line.
+// A ready-made sample line for a value from -9999 to 9999: the sign, the digits and the newline
+// from the first byte on, the line's length in the last byte. Copied as one 8-byte word, so a
+// line costs a lookup and a store; the bytes after the newline are overwritten by the next line.
 struct ShortLine {
     char text[8];
 };
 
-constexpr std::uint32_t short_line_limit = 10000;
+constexpr std::int32_t short_line_limit = 10000;  // magnitudes below this have a ready line
+constexpr std::size_t short_line_count = 2 * short_line_limit - 1;
 constexpr std::size_t short_line_length_byte = 7;
 
-constexpr std::array<ShortLine, short_line_limit> make_short_lines() {
-    std::array<ShortLine, short_line_limit> lines{};
-    for (std::uint32_t value = 0; value < short_line_limit; ++value) {
+constexpr std::array<ShortLine, short_line_count> make_short_lines() {
+    std::array<ShortLine, short_line_count> lines{};
+    for (std::int32_t value = 1 - short_line_limit; value < short_line_limit; ++value) {
+        ShortLine& line = lines[static_cast<std::size_t>(value + short_line_limit - 1)];
+        std::size_t length = 0;
+        if (value < 0) line.text[length++] = '-';
         char digits[4] = {};
         std::size_t count = 0;
-        for (std::uint32_t rest = value;; rest /= 10) {
+        for (std::int32_t rest = value < 0 ? -value : value;; rest /= 10) {
             digits[count++] = static_cast<char>('0' + rest % 10);
             if (rest < 10) break;
         }
-        ShortLine& line = lines[value];
-        for (std::size_t i = 0; i < count; ++i) line.text[i] = digits[count - 1 - i];
-        line.text[count] = '\n';
-        line.text[short_line_length_byte] = static_cast<char>(count + 1);
+        while (count > 0) line.text[length++] = digits[--count];
+        line.text[length++] = '\n';
+        line.text[short_line_length_byte] = static_cast<char>(length);
     }
     return lines;
 }
 
-constexpr std::array<ShortLine, short_line_limit> short_lines = make_short_lines();
+constexpr std::array<ShortLine, short_line_count> short_lines = make_short_lines();
 
 // "00" to "99", for the four low digits of the magnitudes from 10000 to 32768.
 constexpr std::array<char, 200> make_digit_pairs() {
@@ -52,7 +55,10 @@ constexpr std::array<char, 200> make_digit_pairs() {
 
 constexpr std::array<char, 200> digit_pairs = make_digit_pairs();
 
-char* append_long_line(char* out, std::uint32_t magnitude) {
+// A value of magnitude 10000 or more: a sign if negative, five digits and the newline.
+char* append_long_line(char* out, std::int32_t value) {
+    if (value < 0) *out++ = '-';
+    const auto magnitude = static_cast<std::uint32_t>(value < 0 ? -value : value);
     const std::uint32_t high = magnitude / 10000;
     const std::uint32_t low = magnitude % 10000;
     out[0] = static_cast<char>('0' + high);
@@ -173,20 +179,16 @@ char* append_decimal(char* out, std::int32_t value) {
 char* append_sample_lines(char* out, const unsigned char* samples, std::size_t count) {
     const unsigned char* const end = samples + count * sample_size;
     for (; samples != end; samples += sample_size) {
-        const std::int32_t value = int16_from_le(samples);
-        // The minus sign is always stored and kept only for a negative value: no branch on
-        // the sign, which noisy data would mispredict half the time.
-        const std::uint32_t negative = static_cast<std::uint32_t>(value) >> 31;
-        const std::uint32_t magnitude =
-            negative != 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-        *out = '-';
-        out += negative;
-        if (magnitude < short_line_limit) {
-            const ShortLine& line = short_lines[magnitude];
+        const std::int64_t value = int16_from_le(samples);
+        // One unsigned comparison tells a value with a ready line from the rare larger ones.
+        const auto index = static_cast<std::size_t>(value + (short_line_limit - 1));
+        if (index < short_line_count) {
+            const ShortLine& line = short_lines[index];
             std::memcpy(out, line.text, sizeof line.text);
             out += line.text[short_line_length_byte];
         } else {
-            out = append_long_line(out, magnitude);
+            // The value again, from its index: one register less to keep on the common path.
+            out = append_long_line(out, static_cast<std::int32_t>(index) - (short_line_limit - 1));
         }
     }
     return out;
