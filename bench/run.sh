@@ -33,7 +33,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -qq >&2 && apt-get install -y -qq "${missing[@]}" >&2
 fi
 
-build=build-bench
+build="build-bench"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKVO2ASCII_TESTS=OFF -DKVO2ASCII_BENCH=ON >/dev/null
 cmake --build "$build" -j --target kvo2ascii make_event_file stdio_loop wall_ratio >/dev/null
 
@@ -102,7 +102,11 @@ echo "Wall time, median of $runs alternating runs each, and the ratio kvo2ascii 
 rm -f wall.out
 echo
 echo "Peak resident memory (/usr/bin/time -v)"
-for args in "/d $small" "/d $big" "$small" "$big"; do
-  # shellcheck disable=SC2086  # the options and the file name are separate words
-  printf '  %-38s %8s KiB\n' "kvo2ascii $args" "$(peak_kib ../kvo2ascii $args)"
+for mode in /d ""; do
+  # shellcheck disable=SC2086  # an empty mode is no argument at all
+  small_kib=$(peak_kib ../kvo2ascii $mode "$small")
+  # shellcheck disable=SC2086
+  big_kib=$(peak_kib ../kvo2ascii $mode "$big")
+  printf '  %-16s %s %6s KiB   %s %6s KiB   difference %4d KiB\n' "kvo2ascii ${mode:-(both)}" \
+    "$small" "$small_kib" "$big" "$big_kib" $((big_kib - small_kib))
 done
