@@ -88,7 +88,7 @@ row "kvo2ascii $big" "$both"
 row "od -An -v -td2 -w2 -j207 $big" "$od_count"
 row "stdio_loop $big (fread, fprintf)" "$stdio_count"
 row "cat $listing" "$cat_count"
-printf '  %-38s %12d\n' "kvo2ascii /d $small" "$start_up"
+printf '  %-38s %12d\n' "kvo2ascii /d $small (start-up)" "$start_up"
 printf '  kvo2ascii (both) minus kvo2ascii /d: %d\n' $((both - data_only))
 printf '  kvo2ascii /d per sample beyond the 100-sample run: %.1f\n' \
   "$(awk -v a="$data_only" -v b="$start_up" -v n="$samples" 'BEGIN { print (a - b) / (n - 100) }')"
