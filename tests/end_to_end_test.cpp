@@ -48,6 +48,12 @@ eventgen::EventImage with_bad_year() {
     return image;
 }
 
+Bytes cut_file() {
+    Bytes bytes = bytes_of(full_v3_event());
+    bytes.resize(100);  // the header ends at byte 207
+    return bytes;
+}
+
 eventgen::EventImage short_data() {
     eventgen::EventImage image = full_v3_event();
     image.data.resize(40 * 2 + 1);  // 40 samples and an odd byte
@@ -67,6 +73,7 @@ std::vector<EndToEndCase> cases() {
     const FileContent v2{"old.kvo", bytes_of(plain_v2_event())};
     const FileContent bad{"bad.kvo", bytes_of(with_bad_year())};
     const FileContent existing{"out.txt", text_bytes(old_output)};
+    const FileContent notes{"notes.txt", text_bytes("not a folder\n")};
     const std::string not_found = "Input file missing.kvo not found.\n";
     const std::string invalid = "Invalid KVO event file.\n";
     return {
@@ -98,12 +105,26 @@ std::vector<EndToEndCase> cases() {
         {"an absolute path is read as an option", {"/home/x.kvo"}, {}, usage_text, 1},
         {"a missing input must be reported, no output created",
          {"missing.kvo", "out.txt"}, {}, not_found, 1, "", "", {"out.txt"}},
-        {"a directory is not an input file", {"sub"}, {}, "Input file sub not found.\n", 1},
+        {"a directory is not an input file, no output created", {"sub", "out.txt"}, {},
+         "Input file sub not found.\n", 1, "", "", {"out.txt"}},
+        {"an input reached through a regular file is not found, no output created",
+         {"notes.txt/x", "out.txt"}, {notes}, "Input file notes.txt/x not found.\n", 1, "", "",
+         {"out.txt"}},
         {"an invalid input must leave an existing output file untouched",
          {"bad.kvo", "out.txt"}, {bad, existing}, invalid, 1, "out.txt", old_output},
+        {"a missing input must leave an existing output file untouched",
+         {"missing.kvo", "out.txt"}, {existing}, not_found, 1, "out.txt", old_output},
+        {"an input cut inside its header must leave an existing output file untouched",
+         {"cut.kvo", "out.txt"}, {{"cut.kvo", cut_file()}, existing}, invalid, 1, "out.txt",
+         old_output},
         {"an empty input file is invalid", {"empty.kvo"}, {{"empty.kvo", {}}}, invalid, 1},
-        {"an output path that cannot be opened is reported",
-         {"ev.kvo", "nodir/out.txt"}, {v3}, "Can't open output file nodir/out.txt.\n", 1},
+        {"an output path in a missing folder is reported, no folder made",
+         {"ev.kvo", "nodir/out.txt"}, {v3}, "Can't open output file nodir/out.txt.\n", 1, "", "",
+         {"nodir"}},
+        {"an output path naming a folder is reported", {"ev.kvo", "sub"}, {v3},
+         "Can't open output file sub.\n", 1},
+        {"an output path through a regular file is reported", {"ev.kvo", "notes.txt/out.txt"},
+         {v3, notes}, "Can't open output file notes.txt/out.txt.\n", 1},
         {"an output path naming the input must be refused, input unchanged",
          {"ev.kvo", "./ev.kvo"}, {v3}, "Can't open output file ./ev.kvo.\n", 1, "ev.kvo",
          std::string(v3.bytes.begin(), v3.bytes.end())},
@@ -120,7 +141,9 @@ TEST_P(EndToEnd, RunsAsSpecified) {
     ASSERT_EQ(0, system(("mkdir " + dir.file("sub")).c_str()));
     for (const FileContent& file : row.files) {
         ASSERT_TRUE(eventgen::write_file(dir.file(file.name), file.bytes));
+        ASSERT_TRUE(make_old(dir.file(file.name)));
     }
+    const std::vector<std::string> tree_before = tree_of(dir.path);
     ProcessSpec spec;
     spec.arguments = row.arguments;
     spec.working_dir = dir.path;
@@ -134,61 +157,21 @@ TEST_P(EndToEnd, RunsAsSpecified) {
     for (const std::string& name : row.not_created) {
         EXPECT_FALSE(file_exists(dir.file(name))) << row.name << ": " << name;
     }
-    // No input file is ever changed.
+    // A failed run creates nothing.
+    if (row.expected_status != 0) {
+        EXPECT_EQ(tree_before, tree_of(dir.path)) << row.name;
+    }
+    // No input file is ever changed or truncated, so its time stays; neither is an existing
+    // output file when the run fails.
     for (const FileContent& file : row.files) {
         if (file.name == row.output_name && row.expected_status == 0) continue;
         EXPECT_EQ(file.bytes, read_bytes(dir.file(file.name))) << row.name << ": " << file.name;
+        EXPECT_EQ(long_ago_ns, modification_time(dir.file(file.name)))
+            << row.name << ": " << file.name;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, EndToEnd, ::testing::ValuesIn(cases()), row_name<EndToEndCase>);
-
-}  // namespace
-}  // namespace kvo::testing
-
-namespace kvo::testing {
-namespace {
-
-// A failed write must never end with status 0.
-TEST(WriteFailure, EveryDestinationReportsIt) {
-    ScratchDir dir;
-    ASSERT_TRUE(eventgen::write_file(dir.file("ev.kvo"), eventgen::file_bytes(full_v3_event())));
-    ASSERT_EQ(0, symlink("/dev/full", dir.file("full").c_str()));
-
-    ProcessSpec to_full_file{{"ev.kvo", "full"}, dir.path};
-    EXPECT_EQ(255, run_kvo2ascii(to_full_file).exit_status) << "output file on a full disk";
-
-    ProcessSpec stdout_full{{"ev.kvo"}, dir.path, "/dev/full"};
-    EXPECT_EQ(255, run_kvo2ascii(stdout_full).exit_status) << "standard output on a full disk";
-
-    ProcessSpec stdout_closed{{"/h", "ev.kvo"}, dir.path, "", true};
-    EXPECT_EQ(255, run_kvo2ascii(stdout_closed).exit_status) << "standard output closed";
-
-    ProcessSpec to_null{{"ev.kvo", "null"}, dir.path};
-    ASSERT_EQ(0, symlink("/dev/null", dir.file("null").c_str()));
-    EXPECT_EQ(0, run_kvo2ascii(to_null).exit_status) << "a device that accepts the dump";
-}
-
-// However the output path reaches the input file, it must not be truncated.
-TEST(OutputNamesInput, RefusedByAnySpelling) {
-    ScratchDir dir;
-    const Bytes input = eventgen::file_bytes(full_v3_event());
-    ASSERT_TRUE(eventgen::write_file(dir.file("ev.kvo"), input));
-    ASSERT_EQ(0, link(dir.file("ev.kvo").c_str(), dir.file("hard.kvo").c_str()));
-    ASSERT_EQ(0, symlink("ev.kvo", dir.file("soft.kvo").c_str()));
-    ASSERT_EQ(0, system(("mkdir " + dir.file("sub")).c_str()));
-
-    for (const std::string output : {"ev.kvo", "./ev.kvo", "sub/../ev.kvo", "hard.kvo", "soft.kvo"}) {
-        const ProcessResult result = run_kvo2ascii({{"ev.kvo", output}, dir.path});
-        EXPECT_EQ("Can't open output file " + output + ".\n", result.stdout_text) << output;
-        EXPECT_EQ(1, result.exit_status) << output;
-        EXPECT_EQ(input, read_bytes(dir.file("ev.kvo"))) << output;
-    }
-    // Reading through a link is fine when the output is elsewhere.
-    const ProcessResult through_link = run_kvo2ascii({{"/h", "soft.kvo", "out.txt"}, dir.path});
-    EXPECT_EQ(0, through_link.exit_status);
-    EXPECT_EQ(full_v3_report, read_text(dir.file("out.txt")));
-}
 
 }  // namespace
 }  // namespace kvo::testing

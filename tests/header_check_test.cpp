@@ -77,6 +77,9 @@ const std::vector<CheckCase> check_cases = {
     {"long count 99", long_count(99), false},
     {"long count 250001", long_count(250001), false},
     {"long count negative", long_count(-1), false},
+    {"long count INT32_MIN", long_count(INT32_MIN), false},
+    {"long count INT32_MAX", long_count(INT32_MAX), false},
+    {"start hour -32768", set(start_hour, -32768), true, 1000},
     {"long count ignored when short count is set",
      [](EventImage& i) { eventgen::put_long_sample_count(i, 7); }, true, 1000},
 };

@@ -120,7 +120,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Extremes that pass validation: negative fields are allowed and stay in int32.
         RateCase{"most negative start", {-32768, -32768, -32768, -32768}, {24, 60, 60, 32767},
                  250000, 250000.0 / ((((24 * 60 + 60) * 60 + 60) * 10 + 32767 -
-                                      (((-32768 * 60 - 32768) * 60 - 32768) * 10 - 32768)) / 10)}), testing::row_name<RateCase>);
+                                      (((-32768 * 60 - 32768) * 60 - 32768) * 10 - 32768)) / 10)},
+        // Start 933367 tenths; the end hour wraps to -32744, end -1198805248 tenths.
+        RateCase{"most negative end wraps a day", {24, 60, 60, 32767},
+                 {-32768, -32768, -32768, -32768}, 250000, 250000.0 / -119973861.0},
+        RateCase{"most negative hour at both ends", {-32768, -32768, -32768, -32768},
+                 {-32768, 60, 60, 32767}, 100, 100.0 / 2009061.0},
+        RateCase{"both at the most negative", {-32768, -32768, -32768, -32768},
+                 {-32768, -32768, -32768, -32768}, 100, std::nullopt}), testing::row_name<RateCase>);
 
 }  // namespace
 }  // namespace kvo

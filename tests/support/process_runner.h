@@ -1,6 +1,7 @@
 // Runs the built kvo2ascii binary as a separate process and collects what it did.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -9,17 +10,30 @@ namespace kvo::testing {
 struct ProcessResult {
     int exit_status = -1;   // -1 when the process did not exit normally
     int signal = 0;         // the signal that ended it, if any
+    bool timed_out = false; // it was still running at the time limit and was killed
     std::string stdout_text;
     std::string stderr_text;
+};
+
+// Where the program's standard output goes.
+enum class StdoutKind {
+    collected,    // a file, read back into stdout_text (or `stdout_path` when one is given)
+    closed,       // no standard output at all
+    short_pipe,   // a pipe whose reader takes `pipe_read_bytes` bytes and then closes it
 };
 
 struct ProcessSpec {
     std::vector<std::string> arguments = {};  // without the program name
     std::string working_dir = {};
-    // Where standard output goes: empty collects it, otherwise this path is opened for writing
-    // (for example /dev/full). `close_stdout` starts the program with standard output closed.
+    // Standard output is opened on this path for writing (for example /dev/full) instead of
+    // being collected.
     std::string stdout_path = {};
-    bool close_stdout = false;
+    StdoutKind stdout_kind = StdoutKind::collected;
+    std::size_t pipe_read_bytes = 0;
+    // Start the program with SIGPIPE ignored, as some shells and services do: a write to a pipe
+    // without a reader then fails with EPIPE instead of ending the process.
+    bool ignore_sigpipe = false;
+    int time_limit_seconds = 60;
 };
 
 // The path of the binary under test (set by the build).

@@ -1,5 +1,9 @@
 #include "scratch_dir.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +37,27 @@ std::string read_text(const std::string& path) {
 bool file_exists(const std::string& path) {
     std::error_code ignored;
     return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+}
+
+std::vector<std::string> tree_of(const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir, error)) {
+        names.push_back(std::filesystem::relative(entry.path(), dir, error).string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool make_old(const std::string& path) {
+    const timespec long_ago[2] = {{long_ago_ns / 1000000000, 0}, {long_ago_ns / 1000000000, 0}};
+    return utimensat(AT_FDCWD, path.c_str(), long_ago, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+std::int64_t modification_time(const std::string& path) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0) return -1;
+    return static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
 }
 
 }  // namespace kvo::testing

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Runs the built kvo2ascii under valgrind's memcheck over a few whole runs: valid version 2 and
+# version 3 files in every mode and to an output file, an invalid file, a missing file, the usage
+# text and a full disk. Each run must show no memory error and no leak, exit with its usual
+# status, and print the same as the same run without valgrind.
+#   scripts/valgrind_runs.sh BUILD_DIR      (a build without sanitizers, e.g. build)
+set -euo pipefail
+
+build=$(cd "${1:?usage: scripts/valgrind_runs.sh BUILD_DIR}" && pwd)
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+binary=$build/kvo2ascii
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$build/fuzz/make_fuzz_seeds" "$work/seeds"
+cd "$work"
+cp seeds/event_file/v2_full.kvo v2.kvo
+cp seeds/event_file/v3_full.kvo v3.kvo
+cp seeds/event_file/version_4.kvo invalid.kvo
+cp "$source_dir/examples/synthetic_event.kvo" example.kvo
+
+runs=0
+failures=0
+
+# check EXPECTED_STATUS ARGUMENTS...: standard output goes to a file, or to $stdout_device when
+# that is set; an output file out.txt named in ARGUMENTS is compared as well.
+check() {
+    local expected=$1
+    shift
+    runs=$((runs + 1))
+    local log=valgrind_$runs.log status=0 plain_status=0
+    local out_valgrind=${stdout_device:-stdout_$runs.valgrind}
+    local out_plain=${stdout_device:-stdout_$runs.plain}
+    rm -f out.txt
+    valgrind --leak-check=full --error-exitcode=1 --log-file="$log" \
+        "$binary" "$@" >"$out_valgrind" || status=$?
+    [[ -e out.txt ]] && mv out.txt out_$runs.valgrind
+    "$binary" "$@" >"$out_plain" || plain_status=$?
+    [[ -e out.txt ]] && mv out.txt out_$runs.plain
+
+    local problem=""
+    # The error summary tells memcheck's findings (leaks included, with --leak-check=full) apart
+    # from the program's own status 1.
+    grep -q "ERROR SUMMARY: 0 errors from 0 contexts" "$log" || problem+=" memcheck found errors;"
+    [[ $status -eq $expected ]] || problem+=" status $status, expected $expected;"
+    [[ $plain_status -eq $expected ]] || problem+=" status $plain_status without valgrind;"
+    if [[ -z ${stdout_device:-} ]] && ! cmp -s "$out_valgrind" "$out_plain"; then
+        problem+=" standard output differs from the run without valgrind;"
+    fi
+    if [[ -e out_$runs.plain || -e out_$runs.valgrind ]] &&
+        ! cmp -s "out_$runs.valgrind" "out_$runs.plain"; then
+        problem+=" output file differs from the run without valgrind;"
+    fi
+    if [[ -n $problem ]]; then
+        failures=$((failures + 1))
+        echo "FAIL: kvo2ascii $*:$problem"
+        cat "$log"
+    else
+        echo "clean: kvo2ascii $* (status $status)"
+    fi
+}
+
+for file in v2.kvo v3.kvo example.kvo; do
+    check 0 "$file"
+    check 0 /d "$file"
+    check 0 /h "$file"
+done
+check 0 v3.kvo out.txt
+check 0 /d v2.kvo out.txt
+check 1 invalid.kvo
+check 1 missing.kvo
+check 1 missing.kvo out_never_made.txt
+check 0 /?
+check 1 /x v3.kvo
+stdout_device=/dev/full check 255 v3.kvo
+
+echo "valgrind: $runs runs, $((runs - failures)) clean, $failures with findings"
+[[ $failures -eq 0 ]]
