@@ -4,11 +4,12 @@ set(CPACK_PACKAGE_NAME kvo2ascii)
 set(CPACK_PACKAGE_VENDOR "kvo2ascii developers")
 set(CPACK_PACKAGE_CONTACT "${KVO2ASCII_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert KVO seismic event files to plain text")
+# Lines of the long description stay under 80 characters, as Debian wants them.
 set(CPACK_PACKAGE_DESCRIPTION
-  "kvo2ascii reads one recorded seismic event, stored as a binary KVO event file, checks that it
-is a valid event file, and writes a plain-text dump of it: a labelled report of the header, the
-samples one per line, or both, to a file or to standard output. The dump is ready for plotting
-tools, numpy, awk and archives.")
+  "kvo2ascii reads one recorded seismic event, stored as a binary KVO event
+file, checks that it is a valid event file, and writes a plain-text dump of
+it: a labelled report of the header, the samples one per line, or both, to a
+file or to standard output, ready for plotting tools, numpy, awk and archives.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

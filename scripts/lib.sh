@@ -48,6 +48,40 @@ remove_scratch() {
 }
 trap remove_scratch EXIT
 
+# check_dump BINARY MODE_ARGUMENT GOLDEN: runs BINARY on the example from inside examples/ and
+# compares what it prints with tests/golden/GOLDEN.
+check_dump() {
+    local binary=$1 golden=$SOURCE_DIR/tests/golden/$3 status=0
+    (cd "$SOURCE_DIR/examples" && "$binary" ${2:+"$2"} synthetic_event.kvo) >"$SCRATCH/dump.txt" ||
+        status=$?
+    if [ "$status" -eq 0 ] && cmp -s "$SCRATCH/dump.txt" "$golden"; then
+        pass "${binary#$SCRATCH/} ${2:+$2 }synthetic_event.kvo: status 0, $(wc -l <"$golden") lines identical to tests/golden/$3"
+    else
+        fail "${binary#$SCRATCH/} ${2:+$2 }synthetic_event.kvo: status $status, $(cmp "$SCRATCH/dump.txt" "$golden" 2>&1 || true)"
+    fi
+}
+
+# check_page PAGE: groff -ww finds nothing to warn about, man -l renders it with its sections.
+check_page() {
+    local page=$1 warnings rendered
+    warnings=$(groff -ww -z -man "$page" 2>&1)
+    if [ -z "$warnings" ]; then
+        pass "groff -ww -z -man ${page#$SCRATCH/}: no warnings"
+    else
+        fail "groff -ww -z -man ${page#$SCRATCH/}: $warnings"
+    fi
+    rendered=$(MANWIDTH=80 man --warnings -l -P cat "$page" 2>"$SCRATCH/man.err")
+    local sections
+    sections=$(grep -c -E '^(NAME|SYNOPSIS|DESCRIPTION|OPTIONS|OUTPUT|EXIT STATUS|EVENT FILE FORMAT|EXAMPLES|NOTES)$' <<<"$rendered" || true)
+    if [ ! -s "$SCRATCH/man.err" ] && [ "$sections" -eq 9 ] &&
+        grep -qF 'kvo2ascii [ /d /h /? ] InputFile [ OutputFile ]' <<<"$rendered"; then
+        pass "man -l ${page#$SCRATCH/}: $(wc -l <<<"$rendered") lines, all 9 sections, the usage line; begins:"
+        sed -n '1,8p' <<<"$rendered" | sed 's/^/        | /'
+    else
+        fail "man -l ${page#$SCRATCH/}: $sections of 9 sections; $(cat "$SCRATCH/man.err")"
+    fi
+}
+
 PASSED=0
 FAILED=0
 pass() { PASSED=$((PASSED + 1)); echo "ok    $*"; }
