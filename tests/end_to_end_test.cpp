@@ -144,10 +144,10 @@ TEST_P(EndToEnd, RunsAsSpecified) {
         ASSERT_TRUE(make_old(dir.file(file.name)));
     }
     const std::vector<std::string> tree_before = tree_of(dir.path);
-    ProcessSpec spec;
-    spec.arguments = row.arguments;
-    spec.working_dir = dir.path;
-    const ProcessResult result = run_kvo2ascii(spec);
+    ProcessRequest request;
+    request.arguments = row.arguments;
+    request.working_dir = dir.path;
+    const ProcessResult result = run_kvo2ascii(request);
     EXPECT_EQ(row.expected_stdout, result.stdout_text) << row.name;
     EXPECT_EQ(row.expected_status, result.exit_status) << row.name;
     EXPECT_EQ("", result.stderr_text) << row.name;

@@ -27,16 +27,16 @@ TEST(WriteFailure, EveryDestinationReportsIt) {
     ASSERT_EQ(0, symlink("/dev/full", dir.file("full").c_str()));
     ASSERT_EQ(0, symlink("/dev/null", dir.file("null").c_str()));
 
-    ProcessSpec to_full_file{{"ev.kvo", "full"}, dir.path};
+    ProcessRequest to_full_file{{"ev.kvo", "full"}, dir.path};
     EXPECT_EQ(255, run_kvo2ascii(to_full_file).exit_status) << "output file on a full disk";
 
-    ProcessSpec stdout_full{{"ev.kvo"}, dir.path, "/dev/full"};
+    ProcessRequest stdout_full{{"ev.kvo"}, dir.path, "/dev/full"};
     EXPECT_EQ(255, run_kvo2ascii(stdout_full).exit_status) << "standard output on a full disk";
 
-    ProcessSpec stdout_closed{{"/h", "ev.kvo"}, dir.path, "", StdoutKind::closed};
+    ProcessRequest stdout_closed{{"/h", "ev.kvo"}, dir.path, "", StdoutKind::closed};
     EXPECT_EQ(255, run_kvo2ascii(stdout_closed).exit_status) << "standard output closed";
 
-    ProcessSpec to_null{{"ev.kvo", "null"}, dir.path};
+    ProcessRequest to_null{{"ev.kvo", "null"}, dir.path};
     EXPECT_EQ(0, run_kvo2ascii(to_null).exit_status) << "a device that accepts the dump";
 }
 
@@ -64,9 +64,9 @@ TEST_P(EarlyClosingReader, EndsTheRunWithoutSuccess) {
     eventgen::set_samples(image, std::vector<std::int16_t>(250000, INT16_MIN));
     ASSERT_TRUE(eventgen::write_file(dir.file("big.kvo"), eventgen::file_bytes(image)));
 
-    ProcessSpec spec{{"big.kvo"}, dir.path, "", StdoutKind::short_pipe, row.bytes_read,
+    ProcessRequest request{{"big.kvo"}, dir.path, "", StdoutKind::short_pipe, row.bytes_read,
                      row.ignore_sigpipe, 30};
-    const ProcessResult result = run_kvo2ascii(spec);
+    const ProcessResult result = run_kvo2ascii(request);
     EXPECT_FALSE(result.timed_out) << row.name;
     EXPECT_EQ(row.signal, result.signal) << row.name;
     EXPECT_EQ(row.status, result.exit_status) << row.name;

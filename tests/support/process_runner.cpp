@@ -60,16 +60,16 @@ std::string kvo2ascii_binary() {
     return KVO2ASCII_BINARY;
 }
 
-ProcessResult run_kvo2ascii(const ProcessSpec& spec) {
+ProcessResult run_kvo2ascii(const ProcessRequest& request) {
     ScratchDir capture;
     const std::string out_path = capture.file("stdout");
     const std::string err_path = capture.file("stderr");
     const std::string binary = kvo2ascii_binary();
-    const StdoutKind kind = spec.stdout_kind;
-    const bool to_path = kind == StdoutKind::collected && !spec.stdout_path.empty();
+    const StdoutKind kind = request.stdout_kind;
+    const bool to_path = kind == StdoutKind::collected && !request.stdout_path.empty();
 
     std::vector<std::string> argv_text{binary};
-    argv_text.insert(argv_text.end(), spec.arguments.begin(), spec.arguments.end());
+    argv_text.insert(argv_text.end(), request.arguments.begin(), request.arguments.end());
     std::vector<char*> argv;
     for (std::string& argument : argv_text) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -78,12 +78,12 @@ ProcessResult run_kvo2ascii(const ProcessSpec& spec) {
     if (kind == StdoutKind::short_pipe && pipe(pipe_ends) != 0) {
         throw std::runtime_error("pipe failed");
     }
-    const auto deadline = Clock::now() + std::chrono::seconds(spec.time_limit_seconds);
+    const auto deadline = Clock::now() + std::chrono::seconds(request.time_limit_seconds);
 
     const pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
-        std::signal(SIGPIPE, spec.ignore_sigpipe ? SIG_IGN : SIG_DFL);
+        std::signal(SIGPIPE, request.ignore_sigpipe ? SIG_IGN : SIG_DFL);
         const int null_in = open("/dev/null", O_RDONLY);
         dup2(null_in, 0);
         int out = -1;
@@ -91,7 +91,7 @@ ProcessResult run_kvo2ascii(const ProcessSpec& spec) {
             close(pipe_ends[0]);
             out = pipe_ends[1];
         } else {
-            const std::string& target = to_path ? spec.stdout_path : out_path;
+            const std::string& target = to_path ? request.stdout_path : out_path;
             out = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         }
         const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -101,7 +101,7 @@ ProcessResult run_kvo2ascii(const ProcessSpec& spec) {
         close(out);
         close(err);
         if (kind == StdoutKind::closed) close(1);
-        if (!spec.working_dir.empty() && chdir(spec.working_dir.c_str()) != 0) _exit(127);
+        if (!request.working_dir.empty() && chdir(request.working_dir.c_str()) != 0) _exit(127);
         execv(binary.c_str(), argv.data());
         _exit(127);
     }
@@ -109,7 +109,7 @@ ProcessResult run_kvo2ascii(const ProcessSpec& spec) {
     ProcessResult result;
     if (kind == StdoutKind::short_pipe) {
         close(pipe_ends[1]);
-        result.stdout_text = read_some(pipe_ends[0], spec.pipe_read_bytes, deadline);
+        result.stdout_text = read_some(pipe_ends[0], request.pipe_read_bytes, deadline);
         close(pipe_ends[0]);
     }
     const int status = wait_until(child, deadline, result.timed_out);

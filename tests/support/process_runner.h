@@ -22,7 +22,7 @@ enum class StdoutKind {
     short_pipe,   // a pipe whose reader takes `pipe_read_bytes` bytes and then closes it
 };
 
-struct ProcessSpec {
+struct ProcessRequest {
     std::vector<std::string> arguments = {};  // without the program name
     std::string working_dir = {};
     // Standard output is opened on this path for writing (for example /dev/full) instead of
@@ -39,6 +39,6 @@ struct ProcessSpec {
 // The path of the binary under test (set by the build).
 std::string kvo2ascii_binary();
 
-ProcessResult run_kvo2ascii(const ProcessSpec& spec);
+ProcessResult run_kvo2ascii(const ProcessRequest& request);
 
 }  // namespace kvo::testing

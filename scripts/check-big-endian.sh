@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# The big-endian build beside the native build.
+#
+# The event file is little-endian on every host. This cross-compiles kvo2ascii, make_event_file
+# and make_event_set statically for s390x (big-endian Linux) and runs them under qemu-user:
+# the event files both hosts generate must be the same bytes, and the dumps of the s390x build
+# (standard output, output file and exit status) must be byte-identical to the native build's,
+# on the example file, generated version 2 and version 3 files in every mode, and invalid inputs.
+#
+# Installs g++-s390x-linux-gnu and qemu-user when they are missing.
+# Usage: scripts/check-big-endian.sh   (KVO2ASCII_NATIVE_BUILD names the native build, default build)
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+started=$SECONDS
+need_package s390x-linux-gnu-g++ g++-s390x-linux-gnu
+need_package qemu-s390x qemu-user
+QEMU=$(command -v qemu-s390x)
+echo "packages: $((SECONDS - started)) s"
+
+started=$SECONDS
+build_native kvo2ascii make_event_file make_event_set
+BE_BUILD=$SOURCE_DIR/build-s390x
+build_cross "$BE_BUILD" s390x-linux-gnu.cmake kvo2ascii make_event_file make_event_set
+echo "builds: $((SECONDS - started)) s; $BE_BUILD/kvo2ascii: $(readelf -h "$BE_BUILD/kvo2ascii" |
+    awk -F': +' '/Data:|Machine:/ {printf "%s%s", sep, $2; sep=", "}'), $(file -b "$BE_BUILD/kvo2ascii" |
+    grep -o 'statically linked')"
+
+started=$SECONDS
+EXAMPLE=$SOURCE_DIR/examples/synthetic_event.kvo
+NATIVE_FILES=$SCRATCH/native-files
+BE_FILES=$SCRATCH/s390x-files
+mkdir -p "$NATIVE_FILES" "$BE_FILES"
+
+# Event files from both hosts' generators: the example's defaults, both ends of the short count
+# and the first long one, the largest file, and the varied set.
+generate() {
+    local run=$1 build=$2 folder=$3
+    (cd "$folder" &&
+        $run "$build/make_event_file" synthetic_event.kvo &&
+        $run "$build/make_event_file" min_100.kvo 100 2 &&
+        $run "$build/make_event_file" short_count_65434.kvo 65434 3 &&
+        $run "$build/make_event_file" long_count_65435.kvo 65435 4 &&
+        $run "$build/make_event_file" max_250000.kvo 250000 5 &&
+        $run "$build/make_event_set" . >/dev/null)
+}
+generate "" "$NATIVE_BUILD" "$NATIVE_FILES"
+generate "$QEMU" "$BE_BUILD" "$BE_FILES"
+
+echo "--- generated event files, native against s390x"
+if cmp -s "$NATIVE_FILES/synthetic_event.kvo" "$EXAMPLE"; then
+    pass "native make_event_file rebuilds examples/synthetic_event.kvo"
+else
+    fail "native make_event_file no longer rebuilds examples/synthetic_event.kvo"
+fi
+for file in "$NATIVE_FILES"/*.kvo; do
+    name=${file##*/}
+    if cmp -s "$file" "$BE_FILES/$name"; then
+        pass "$name: $(stat -c %s "$file") bytes, identical from both generators"
+    else
+        fail "$name differs between the generators: $(cmp "$file" "$BE_FILES/$name" 2>&1 || true)"
+    fi
+done
+: >"$NATIVE_FILES/empty.kvo"
+head -c 150 "$EXAMPLE" >"$NATIVE_FILES/short.kvo"
+printf 'not an event file\n' >"$NATIVE_FILES/text.kvo"
+
+case_number=0
+# run_case NAME OUTPUT_FILE ARGUMENT...: both builds in twin copies of the native files;
+# OUTPUT_FILE is "-" when the dump goes to standard output.
+run_case() {
+    local name=$1 output=$2
+    shift 2
+    case_number=$((case_number + 1))
+    local native_dir=$SCRATCH/native/$case_number be_dir=$SCRATCH/s390x/$case_number
+    mkdir -p "$SCRATCH/native" "$SCRATCH/s390x"
+    cp -r "$NATIVE_FILES" "$native_dir"
+    cp -r "$NATIVE_FILES" "$be_dir"
+    local native_status=0 be_status=0
+    (cd "$native_dir" && "$NATIVE_BUILD/kvo2ascii" "$@") >"$native_dir.stdout" || native_status=$?
+    (cd "$be_dir" && "$QEMU" "$BE_BUILD/kvo2ascii" "$@") >"$be_dir.stdout" || be_status=$?
+
+    local problems=() summary
+    [ "$native_status" -eq "$be_status" ] ||
+        problems+=("status $be_status on s390x, $native_status native")
+    cmp -s "$native_dir.stdout" "$be_dir.stdout" || problems+=("standard output differs")
+    summary="status $native_status on both; stdout $(stat -c %s "$native_dir.stdout") bytes identical"
+    if [ "$output" != - ]; then
+        if cmp -s "$native_dir/$output" "$be_dir/$output"; then
+            summary+="; $output $(stat -c %s "$native_dir/$output") bytes identical"
+        else
+            problems+=("$output differs or is missing")
+        fi
+    fi
+    diff -r "$native_dir" "$be_dir" >/dev/null || problems+=("the folders differ afterwards")
+    if [ ${#problems[@]} -eq 0 ]; then
+        pass "$name: $summary"
+    else
+        fail "$name: $(IFS=';'; echo "${problems[*]}")"
+    fi
+}
+
+echo "--- dumps, native against s390x"
+for file in "$NATIVE_FILES"/*.kvo; do
+    name=${file##*/}
+    case $name in empty.kvo | short.kvo | text.kvo) continue ;; esac
+    run_case "$name" - "$name"
+    run_case "$name /h" - /h "$name"
+    run_case "$name /d" - /d "$name"
+done
+run_case "example into a file" out.txt synthetic_event.kvo out.txt
+run_case "empty file" - empty.kvo
+run_case "file shorter than a header" - short.kvo
+run_case "text file" - text.kvo
+run_case "missing input" - missing.kvo out.txt
+run_case "usage asked for" - "/?"
+run_case "unknown option" - /x synthetic_event.kvo
+run_case "output names the input" - synthetic_event.kvo ./synthetic_event.kvo
+echo "runs: $((SECONDS - started)) s"
+finish
