@@ -17,7 +17,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KVO2ASCII_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The dependencies (libc6, libstdc++6, libgcc-s1) are read off the binary by dpkg-shlibdeps.
+# Any dependencies are read off the binary by dpkg-shlibdeps: none for the static build, the C
+# and C++ runtimes when it is linked dynamically (-DKVO2ASCII_STATIC=OFF).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 include(CPack)

@@ -23,11 +23,18 @@ DEB=$(ls -t "$NATIVE_BUILD"/package/kvo2ascii_*.deb | head -n 1)
 dpkg-deb -f "$DEB" | sed 's/^/  /'
 
 field() { dpkg-deb -f "$DEB" "$1"; }
+# A statically linked program needs no other package; a dynamically linked one needs the C library.
+if readelf -l "$NATIVE_BUILD/kvo2ascii" | grep -q 'program interpreter'; then
+    depends_ok() { field Depends | grep -q 'libc6'; }
+else
+    depends_ok() { [ -z "$depends" ]; }
+fi
+depends=$(field Depends)
 version=$(sed -n 's/^project(kvo2ascii VERSION \([0-9.]*\).*/\1/p' "$SOURCE_DIR/CMakeLists.txt")
 if [ "$(field Package)" = kvo2ascii ] && [ "$(field Version)" = "$version" ] &&
     [ "$(field Section)" = science ] && [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] &&
-    [ -n "$(field Maintainer)" ] && field Depends | grep -q 'libc6'; then
-    pass "${DEB##*/}: package kvo2ascii $version, section science, depends on $(field Depends)"
+    [ -n "$(field Maintainer)" ] && depends_ok; then
+    pass "${DEB##*/}: package kvo2ascii $version, section science, depends on ${depends:-nothing}"
 else
     fail "${DEB##*/}: control fields: $(dpkg-deb -f "$DEB" Package Version Section Architecture Depends | tr '\n' ' ')"
 fi
