@@ -26,6 +26,13 @@ echo "builds: $((SECONDS - started)) s; $BE_BUILD/kvo2ascii: $(readelf -h "$BE_B
     awk -F': +' '/Data:|Machine:/ {printf "%s%s", sep, $2; sep=", "}'), $(file -b "$BE_BUILD/kvo2ascii" |
     grep -o 'statically linked')"
 
+# The comparison proves something only if the cross build really is big-endian.
+if readelf -h "$BE_BUILD/kvo2ascii" | grep -q 'Data:.*big endian'; then
+    pass "$BE_BUILD/kvo2ascii is a big-endian program"
+else
+    fail "$BE_BUILD/kvo2ascii is not a big-endian program"
+fi
+
 started=$SECONDS
 EXAMPLE=$SOURCE_DIR/examples/synthetic_event.kvo
 NATIVE_FILES=$SCRATCH/native-files
