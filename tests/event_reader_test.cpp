@@ -85,15 +85,20 @@ struct DataCase {
 
 void PrintTo(const DataCase& row, std::ostream* os) { *os << row.name; }
 
+// Writes the row's event file as ev.kvo in `dir`.
+bool write_data_case(const ScratchDir& dir, const DataCase& row) {
+    eventgen::EventImage image = eventgen::valid_event(3, row.count);
+    eventgen::set_samples(image, row.stored);
+    if (row.odd_byte) image.data.push_back(0x7F);
+    return eventgen::write_file(dir.file("ev.kvo"), eventgen::file_bytes(image));
+}
+
 class SampleDelivery : public ::testing::TestWithParam<DataCase> {};
 
 TEST_P(SampleDelivery, DeliversStoredSamplesUpToTheCount) {
     const DataCase& row = GetParam();
     ScratchDir dir;
-    eventgen::EventImage image = eventgen::valid_event(3, row.count);
-    eventgen::set_samples(image, row.stored);
-    if (row.odd_byte) image.data.push_back(0x7F);
-    ASSERT_TRUE(eventgen::write_file(dir.file("ev.kvo"), eventgen::file_bytes(image)));
+    ASSERT_TRUE(write_data_case(dir, row));
     EventFile event;
     ASSERT_TRUE(open_capturing(dir.file("ev.kvo"), event).opened);
     EXPECT_EQ(row.count, event.sample_count);
@@ -124,10 +129,7 @@ std::vector<std::int16_t> read_all_in_runs(EventFile& event, std::size_t limit) 
 TEST_P(SampleDelivery, RunsAndSingleReadsDeliverTheSameSamples) {
     const DataCase& row = GetParam();
     ScratchDir dir;
-    eventgen::EventImage image = eventgen::valid_event(3, row.count);
-    eventgen::set_samples(image, row.stored);
-    if (row.odd_byte) image.data.push_back(0x7F);
-    ASSERT_TRUE(eventgen::write_file(dir.file("ev.kvo"), eventgen::file_bytes(image)));
+    ASSERT_TRUE(write_data_case(dir, row));
     for (const std::size_t limit : {std::size_t{1}, std::size_t{7}, sample_block_size / sample_size - 1,
                                     std::size_t{1} << 20}) {
         EventFile event;
