@@ -102,6 +102,12 @@ std::vector<std::pair<std::string, Bytes>> event_file_seeds() {
         {"v3_no_data.kvo", file_bytes(changed(v3, [](EventImage& i) { i.data.clear(); }))},
         {"v3_surplus_data.kvo",
          file_bytes(changed(v3, [](EventImage& i) { kvo::eventgen::set_samples(i, ramp(130, 0)); }))},
+        // More data than one read-ahead block and one text block hold, so that refills and
+        // flushes run: a whole data block, and one cut short at an odd byte in its second block.
+        {"v3_several_blocks.kvo", file_bytes(kvo::eventgen::example_event(40000, 7))},
+        {"v3_several_blocks_cut_odd.kvo",
+         file_bytes(changed(kvo::eventgen::example_event(40000, 8),
+                            [](EventImage& i) { i.data.resize(50001); }))},
         {"long_count_250000.kvo", file_bytes(changed(v3, long_count(250000)))},
         {"long_count_250001.kvo", file_bytes(changed(v3, long_count(250001)))},
         {"long_count_99.kvo", file_bytes(changed(v3, long_count(99)))},
