@@ -5,21 +5,7 @@ SOURCE_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # The native build that the cross builds are compared with (the README's build folder).
 NATIVE_BUILD=${KVO2ASCII_NATIVE_BUILD:-$SOURCE_DIR/build}
 
-# need_package COMMAND PACKAGE...: installs the Debian packages when COMMAND is missing.
-# The package lists are refreshed once per CI run (KVO2ASCII_APT_UPDATED) or per script.
-need_package() {
-    local command=$1
-    shift
-    command -v "$command" >/dev/null 2>&1 && return 0
-    echo "installing $* (for $command)"
-    export DEBIAN_FRONTEND=noninteractive
-    if [ -z "${KVO2ASCII_APT_UPDATED:-}" ]; then
-        apt-get update -q >/dev/null
-        export KVO2ASCII_APT_UPDATED=1
-    fi
-    apt-get install -y -q --no-install-recommends "$@" >/dev/null
-    command -v "$command" >/dev/null 2>&1 || { echo "FAIL: $command still missing"; exit 1; }
-}
+source "$SOURCE_DIR/scripts/packages.sh"
 
 # build_native TARGET...: the native build of the given targets (configured when missing).
 build_native() {
