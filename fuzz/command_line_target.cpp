@@ -12,7 +12,6 @@
 
 #include "fuzz_entry.h"
 #include "run/command_line.h"
-#include "silence_stdout.h"
 
 namespace {
 
@@ -46,11 +45,6 @@ bool is_one_of(const std::string& text, const std::vector<std::string>& argument
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    kvo::fuzz::silence_standard_output();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::vector<std::string> arguments = split_arguments(data, size);

@@ -7,11 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "dump/header_report.h"
-#include "dump/sample_list.h"
+#include "dump/dump.h"
 #include "eventfile/event_file.h"
 #include "fuzz_entry.h"
-#include "silence_stdout.h"
 
 namespace {
 
@@ -40,7 +38,7 @@ std::FILE* input_stream(const std::uint8_t* data, std::size_t size) {
 DumpResult dump(const std::uint8_t* data, std::size_t size, DumpMode mode) {
     DumpResult result;
     kvo::EventFile event;
-    result.valid = kvo::attach_event_stream(input_stream(data, size), event);
+    result.valid = kvo::open_event_file(input_stream(data, size), event);
     if (!result.valid) {
         require(event.stream == nullptr);
         return result;
@@ -51,12 +49,7 @@ DumpResult dump(const std::uint8_t* data, std::size_t size, DumpMode mode) {
     std::size_t length = 0;
     std::FILE* output = open_memstream(&text, &length);
     require(output != nullptr);
-    if (mode != DumpMode::data_only) {
-        kvo::write_header_report(output, event.header, event.sample_count, mode);
-    }
-    if (mode != DumpMode::header_only) {
-        kvo::write_sample_list(output, event, event.sample_count);
-    }
+    require(kvo::write_dump(output, event, mode) == kvo::DumpStatus::complete);
     require(kvo::close_event_file(event) == 0);
     require(std::fclose(output) == 0);
     result.text.assign(text, length);
@@ -71,11 +64,6 @@ std::size_t line_count(const std::string& text) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    kvo::fuzz::silence_standard_output();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const DumpResult both = dump(data, size, DumpMode::both);

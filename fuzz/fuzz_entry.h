@@ -7,9 +7,6 @@
 #include <cstdint>
 
 extern "C" {
-// Called once before the first input. Sends standard output (the reader's messages) nowhere.
-int LLVMFuzzerInitialize(int* argc, char*** argv);
-
 // Runs one input; returns 0. A broken property ends the process with abort().
 int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 }

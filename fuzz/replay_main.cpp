@@ -47,7 +47,6 @@ int main(int argc, char** argv) {
         std::fputs("replay: no inputs\n", stderr);
         return 2;
     }
-    LLVMFuzzerInitialize(&argc, &argv);
     for (const fs::path& input : inputs) {
         std::ifstream file(input, std::ios::binary);
         const std::vector<char> bytes{std::istreambuf_iterator<char>(file),

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "event_builder.h"
+#include "run/host_files.h"
 #include "support/scratch_dir.h"
 
 namespace kvo {
@@ -13,16 +14,10 @@ namespace {
 using testing::ScratchDir;
 using Bytes = std::vector<unsigned char>;
 
-struct OpenResult {
-    bool opened;
-    std::string printed;
-};
-
-OpenResult open_capturing(const std::string& path, EventFile& event) {
-    ::testing::internal::CaptureStdout();
-    const bool opened = open_event_file(path.c_str(), event);
-    std::fflush(stdout);
-    return {opened, ::testing::internal::GetCapturedStdout()};
+// Opens the file as the program does: through the host's file layer, then the reader.
+bool open_path(const std::string& path, EventFile& event) {
+    std::FILE* input = open_input_file(path);
+    return input != nullptr && open_event_file(input, event);
 }
 
 std::vector<std::int16_t> read_all(EventFile& event) {
@@ -32,23 +27,6 @@ std::vector<std::int16_t> read_all(EventFile& event) {
     return samples;
 }
 
-TEST(EventReader, MissingFileIsReportedWithItsPath) {
-    ScratchDir dir;
-    EventFile event;
-    const OpenResult result = open_capturing(dir.file("none.kvo"), event);
-    EXPECT_FALSE(result.opened);
-    EXPECT_EQ("Input file " + dir.file("none.kvo") + " not found.\n", result.printed);
-    EXPECT_EQ(nullptr, event.stream);
-}
-
-TEST(EventReader, DirectoryIsNotAnInputFile) {
-    ScratchDir dir;
-    EventFile event;
-    const OpenResult result = open_capturing(dir.path, event);
-    EXPECT_FALSE(result.opened);
-    EXPECT_EQ("Input file " + dir.path + " not found.\n", result.printed);
-}
-
 // Files cut short anywhere before the end of the header are invalid, not half-read.
 TEST(EventReader, TruncatedPrefixOrHeaderIsInvalid) {
     const Bytes whole = eventgen::file_bytes(eventgen::valid_event(3, 100));
@@ -56,22 +34,18 @@ TEST(EventReader, TruncatedPrefixOrHeaderIsInvalid) {
         ScratchDir dir;
         ASSERT_TRUE(eventgen::write_file(dir.file("cut.kvo"), Bytes(whole.begin(), whole.begin() + static_cast<long>(size))));
         EventFile event;
-        const OpenResult result = open_capturing(dir.file("cut.kvo"), event);
-        EXPECT_FALSE(result.opened) << size << " bytes";
-        EXPECT_EQ("Invalid KVO event file.\n", result.printed) << size << " bytes";
+        EXPECT_FALSE(open_path(dir.file("cut.kvo"), event)) << size << " bytes";
         EXPECT_EQ(nullptr, event.stream) << size << " bytes";
     }
 }
 
-TEST(EventReader, InvalidHeaderIsReportedAndClosed) {
+TEST(EventReader, InvalidHeaderIsClosed) {
     ScratchDir dir;
     eventgen::EventImage image = eventgen::valid_event(3, 100);
     eventgen::put(image, header_field::header_version, 4);
     ASSERT_TRUE(eventgen::write_file(dir.file("v4.kvo"), eventgen::file_bytes(image)));
     EventFile event;
-    const OpenResult result = open_capturing(dir.file("v4.kvo"), event);
-    EXPECT_FALSE(result.opened);
-    EXPECT_EQ("Invalid KVO event file.\n", result.printed);
+    EXPECT_FALSE(open_path(dir.file("v4.kvo"), event));
     EXPECT_EQ(nullptr, event.stream);
 }
 
@@ -100,7 +74,7 @@ TEST_P(SampleDelivery, DeliversStoredSamplesUpToTheCount) {
     ScratchDir dir;
     ASSERT_TRUE(write_data_case(dir, row));
     EventFile event;
-    ASSERT_TRUE(open_capturing(dir.file("ev.kvo"), event).opened);
+    ASSERT_TRUE(open_path(dir.file("ev.kvo"), event));
     EXPECT_EQ(row.count, event.sample_count);
     EXPECT_EQ(row.delivered, read_all(event)) << row.name;
     EXPECT_EQ(0, close_event_file(event));
@@ -133,7 +107,7 @@ TEST_P(SampleDelivery, RunsAndSingleReadsDeliverTheSameSamples) {
     for (const std::size_t limit : {std::size_t{1}, std::size_t{7}, sample_block_size / sample_size - 1,
                                     std::size_t{1} << 20}) {
         EventFile event;
-        ASSERT_TRUE(open_capturing(dir.file("ev.kvo"), event).opened);
+        ASSERT_TRUE(open_path(dir.file("ev.kvo"), event));
         EXPECT_EQ(row.delivered, read_all_in_runs(event, limit)) << row.name << ", runs of " << limit;
         EXPECT_EQ(0, close_event_file(event));
     }
@@ -170,7 +144,7 @@ TEST(EventReader, CloseReportsSuccess) {
     ASSERT_TRUE(eventgen::write_file(dir.file("ev.kvo"),
                                      eventgen::file_bytes(eventgen::valid_event(2, 100))));
     EventFile event;
-    ASSERT_TRUE(open_capturing(dir.file("ev.kvo"), event).opened);
+    ASSERT_TRUE(open_path(dir.file("ev.kvo"), event));
     EXPECT_EQ(0, close_event_file(event));
     EXPECT_EQ(nullptr, event.stream);
 }

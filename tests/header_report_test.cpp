@@ -15,20 +15,16 @@ namespace {
 using eventgen::EventImage;
 using namespace header_field;
 
-std::string report_text(const EventHeader& header, std::int32_t sample_count, DumpMode mode) {
-    std::FILE* out = std::tmpfile();
-    write_header_report(out, header, sample_count, mode);
-    std::rewind(out);
-    std::string text;
-    for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out)) text.push_back(static_cast<char>(c));
-    std::fclose(out);
-    return text;
+std::string report_text(const EventHeader& header, std::int32_t sample_count) {
+    std::string report;
+    write_header_report(report, header, sample_count);
+    return report;
 }
 
-std::string report_of(const EventImage& image, DumpMode mode = DumpMode::header_only) {
+std::string report_of(const EventImage& image) {
     const HeaderCheck check = check_event_header(image.prefix, image.header);
     EXPECT_TRUE(check.valid);
-    return report_text(image.header, check.sample_count, mode);
+    return report_text(image.header, check.sample_count);
 }
 
 // The line of the report that starts with `label`, or "(missing)".
@@ -47,8 +43,6 @@ std::string line_of(const std::string& report, const std::string& label) {
 TEST(HeaderReport, WholeReportOfBothVersions) {
     EXPECT_EQ(testing::full_v3_report, report_of(testing::full_v3_event()));
     EXPECT_EQ(testing::plain_v2_report, report_of(testing::plain_v2_event()));
-    EXPECT_EQ(std::string(testing::full_v3_report) + "Data:\n",
-              report_of(testing::full_v3_event(), DumpMode::both));
 }
 
 struct LineCase {
@@ -205,7 +199,7 @@ TEST_P(ReportExtremes, PrintsBothEndsOfTheRange) {
         EventImage image = testing::full_v3_event();
         row.change(image, value);
         const std::string label = line.substr(0, line.find(':') + 1);
-        EXPECT_EQ(line, line_of(report_text(image.header, 100, DumpMode::header_only), label)) << row.name << " at " << value;
+        EXPECT_EQ(line, line_of(report_text(image.header, 100), label)) << row.name << " at " << value;
     }
 }
 

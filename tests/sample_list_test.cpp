@@ -12,9 +12,9 @@ std::string listing_of(const eventgen::EventImage& image) {
     const std::string path = dir.file("ev.kvo");
     EXPECT_TRUE(eventgen::write_file(path, eventgen::file_bytes(image)));
     EventFile event;
-    EXPECT_TRUE(open_event_file(path.c_str(), event));
+    EXPECT_TRUE(open_event_file(std::fopen(path.c_str(), "rb"), event));
     std::FILE* out = std::tmpfile();
-    write_sample_list(out, event, event.sample_count);
+    EXPECT_EQ(DumpStatus::complete, write_sample_list(out, event));
     close_event_file(event);
     std::rewind(out);
     std::string text;

@@ -1,15 +1,16 @@
 // The recorded samples, one signed decimal per line.
 #pragma once
 
-#include <cstdint>
 #include <cstdio>
 
+#include "dump_mode.h"
 #include "../eventfile/event_file.h"
 
 namespace kvo {
 
-// Lists up to `sample_count` samples from the reader, which stands at the first sample. A data
-// block that ends early ends the listing silently. Write errors are left on the stream.
-void write_sample_list(std::FILE* output, EventFile& event, std::int32_t sample_count);
+// Lists the event's samples from the reader, which stands at the first sample, up to its
+// sample count. A data block that ends early ends the listing silently, as complete. The
+// listing stops at the first failed write, and after the samples read before a read error.
+DumpStatus write_sample_list(std::FILE* output, EventFile& event);
 
 }  // namespace kvo

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 namespace kvo {
 
@@ -99,9 +100,19 @@ struct CoordinatePair {
     std::int16_t thousandths;
 };
 
-// A little-endian int16 from two stored bytes.
+// The two little-endian loaders that every field and sample is read with.
+inline std::uint16_t load_le16(const unsigned char* bytes) {
+    return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+inline std::uint32_t load_le32(const unsigned char* bytes) {
+    return static_cast<std::uint32_t>(load_le16(bytes)) |
+           (static_cast<std::uint32_t>(load_le16(bytes + 2)) << 16);
+}
+
+// A stored sample: a little-endian int16.
 inline std::int16_t int16_from_le(const unsigned char* bytes) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8)));
+    return static_cast<std::int16_t>(load_le16(bytes));
 }
 
 // Little-endian field readers over the raw bytes.
@@ -134,21 +145,23 @@ struct EventFile {
     EventHeader header{};
     std::int32_t sample_count = 0;
 
-    // Sample data read ahead of the listing; never more than the sample count asks for. Left
-    // uninitialised: only the bytes read are used, and untouched pages cost no memory.
-    std::array<unsigned char, sample_block_size> block;
+    // Sample data read ahead of the listing, never more than the sample count asks for: one
+    // block of sample_block_size bytes, allocated at the open and left uninitialised (only the
+    // bytes read are used). It lives off the stack, so the program runs on the smallest stack.
+    std::unique_ptr<unsigned char[]> block;
     std::size_t block_pos = 0;
     std::size_t block_end = 0;
     std::size_t data_bytes_unrequested = 0;
     bool input_ended = false;
+    // The data block could not be read to its end: a read error, not the end of the file.
+    bool read_failed = false;
 };
 
-// Opens the file at `path` in binary mode, reads and validates its prefix and header. On
-// failure the message has been written to standard output and no stream is open.
-bool open_event_file(const char* path, EventFile& event);
-
-// The same from an already open binary stream, which the record then owns (closed on failure).
-bool attach_event_stream(std::FILE* stream, EventFile& event);
+// Takes over `input`, a stream opened in binary mode at the start of the file, and reads and
+// validates its prefix and header. True when it is a valid event file; the stream then stands
+// at the first sample. On false (a short file, a read error, an invalid header) the stream has
+// been closed. Prints nothing: the run sequence writes the messages.
+bool open_event_file(std::FILE* input, EventFile& event);
 
 // The next sample, or false when fewer than two bytes remain, the read fails or the sample
 // count has been delivered.

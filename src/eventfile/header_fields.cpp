@@ -2,23 +2,13 @@
 #include "event_file.h"
 
 namespace kvo {
-namespace {
-
-std::uint32_t uint32_at(const unsigned char* bytes, std::size_t offset) {
-    return static_cast<std::uint32_t>(bytes[offset]) |
-           (static_cast<std::uint32_t>(bytes[offset + 1]) << 8) |
-           (static_cast<std::uint32_t>(bytes[offset + 2]) << 16) |
-           (static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
-}
-
-}  // namespace
 
 std::uint8_t field_value(const FilePrefix& prefix, ByteField field) {
     return prefix.bytes[field.offset];
 }
 
 std::int32_t field_value(const FilePrefix& prefix, Int32Field field) {
-    return static_cast<std::int32_t>(uint32_at(prefix.bytes.data(), field.offset));
+    return static_cast<std::int32_t>(load_le32(prefix.bytes.data() + field.offset));
 }
 
 std::uint8_t field_value(const EventHeader& header, ByteField field) {
@@ -30,12 +20,11 @@ std::int8_t field_value(const EventHeader& header, SignedByteField field) {
 }
 
 std::int16_t field_value(const EventHeader& header, Int16Field field) {
-    return int16_from_le(header.bytes.data() + field.offset);
+    return static_cast<std::int16_t>(load_le16(header.bytes.data() + field.offset));
 }
 
 std::uint16_t field_value(const EventHeader& header, Uint16Field field) {
-    return static_cast<std::uint16_t>(header.bytes[field.offset] |
-                                      (header.bytes[field.offset + 1] << 8));
+    return load_le16(header.bytes.data() + field.offset);
 }
 
 CoordinatePair field_value(const EventHeader& header, CoordinatePairField field) {

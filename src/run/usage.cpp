@@ -1,17 +1,17 @@
 #include "usage.h"
 
-#include <cstdio>
+#include "host_files.h"
 
 namespace kvo {
 
-void print_usage() {
-    std::fputs("\nUsage:\tkvo2ascii [ /d /h /? ] InputFile [ OutputFile ]\n"
-               "   Dumps KVO event file header and / or data to a file or screen.\n"
-               "     InputFile: Input file name.\n"
-               "     OutputFile: Output file name. If not used, send data to the screen\n"
-               "     Optional: /d = Dump data only  /h = Dump header only  /? = Display Usage\n"
-               "     If /d or /h is not used both header and data will be dumped.\n",
-               stdout);
+bool print_usage() {
+    return write_message(stdout,
+                         "\nUsage:\tkvo2ascii [ /d /h /? ] InputFile [ OutputFile ]\n"
+                         "   Dumps KVO event file header and / or data to a file or screen.\n"
+                         "     InputFile: Input file name.\n"
+                         "     OutputFile: Output file name. If not used, send data to the screen\n"
+                         "     Optional: /d = Dump data only  /h = Dump header only  /? = Display Usage\n"
+                         "     If /d or /h is not used both header and data will be dumped.\n");
 }
 
 }  // namespace kvo

@@ -1,6 +1,6 @@
-// The Windows form of open_output_file. The C library's inode number means nothing here, so
-// files are compared by the platform's own identity: volume serial number and file index.
-#include "output_file.h"
+// The Windows file layer. The C library's inode number means nothing here, so files are
+// compared by the platform's own identity: volume serial number and file index.
+#include "host_files.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -15,12 +15,22 @@ bool file_identity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& information) {
     return handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &information) != 0;
 }
 
-bool same_file(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+bool same_identity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
     return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
            a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
 
+HANDLE handle_of(std::FILE* stream) {
+    const int fd = _fileno(stream);
+    return fd < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
+
 }  // namespace
+
+std::FILE* open_input_file(const std::string& path) {
+    // A folder cannot be opened as a stream here, so it is never taken for an input file.
+    return std::fopen(path.c_str(), "rb");
+}
 
 // The file is opened without truncation first, so that its identity can be compared with the
 // input's before a single byte of it is lost. Sharing read and write access matches what the
@@ -32,12 +42,11 @@ std::FILE* open_output_file(const std::string& path, std::FILE* input) {
     // Devices and pipes (NUL, CON, a named pipe) are never the input file and cannot be
     // truncated; only a file on disk is compared and emptied.
     if (GetFileType(handle) == FILE_TYPE_DISK) {
-        const auto input_handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(input)));
         BY_HANDLE_FILE_INFORMATION output_information{};
         BY_HANDLE_FILE_INFORMATION input_information{};
         const bool known = file_identity(handle, output_information) &&
-                           file_identity(input_handle, input_information);
-        if (!known || same_file(output_information, input_information) ||
+                           file_identity(handle_of(input), input_information);
+        if (!known || same_identity(output_information, input_information) ||
             SetEndOfFile(handle) == 0) {
             CloseHandle(handle);
             return nullptr;
@@ -51,6 +60,24 @@ std::FILE* open_output_file(const std::string& path, std::FILE* input) {
     std::FILE* output = _fdopen(fd, "wt");
     if (output == nullptr) _close(fd);
     return output;
+}
+
+bool same_file(std::FILE* a, std::FILE* b) {
+    if (_fileno(a) == _fileno(b)) return false;
+    const HANDLE handle_a = handle_of(a);
+    const HANDLE handle_b = handle_of(b);
+    if (GetFileType(handle_a) != FILE_TYPE_DISK || GetFileType(handle_b) != FILE_TYPE_DISK) {
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION information_a{};
+    BY_HANDLE_FILE_INFORMATION information_b{};
+    return file_identity(handle_a, information_a) && file_identity(handle_b, information_b) &&
+           same_identity(information_a, information_b);
+}
+
+bool write_message(std::FILE* stream, const std::string& text) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    return std::fflush(stream) == 0 && written;
 }
 
 }  // namespace kvo

@@ -1,0 +1,17 @@
+// The dump of one event file: the header report, the line "Data:" and the sample listing, as the
+// dump mode chooses them.
+#pragma once
+
+#include <cstdio>
+
+#include "dump_mode.h"
+#include "../eventfile/event_file.h"
+
+namespace kvo {
+
+// Writes the dump of `event`, whose reader stands at the first sample, to `output`. Mode `both`
+// writes the report, "Data:" and the listing; `header_only` the report alone; `data_only` the
+// listing alone. Nothing is written after the first failed write.
+DumpStatus write_dump(std::FILE* output, EventFile& event, DumpMode mode);
+
+}  // namespace kvo
