@@ -33,7 +33,21 @@ struct EndToEndCase {
     std::string output_name = {};    // a file the run must leave with `expected_output`
     std::string expected_output = {};
     std::vector<std::string> not_created = {};
+    std::string expected_stderr = {};
+    // Standard output opened on this file of the working folder, in `stdout_kind`, instead of
+    // being collected into `expected_stdout`.
+    std::string stdout_file = {};
+    StdoutKind stdout_kind = StdoutKind::collected;
 };
+
+// The row with standard output opened on `file` as `kind` does, and what standard error gets.
+EndToEndCase with_stdout_on(EndToEndCase row, const std::string& file, StdoutKind kind,
+                            const std::string& expected_stderr) {
+    row.stdout_file = file;
+    row.stdout_kind = kind;
+    row.expected_stderr = expected_stderr;
+    return row;
+}
 
 void PrintTo(const EndToEndCase& row, std::ostream* os) { *os << row.name; }
 
@@ -76,6 +90,8 @@ std::vector<EndToEndCase> cases() {
     const FileContent notes{"notes.txt", text_bytes("not a folder\n")};
     const std::string not_found = "Input file missing.kvo not found.\n";
     const std::string invalid = "Invalid KVO event file.\n";
+    const std::string onto_input = "Can't write the dump to the input file ev.kvo.\n";
+    const FileContent hard_link{"link.kvo", {}};  // made as a hard link to ev.kvo
     return {
         {"default mode must dump report, Data: and samples", {"ev.kvo"}, {v3}, both_v3(), 0},
         {"/d must list the samples alone", {"/d", "ev.kvo"}, {v3}, counting_samples_text(), 0},
@@ -130,16 +146,41 @@ std::vector<EndToEndCase> cases() {
          std::string(v3.bytes.begin(), v3.bytes.end())},
         {"an argument beginning with a minus sign is a path", {"-d"}, {},
          "Input file -d not found.\n", 1},
+        // Standard output on the input file itself: not one byte may reach it.
+        with_stdout_on({"standard output appending to the input is refused", {"ev.kvo"}, {v3}, "", 1},
+                       "ev.kvo", StdoutKind::appending, onto_input),
+        with_stdout_on({"standard output read-write on the input is refused", {"/d", "ev.kvo"},
+                        {v3}, "", 1},
+                       "ev.kvo", StdoutKind::read_write, onto_input),
+        with_stdout_on({"standard output on a hard link of the input is refused", {"/h", "ev.kvo"},
+                        {v3, hard_link}, "", 1},
+                       "link.kvo", StdoutKind::appending, onto_input),
+        with_stdout_on({"an invalid input on standard output gets its message on standard error",
+                        {"bad.kvo"}, {bad}, "", 1},
+                       "bad.kvo", StdoutKind::appending, invalid),
+        with_stdout_on({"standard output on the input: the dump still goes to an output file",
+                        {"ev.kvo", "out.txt"}, {v3}, "", 0, "out.txt", both_v3()},
+                       "ev.kvo", StdoutKind::appending, ""),
+        with_stdout_on({"standard output on the input: a refused output is told on standard error",
+                        {"ev.kvo", "./ev.kvo"}, {v3}, "", 1},
+                       "ev.kvo", StdoutKind::appending, "Can't open output file ./ev.kvo.\n"),
+        with_stdout_on({"standard output appending to another file gets the dump", {"/h", "ev.kvo"},
+                        {v3, existing}, "", 0, "out.txt", old_output + full_v3_report},
+                       "out.txt", StdoutKind::appending, ""),
     };
 }
 
 class EndToEnd : public ::testing::TestWithParam<EndToEndCase> {};
 
-TEST_P(EndToEnd, RunsAsSpecified) {
+TEST_P(EndToEnd, PrintsWritesAndEndsAsTheRowSays) {
     const EndToEndCase& row = GetParam();
     ScratchDir dir;
     ASSERT_EQ(0, system(("mkdir " + dir.file("sub")).c_str()));
     for (const FileContent& file : row.files) {
+        if (file.name == "link.kvo") {
+            ASSERT_EQ(0, link(dir.file("ev.kvo").c_str(), dir.file(file.name).c_str()));
+            continue;
+        }
         ASSERT_TRUE(eventgen::write_file(dir.file(file.name), file.bytes));
         ASSERT_TRUE(make_old(dir.file(file.name)));
     }
@@ -147,10 +188,14 @@ TEST_P(EndToEnd, RunsAsSpecified) {
     ProcessRequest request;
     request.arguments = row.arguments;
     request.working_dir = dir.path;
+    if (!row.stdout_file.empty()) {
+        request.stdout_path = dir.file(row.stdout_file);
+        request.stdout_kind = row.stdout_kind;
+    }
     const ProcessResult result = run_kvo2ascii(request);
     EXPECT_EQ(row.expected_stdout, result.stdout_text) << row.name;
     EXPECT_EQ(row.expected_status, result.exit_status) << row.name;
-    EXPECT_EQ("", result.stderr_text) << row.name;
+    EXPECT_EQ(row.expected_stderr, result.stderr_text) << row.name;
     if (!row.output_name.empty()) {
         EXPECT_EQ(row.expected_output, read_text(dir.file(row.output_name))) << row.name;
     }
@@ -165,6 +210,7 @@ TEST_P(EndToEnd, RunsAsSpecified) {
     // output file when the run fails.
     for (const FileContent& file : row.files) {
         if (file.name == row.output_name && row.expected_status == 0) continue;
+        if (file.name == "link.kvo") continue;  // ev.kvo, seen under its own name
         EXPECT_EQ(file.bytes, read_bytes(dir.file(file.name))) << row.name << ": " << file.name;
         EXPECT_EQ(long_ago_ns, modification_time(dir.file(file.name)))
             << row.name << ": " << file.name;

@@ -4,6 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
 #include "event_builder.h"
 #include "run/host_files.h"
 #include "support/scratch_dir.h"
@@ -18,6 +22,36 @@ using Bytes = std::vector<unsigned char>;
 bool open_path(const std::string& path, EventFile& event) {
     std::FILE* input = open_input_file(path);
     return input != nullptr && open_event_file(input, event);
+}
+
+// An input stream over `bytes` that hands out at most `piece` bytes per read, as a pipe or a slow
+// device may, and whose read at byte `fail_at` fails with EIO, as a bad disk does.
+struct PiecewiseInput {
+    Bytes bytes;
+    std::size_t piece;
+    std::size_t fail_at;
+    std::size_t at = 0;
+};
+
+std::FILE* piecewise_stream(Bytes bytes, std::size_t piece, std::size_t fail_at = SIZE_MAX) {
+    cookie_io_functions_t functions{};
+    functions.read = [](void* cookie, char* buffer, std::size_t size) -> ssize_t {
+        PiecewiseInput& input = *static_cast<PiecewiseInput*>(cookie);
+        if (input.at >= input.fail_at) {
+            errno = EIO;
+            return -1;
+        }
+        const std::size_t left = std::min(input.bytes.size(), input.fail_at) - input.at;
+        const std::size_t count = std::min({size, input.piece, left});
+        std::memcpy(buffer, input.bytes.data() + input.at, count);
+        input.at += count;
+        return static_cast<ssize_t>(count);
+    };
+    functions.close = [](void* cookie) {
+        delete static_cast<PiecewiseInput*>(cookie);
+        return 0;
+    };
+    return fopencookie(new PiecewiseInput{std::move(bytes), piece, fail_at}, "rb", functions);
 }
 
 std::vector<std::int16_t> read_all(EventFile& event) {
@@ -80,6 +114,18 @@ TEST_P(SampleDelivery, DeliversStoredSamplesUpToTheCount) {
     EXPECT_EQ(0, close_event_file(event));
 }
 
+// Through a stream that delivers three bytes at a time, so that no read ends on a whole sample.
+TEST_P(SampleDelivery, DeliversTheSameFromAStreamInOddPieces) {
+    const DataCase& row = GetParam();
+    ScratchDir dir;
+    ASSERT_TRUE(write_data_case(dir, row));
+    EventFile event;
+    ASSERT_TRUE(open_event_file(piecewise_stream(testing::read_bytes(dir.file("ev.kvo")), 3), event));
+    EXPECT_EQ(row.delivered, read_all(event)) << row.name;
+    EXPECT_FALSE(event.read_failed) << row.name;
+    EXPECT_EQ(0, close_event_file(event));
+}
+
 // Runs of at most `limit` samples, each followed by a single read, until both answer nothing.
 std::vector<std::int16_t> read_all_in_runs(EventFile& event, std::size_t limit) {
     std::vector<std::int16_t> samples;
@@ -138,6 +184,47 @@ INSTANTIATE_TEST_SUITE_P(
         DataCase{"many blocks", 250000, ramp(250000, -125000 % 32768), false,
                  ramp(250000, -125000 % 32768)},
         DataCase{"short block past the first read", 65434, ramp(40000), true, ramp(40000)}), testing::row_name<DataCase>);
+
+// A read error is not the end of the file: inside the prefix or header the file is invalid;
+// inside the data block the samples before it are delivered and the record says it failed.
+struct ReadErrorCase {
+    const char* name;
+    std::size_t fail_at;  // the file offset at which reads start to fail
+    bool valid;
+    std::size_t samples_delivered;
+};
+
+void PrintTo(const ReadErrorCase& row, std::ostream* os) { *os << row.name; }
+
+class ReadError : public ::testing::TestWithParam<ReadErrorCase> {};
+
+TEST_P(ReadError, IsToldApartFromTheEnd) {
+    const ReadErrorCase& row = GetParam();
+    eventgen::EventImage image = eventgen::valid_event(3, 40000);
+    eventgen::set_samples(image, ramp(40000));
+    EventFile event;
+    const bool valid = open_event_file(piecewise_stream(eventgen::file_bytes(image), 4096, row.fail_at), event);
+    ASSERT_EQ(row.valid, valid) << row.name;
+    if (!valid) {
+        EXPECT_EQ(nullptr, event.stream) << row.name;
+        return;
+    }
+    EXPECT_EQ(ramp(static_cast<int>(row.samples_delivered)), read_all(event)) << row.name;
+    EXPECT_TRUE(event.read_failed) << row.name;
+    EXPECT_EQ(0, close_event_file(event));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadError,
+    ::testing::Values(ReadErrorCase{"at the first byte", 0, false, 0},
+                      ReadErrorCase{"inside the prefix", 3, false, 0},
+                      ReadErrorCase{"inside the header", 100, false, 0},
+                      ReadErrorCase{"at the first sample", first_sample_offset, true, 0},
+                      ReadErrorCase{"inside a sample of the first block", first_sample_offset + 1001,
+                                    true, 500},
+                      ReadErrorCase{"in the second block", first_sample_offset + sample_block_size + 4,
+                                    true, sample_block_size / sample_size + 2}),
+    testing::row_name<ReadErrorCase>);
 
 TEST(EventReader, CloseReportsSuccess) {
     ScratchDir dir;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,24 +22,52 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-TEST(WriteFailure, EveryDestinationReportsIt) {
+// Where the run's text goes when it cannot be written: a full device, a closed standard output.
+struct DestinationCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string stdout_path;  // relative to the working folder; empty: collected
+    StdoutKind stdout_kind;
+    int status;
+};
+
+void PrintTo(const DestinationCase& row, std::ostream* os) { *os << row.name; }
+
+class WriteFailure : public ::testing::TestWithParam<DestinationCase> {};
+
+TEST_P(WriteFailure, NeverEndsInSuccess) {
+    const DestinationCase& row = GetParam();
     ScratchDir dir;
     ASSERT_TRUE(eventgen::write_file(dir.file("ev.kvo"), eventgen::file_bytes(full_v3_event())));
     ASSERT_EQ(0, symlink("/dev/full", dir.file("full").c_str()));
     ASSERT_EQ(0, symlink("/dev/null", dir.file("null").c_str()));
-
-    ProcessRequest to_full_file{{"ev.kvo", "full"}, dir.path};
-    EXPECT_EQ(255, run_kvo2ascii(to_full_file).exit_status) << "output file on a full disk";
-
-    ProcessRequest stdout_full{{"ev.kvo"}, dir.path, "/dev/full"};
-    EXPECT_EQ(255, run_kvo2ascii(stdout_full).exit_status) << "standard output on a full disk";
-
-    ProcessRequest stdout_closed{{"/h", "ev.kvo"}, dir.path, "", StdoutKind::closed};
-    EXPECT_EQ(255, run_kvo2ascii(stdout_closed).exit_status) << "standard output closed";
-
-    ProcessRequest to_null{{"ev.kvo", "null"}, dir.path};
-    EXPECT_EQ(0, run_kvo2ascii(to_null).exit_status) << "a device that accepts the dump";
+    ProcessRequest request{row.arguments, dir.path};
+    if (!row.stdout_path.empty()) request.stdout_path = dir.file(row.stdout_path);
+    request.stdout_kind = row.stdout_kind;
+    const ProcessResult result = run_kvo2ascii(request);
+    EXPECT_EQ(row.status, result.exit_status) << row.name;
+    EXPECT_EQ("", result.stderr_text) << row.name;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Destinations, WriteFailure,
+    ::testing::Values(
+        DestinationCase{"output file on a full disk", {"ev.kvo", "full"}, "", StdoutKind::collected,
+                        255},
+        DestinationCase{"standard output on a full disk", {"ev.kvo"}, "full",
+                        StdoutKind::collected, 255},
+        DestinationCase{"standard output closed", {"/h", "ev.kvo"}, "", StdoutKind::closed, 255},
+        DestinationCase{"a device that accepts the dump", {"ev.kvo", "null"}, "",
+                        StdoutKind::collected, 0},
+        DestinationCase{"usage text asked for, onto a full disk", {"/?"}, "full",
+                        StdoutKind::collected, 255},
+        DestinationCase{"usage text asked for, standard output closed", {"/?"}, "",
+                        StdoutKind::closed, 255},
+        DestinationCase{"a bad command line stays 1 whatever its usage text did", {"/x"}, "full",
+                        StdoutKind::collected, 1},
+        DestinationCase{"a missing input stays 1 whatever its message did", {"missing.kvo"}, "full",
+                        StdoutKind::collected, 1}),
+    row_name<DestinationCase>);
 
 // A reader that stops early, as `kvo2ascii ev.kvo | head` does. With SIGPIPE at its default the
 // program ends by that signal at its next write, as every Unix filter does; with SIGPIPE ignored
@@ -82,6 +111,158 @@ INSTANTIATE_TEST_SUITE_P(
         PipeCase{"reader closes at once, SIGPIPE ignored gives 255", 0, true, 0, 255},
         PipeCase{"reader closes after 64 KiB, SIGPIPE ignored gives 255", 65536, true, 0, 255}),
     row_name<PipeCase>);
+
+// Disk faults made real: strace fails one read or write system call on one file of the run.
+bool have_strace() { return std::system("command -v strace >/dev/null 2>&1") == 0; }
+
+// A launcher that makes call number `which` (counted from 1) of `call` on `path` fail with
+// `error`, and logs every such call on that path to `log`.
+std::vector<std::string> failing(const std::string& call, const std::string& error, int which,
+                                 const std::string& path, const std::string& log) {
+    return {"strace", "-qq", "-o", log, "-P", path, "-e", "trace=" + call,
+            "-e", "inject=" + call + ":error=" + error + ":when=" + std::to_string(which)};
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// The first `lines` lines of `text`.
+std::string first_lines(const std::string& text, std::size_t lines) {
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < lines && end != std::string::npos; ++i) end = text.find('\n', end) + 1;
+    return text.substr(0, end);
+}
+
+// The bytes that the successful calls of a strace log returned, added up.
+std::size_t bytes_done(const std::string& log) {
+    std::size_t total = 0;
+    for (std::size_t at = log.find(") = "); at != std::string::npos; at = log.find(") = ", at + 1)) {
+        const std::size_t line_end = log.find('\n', at);
+        if (log.compare(at + 4, 1, "-") != 0 && log.substr(at, line_end - at).find("INJECTED") == std::string::npos) {
+            total += std::stoul(log.substr(at + 4));
+        }
+    }
+    return total;
+}
+
+// Compares two long texts by their size and first difference, not by printing them whole.
+::testing::AssertionResult same_text(const std::string& expected, const std::string& actual) {
+    if (expected == actual) return ::testing::AssertionSuccess();
+    std::size_t at = 0;
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+    return ::testing::AssertionFailure() << "expected " << expected.size() << " bytes, got "
+                                         << actual.size() << ", first difference at byte " << at;
+}
+
+struct InjectedCase {
+    const char* name;
+    std::vector<std::string> arguments;  // the input is big.kvo
+    const char* call;
+    const char* error;
+    int which;
+    const char* path;          // the file whose calls are counted and failed
+    int status;
+    const char* output;        // where the dump goes: the output file, or stdout.txt
+    // The output's expected lines: the dump without the fault cut after this many of its lines;
+    // not_created when the output must not be created at all, up_to_the_failure for the bytes
+    // that the writes before the failed one wrote.
+    std::size_t lines_kept;
+    const char* message;       // what standard output says when the dump goes elsewhere
+};
+
+void PrintTo(const InjectedCase& row, std::ostream* os) { *os << row.name; }
+
+constexpr std::size_t not_created = std::string::npos;
+constexpr std::size_t up_to_the_failure = std::string::npos - 1;
+constexpr std::size_t report_lines = 23;  // the report and "Data:"
+constexpr std::size_t block_samples = sample_block_size / sample_size;
+
+class InjectedFault : public ::testing::TestWithParam<InjectedCase> {};
+
+TEST_P(InjectedFault, StopsAtTheFaultAndSaysSo) {
+    if (!have_strace()) GTEST_SKIP() << "strace is not installed";
+    const InjectedCase& row = GetParam();
+    ScratchDir dir;
+    eventgen::EventImage image = eventgen::valid_event(3, 250000);
+    std::vector<std::int16_t> samples(250000);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(i * 7);
+    eventgen::set_samples(image, samples);
+    ASSERT_TRUE(eventgen::write_file(dir.file("big.kvo"), eventgen::file_bytes(image)));
+    const std::string full_dump = run_kvo2ascii({{"big.kvo"}, dir.path}).stdout_text;
+    ASSERT_EQ(report_lines + 250000, count_of(full_dump, "\n"));
+
+    ProcessRequest request{row.arguments, dir.path, dir.file("stdout.txt")};
+    request.launcher = failing(row.call, row.error, row.which, dir.file(row.path), dir.file("calls.log"));
+    const ProcessResult result = run_kvo2ascii(request);
+    EXPECT_EQ(row.status, result.exit_status) << row.name;
+    const std::string calls = read_text(dir.file("calls.log"));
+    EXPECT_EQ(1u, count_of(calls, "(INJECTED)")) << row.name << ": the fault was not made\n" << calls;
+    // Nothing more is asked of a file after its first failed write: no hole in the output.
+    if (std::string(row.call) == "write") {
+        EXPECT_EQ(static_cast<std::size_t>(row.which), count_of(calls, "write(")) << row.name << "\n" << calls;
+    }
+    const std::string output = read_text(dir.file(row.output));
+    if (row.lines_kept == not_created) {
+        EXPECT_FALSE(file_exists(dir.file(row.output))) << row.name;
+    } else if (row.lines_kept == up_to_the_failure) {
+        const std::size_t written = bytes_done(calls);
+        EXPECT_LT(0u, written) << row.name;
+        EXPECT_EQ('\n', full_dump[written - 1]) << row.name << ": the writes end inside a line";
+        EXPECT_TRUE(same_text(full_dump.substr(0, written), output)) << row.name;
+    } else {
+        EXPECT_TRUE(same_text(first_lines(full_dump, row.lines_kept), output)) << row.name;
+    }
+    if (std::string(row.output) != "stdout.txt") {
+        EXPECT_EQ(row.message, read_text(dir.file("stdout.txt"))) << row.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strace, InjectedFault,
+    ::testing::Values(
+        InjectedCase{"read error in the prefix: invalid, no output file", {"big.kvo", "out.txt"},
+                     "read", "EIO", 1, "big.kvo", 1, "out.txt", not_created,
+                     "Invalid KVO event file.\n"},
+        InjectedCase{"read error in the header: invalid, no output file", {"big.kvo", "out.txt"},
+                     "read", "EIO", 2, "big.kvo", 1, "out.txt", not_created,
+                     "Invalid KVO event file.\n"},
+        InjectedCase{"read error in the first data block, output file", {"big.kvo", "out.txt"},
+                     "read", "EIO", 3, "big.kvo", 255, "out.txt", report_lines, ""},
+        InjectedCase{"read error in the third data block, standard output", {"big.kvo"}, "read",
+                     "EIO", 5, "big.kvo", 255, "stdout.txt", report_lines + 2 * block_samples, ""},
+        InjectedCase{"the first write fails: nothing written after it", {"big.kvo", "out.txt"},
+                     "write", "ENOSPC", 1, "out.txt", 255, "out.txt", 0, ""},
+        InjectedCase{"the first write to standard output fails", {"/d", "big.kvo"}, "write", "ENOSPC",
+                     1, "stdout.txt", 255, "stdout.txt", 0, ""},
+        InjectedCase{"a later write fails: what came before stays whole", {"big.kvo", "out.txt"},
+                     "write", "EIO", 3, "out.txt", 255, "out.txt", up_to_the_failure, ""}),
+    row_name<InjectedCase>);
+
+// The read-ahead block and the text block live off the stack, so a whole dump runs under the
+// smallest stack limit, as cat and od do. The sanitizers' runtime alone needs more.
+TEST(SmallStack, WholeDumpOfTheLargestFile) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer runtime needs a larger stack";
+#endif
+    ScratchDir dir;
+    eventgen::EventImage image = eventgen::valid_event(3, 250000);
+    eventgen::set_samples(image, std::vector<std::int16_t>(250000, INT16_MIN));
+    ASSERT_TRUE(eventgen::write_file(dir.file("big.kvo"), eventgen::file_bytes(image)));
+    ProcessRequest request{{"big.kvo", "out.txt"}, dir.path};
+    request.stack_limit_kib = 16;
+    const ProcessResult result = run_kvo2ascii(request);
+    EXPECT_EQ(0, result.signal);
+    EXPECT_EQ(0, result.exit_status);
+    std::string listing = "Data:\n";
+    for (int i = 0; i < 250000; ++i) listing += "-32768\n";
+    const std::string dump = read_text(dir.file("out.txt"));
+    EXPECT_EQ(report_lines + 250000, count_of(dump, "\n"));
+    ASSERT_LE(listing.size(), dump.size());
+    EXPECT_TRUE(same_text(listing, dump.substr(dump.size() - listing.size())));
+}
 
 // However the output path reaches the input file, it must not be truncated or touched.
 TEST(OutputNamesInput, RefusedByAnySpelling) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,8 +68,13 @@ ProcessResult run_kvo2ascii(const ProcessRequest& request) {
     const std::string binary = kvo2ascii_binary();
     const StdoutKind kind = request.stdout_kind;
     const bool to_path = kind == StdoutKind::collected && !request.stdout_path.empty();
+    int out_flags = O_WRONLY | O_CREAT | O_TRUNC;
+    if (kind == StdoutKind::appending) out_flags = O_WRONLY | O_APPEND;
+    if (kind == StdoutKind::read_write) out_flags = O_RDWR;
+    const bool on_path = to_path || kind == StdoutKind::appending || kind == StdoutKind::read_write;
 
-    std::vector<std::string> argv_text{binary};
+    std::vector<std::string> argv_text = request.launcher;
+    argv_text.push_back(binary);
     argv_text.insert(argv_text.end(), request.arguments.begin(), request.arguments.end());
     std::vector<char*> argv;
     for (std::string& argument : argv_text) argv.push_back(argument.data());
@@ -91,8 +97,8 @@ ProcessResult run_kvo2ascii(const ProcessRequest& request) {
             close(pipe_ends[0]);
             out = pipe_ends[1];
         } else {
-            const std::string& target = to_path ? request.stdout_path : out_path;
-            out = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const std::string& target = on_path ? request.stdout_path : out_path;
+            out = open(target.c_str(), out_flags, 0644);
         }
         const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || err < 0) _exit(127);
@@ -102,7 +108,12 @@ ProcessResult run_kvo2ascii(const ProcessRequest& request) {
         close(err);
         if (kind == StdoutKind::closed) close(1);
         if (!request.working_dir.empty() && chdir(request.working_dir.c_str()) != 0) _exit(127);
-        execv(binary.c_str(), argv.data());
+        if (request.stack_limit_kib != 0) {
+            const rlim_t limit = rlim_t{request.stack_limit_kib} * 1024;
+            const rlimit stack{limit, limit};
+            if (setrlimit(RLIMIT_STACK, &stack) != 0) _exit(127);
+        }
+        execvp(argv[0], argv.data());
         _exit(127);
     }
 

@@ -20,6 +20,8 @@ enum class StdoutKind {
     collected,    // a file, read back into stdout_text (or `stdout_path` when one is given)
     closed,       // no standard output at all
     short_pipe,   // a pipe whose reader takes `pipe_read_bytes` bytes and then closes it
+    appending,    // `stdout_path` opened for appending, as the shell's >> does
+    read_write,   // `stdout_path` opened for reading and writing, not emptied, as 1<> does
 };
 
 struct ProcessRequest {
@@ -34,6 +36,11 @@ struct ProcessRequest {
     // without a reader then fails with EPIPE instead of ending the process.
     bool ignore_sigpipe = false;
     int time_limit_seconds = 60;
+    // The stack size limit of the process in KiB (ulimit -s), or 0 for the inherited one.
+    unsigned stack_limit_kib = 0;
+    // A command that runs the program, such as strace with its options; the program's path and
+    // arguments follow it.
+    std::vector<std::string> launcher = {};
 };
 
 // The path of the binary under test (set by the build).
