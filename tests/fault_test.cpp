@@ -17,6 +17,12 @@
 #include "support/scratch_dir.h"
 #include "test_files.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KVO2ASCII_CLANG_ASAN 1
+#endif
+#endif
+
 namespace kvo::testing {
 namespace {
 
@@ -244,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The read-ahead block and the text block live off the stack, so a whole dump runs under the
 // smallest stack limit, as cat and od do. The sanitizers' runtime alone needs more.
 TEST(SmallStack, WholeDumpOfTheLargestFile) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(KVO2ASCII_CLANG_ASAN)
     GTEST_SKIP() << "the sanitizer runtime needs a larger stack";
 #endif
     ScratchDir dir;
