@@ -74,6 +74,12 @@ eventgen::EventImage short_data() {
     return image;
 }
 
+eventgen::EventImage no_data() {
+    eventgen::EventImage image = full_v3_event();
+    image.data.clear();
+    return image;
+}
+
 std::string first_samples(int count) {
     std::string text;
     for (int i = -50; i < -50 + count; ++i) text += std::to_string(i) + "\n";
@@ -107,6 +113,9 @@ std::vector<EndToEndCase> cases() {
          {v3, existing}, "", 0, "out.txt", counting_samples_text()},
         {"three paths: the third is written, the second neither read nor made",
          {"ev.kvo", "second.txt", "third.txt"}, {v3}, "", 0, "third.txt", both_v3(), {"second.txt"}},
+        {"no sample bytes at all: /d must leave an existing output file empty",
+         {"/d", "bare.kvo", "out.txt"}, {{"bare.kvo", bytes_of(no_data())}, existing}, "", 0,
+         "out.txt", ""},
         {"a short data block must end the listing early and normally", {"/d", "short.kvo"},
          {{"short.kvo", bytes_of(short_data())}}, first_samples(40), 0},
         {"no arguments must print the usage text", {}, {}, usage_text, 1},
