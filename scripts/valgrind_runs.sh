@@ -19,7 +19,7 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-"$build/fuzz/make_fuzz_seeds" "$work/seeds"
+"$build/make_event_set" --fuzz-seeds "$work/seeds"
 cd "$work"
 cp seeds/event_file/v2_full.kvo v2.kvo
 cp seeds/event_file/v3_full.kvo v3.kvo

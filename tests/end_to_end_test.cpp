@@ -80,12 +80,6 @@ eventgen::EventImage no_data() {
     return image;
 }
 
-std::string first_samples(int count) {
-    std::string text;
-    for (int i = -50; i < -50 + count; ++i) text += std::to_string(i) + "\n";
-    return text;
-}
-
 const std::string old_output = "previous contents\n";
 
 std::vector<EndToEndCase> cases() {
@@ -117,7 +111,7 @@ std::vector<EndToEndCase> cases() {
          {"/d", "bare.kvo", "out.txt"}, {{"bare.kvo", bytes_of(no_data())}, existing}, "", 0,
          "out.txt", ""},
         {"a short data block must end the listing early and normally", {"/d", "short.kvo"},
-         {{"short.kvo", bytes_of(short_data())}}, first_samples(40), 0},
+         {{"short.kvo", bytes_of(short_data())}}, sample_lines(eventgen::ramp(40, -50)), 0},
         {"no arguments must print the usage text", {}, {}, usage_text, 1},
         {"four arguments must print the usage text", {"a", "b", "c", "d"}, {}, usage_text, 1},
         {"/? asks for the usage text and is no error", {"/?"}, {}, usage_text, 0},

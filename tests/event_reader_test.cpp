@@ -159,10 +159,8 @@ TEST_P(SampleDelivery, RunsAndSingleReadsDeliverTheSameSamples) {
     }
 }
 
-std::vector<std::int16_t> ramp(int count, int first = 0) {
-    std::vector<std::int16_t> values;
-    for (int i = 0; i < count; ++i) values.push_back(static_cast<std::int16_t>(first + i));
-    return values;
+std::vector<std::int16_t> ramp(std::int32_t count, std::int32_t first = 0) {
+    return eventgen::ramp(count, first);
 }
 
 std::vector<std::int16_t> ramp_then(int count, std::vector<std::int16_t> tail) {

@@ -3,6 +3,7 @@
 #include "dump/sample_list.h"
 #include "event_builder.h"
 #include "support/scratch_dir.h"
+#include "test_files.h"
 
 namespace kvo {
 namespace {
@@ -23,18 +24,6 @@ std::string listing_of(const eventgen::EventImage& image) {
     return text;
 }
 
-std::string lines(int from, int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i) text += std::to_string(static_cast<std::int16_t>(from + i)) + "\n";
-    return text;
-}
-
-std::vector<std::int16_t> values(int from, int count) {
-    std::vector<std::int16_t> samples;
-    for (int i = 0; i < count; ++i) samples.push_back(static_cast<std::int16_t>(from + i));
-    return samples;
-}
-
 TEST(SampleList, ExtremesAsSignedDecimals) {
     eventgen::EventImage image = eventgen::valid_event(3, 100);
     image.data.assign({0xFF, 0x7F, 0x00, 0x80, 0xFF, 0xFF, 0x00, 0x00});
@@ -43,22 +32,22 @@ TEST(SampleList, ExtremesAsSignedDecimals) {
 
 TEST(SampleList, ShortBlockWithOddByteListsWhatIsThere) {
     eventgen::EventImage image = eventgen::valid_event(3, 100);
-    eventgen::set_samples(image, values(-20, 40));
+    eventgen::set_samples(image, eventgen::ramp(40, -20));
     image.data.push_back(0x01);
-    EXPECT_EQ(lines(-20, 40), listing_of(image));
+    EXPECT_EQ(testing::sample_lines(eventgen::ramp(40, -20)), listing_of(image));
 }
 
 TEST(SampleList, SurplusIsIgnored) {
     eventgen::EventImage image = eventgen::valid_event(3, 100);
-    eventgen::set_samples(image, values(0, 130));
-    EXPECT_EQ(lines(0, 100), listing_of(image));
+    eventgen::set_samples(image, eventgen::ramp(130, 0));
+    EXPECT_EQ(testing::sample_lines(eventgen::ramp(100, 0)), listing_of(image));
 }
 
 // Every int16 value, through several text and read blocks.
 TEST(SampleList, EveryValueAcrossBlocks) {
     eventgen::EventImage image = eventgen::valid_event(3, 65536);
-    eventgen::set_samples(image, values(-32768, 65536));
-    EXPECT_EQ(lines(-32768, 65536), listing_of(image));
+    eventgen::set_samples(image, eventgen::ramp(65536, -32768));
+    EXPECT_EQ(testing::sample_lines(eventgen::ramp(65536, -32768)), listing_of(image));
 }
 
 }  // namespace

@@ -1,22 +1,24 @@
-// Event files shared by the tests, each built from a valid file with the fields its cases need.
+// The event files shared by the tests and what the program prints of them.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
-#include "event_builder.h"
+#include "event_set.h"
 
 namespace kvo::testing {
 
-// Version 3 with every optional field given; 100 samples counting up from -50.
-eventgen::EventImage full_v3_event();
-
-// Version 2 with a comment and a sensor location; 100 samples counting up from -50.
-eventgen::EventImage plain_v2_event();
+using eventgen::full_v3_event;
+using eventgen::plain_v2_event;
 
 // The report that full_v3_event() prints, without the final "Data:" line.
 extern const char* const full_v3_report;
 // The report that plain_v2_event() prints, without the final "Data:" line.
 extern const char* const plain_v2_report;
+
+// The listing of these samples, one decimal per line.
+std::string sample_lines(const std::vector<std::int16_t>& samples);
 
 // The sample lines of both events: -50 to 49.
 std::string counting_samples_text();

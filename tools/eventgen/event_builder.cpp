@@ -43,6 +43,14 @@ struct Resonator {
 
 }  // namespace
 
+std::vector<std::int16_t> ramp(std::int32_t count, std::int32_t first) {
+    std::vector<std::int16_t> samples;
+    for (std::int32_t i = 0; i < count; ++i) {
+        samples.push_back(static_cast<std::int16_t>(static_cast<std::uint16_t>(first + i)));
+    }
+    return samples;
+}
+
 EventImage valid_event(std::int16_t version, std::int32_t sample_count) {
     using namespace header_field;
     EventImage image{};

@@ -34,6 +34,9 @@ void put_long_sample_count(EventImage& image, std::int32_t count);
 // Stores the count the way a recorder does: short form below 65435, long form above.
 void set_sample_count(EventImage& image, std::int32_t count);
 
+// `count` samples counting up from `first`, each taken as an int16 (32767 is followed by -32768).
+std::vector<std::int16_t> ramp(std::int32_t count, std::int32_t first);
+
 // Replaces the data block with these samples, little-endian.
 void set_samples(EventImage& image, const std::vector<std::int16_t>& samples);
 

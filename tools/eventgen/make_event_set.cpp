@@ -1,146 +1,156 @@
-// Writes a set of varied event files into a folder: make_event_set FOLDER
-//
-// The set reaches every branch of the reader, the header decoders and the report (both header
-// versions, both forms of the sample count, fields given and not given, negative coordinates,
-// rates that need rounding, a short data block, an invalid header), so that the dumps of two
-// builds of kvo2ascii, on different hosts, can be compared byte for byte.
+// Writes event files made with the event-file builder into a folder:
+//   make_event_set FOLDER               the set for comparing the dumps of builds on different
+//                                       hosts (its names are printed)
+//   make_event_set --fuzz-seeds FOLDER  the seed corpora of the fuzz targets: FOLDER/event_file/
+//                                       (the set above, the tests' files, short, odd and cut files,
+//                                       long counts) and FOLDER/command_line/ (argument lists,
+//                                       split at zero bytes); the valgrind runs use them too
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "event_builder.h"
+#include "event_set.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace kvo;
+using namespace kvo::eventgen;
 using namespace kvo::header_field;
-using kvo::eventgen::EventImage;
-using kvo::eventgen::put;
+using Bytes = std::vector<unsigned char>;
 
-struct NamedEvent {
-    const char* name;
-    EventImage image;
-};
-
-// Version 2: a word-text comment that covers the bytes where a version 3 header keeps its
-// A/D bits, event time and magnitude, and a recording that runs past midnight.
-EventImage v2_past_midnight() {
-    EventImage image = eventgen::example_event(3000, 11);
-    put(image, header_version, 2);
-    put(image, comment_v2, "Version 2 comment, long enough to run over the v3 fields at 88");
-    put(image, start_hour, 23);
-    put(image, start_minute, 59);
-    put(image, start_second, 50);
-    put(image, start_tenths, 5);
-    put(image, end_hour, 0);
-    put(image, end_minute, 0);
-    put(image, end_second, 20);
-    put(image, sensor_latitude, {0, -250});
-    put(image, sensor_longitude, {0, 7});
-    put(image, sensor_orientation, 'N');
+EventImage changed(EventImage image, const std::function<void(EventImage&)>& change) {
+    change(image);
     return image;
 }
 
-// Version 2 with empty texts, a zero orientation byte and negative times that still pass.
-EventImage v2_empty_texts() {
-    EventImage image = eventgen::valid_event(2, 100);
-    put(image, start_hour, -1);
-    put(image, start_tenths, -3);
-    put(image, end_hour, 0);
-    put(image, end_minute, 0);
-    put(image, end_second, 3);
-    put(image, sensor_orientation, 0);
-    put(image, ad_base, -2048);
-    eventgen::set_samples(image, {-32768, 32767, -1, 0, 1, 255, 256, -256, 12345, -12345});
-    return image;
+Bytes cut(const EventImage& image, std::size_t size) {
+    Bytes bytes = file_bytes(image);
+    bytes.resize(size);
+    return bytes;
 }
 
-// Version 3 with a long sample count (past the short form's reach) and full-scale samples.
-EventImage v3_long_count() {
-    EventImage image = eventgen::example_event(200000, 3);
-    std::vector<std::int16_t> samples = eventgen::synthetic_seismogram(200000, 3);
-    for (std::size_t i = 0; i < samples.size(); i += 997) {
-        samples[i] = (i / 997) % 2 == 0 ? std::int16_t{-32768} : std::int16_t{32767};
+// The comparison set and the test files, and files cut or changed at the reader's edges.
+std::vector<std::pair<std::string, Bytes>> event_file_seeds() {
+    const EventImage v3 = full_v3_event();
+    const EventImage v2 = plain_v2_event();
+    const auto long_count = [](std::int32_t count) {
+        return [count](EventImage& i) {
+            put(i, short_sample_count, long_count_follows);
+            put_long_sample_count(i, count);
+        };
+    };
+    std::vector<std::pair<std::string, Bytes>> seeds = {
+        {"v3_full.kvo", file_bytes(v3)},
+        {"v2_full.kvo", file_bytes(v2)},
+        {"v3_plain.kvo", file_bytes(valid_event(3, 100))},
+        {"v2_plain.kvo", file_bytes(valid_event(2, 100))},
+        {"v3_odd_byte.kvo", file_bytes(changed(v3, [](EventImage& i) { i.data.push_back(0x7F); }))},
+        {"v3_short_data.kvo", file_bytes(changed(v3, [](EventImage& i) { i.data.resize(81); }))},
+        {"v3_no_data.kvo", file_bytes(changed(v3, [](EventImage& i) { i.data.clear(); }))},
+        {"v3_surplus_data.kvo",
+         file_bytes(changed(v3, [](EventImage& i) { set_samples(i, ramp(130, 0)); }))},
+        // More data than one read-ahead block and one text block hold, so that refills and
+        // flushes run: a whole data block, and one cut short at an odd byte in its second block.
+        {"v3_several_blocks.kvo", file_bytes(example_event(40000, 7))},
+        {"v3_several_blocks_cut_odd.kvo",
+         file_bytes(changed(example_event(40000, 8),
+                            [](EventImage& i) { i.data.resize(50001); }))},
+        {"long_count_250000.kvo", file_bytes(changed(v3, long_count(250000)))},
+        {"long_count_250001.kvo", file_bytes(changed(v3, long_count(250001)))},
+        {"long_count_99.kvo", file_bytes(changed(v3, long_count(99)))},
+        {"long_count_int32_min.kvo", file_bytes(changed(v3, long_count(INT32_MIN)))},
+        {"long_count_int32_max.kvo", file_bytes(changed(v3, long_count(INT32_MAX)))},
+        {"short_count_65534.kvo",
+         file_bytes(changed(v2, [](EventImage& i) { put(i, short_sample_count, std::uint16_t{65534}); }))},
+        {"short_count_199.kvo",
+         file_bytes(changed(v2, [](EventImage& i) { put(i, short_sample_count, std::uint16_t{199}); }))},
+        {"extreme_times.kvo", file_bytes(changed(v3, [](EventImage& i) {
+             for (const kvo::Int16Field f : {start_hour, start_minute, start_second, start_tenths,
+                                             end_hour, end_minute, end_second, end_tenths}) {
+                 put(i, f, std::int16_t{-32768});
+             }
+         }))},
+        {"extreme_values.kvo", file_bytes(changed(v3, [](EventImage& i) {
+             put(i, sensor_latitude, {-1, 32767});
+             put(i, sensor_longitude, {-32768, -32768});
+             put(i, event_latitude, {32767, -32768});
+             put(i, magnitude_tenths, std::int16_t{-32768});
+             put(i, depth_tenths, std::int16_t{32767});
+             put(i, event_hour, std::int8_t{-128});
+         }))},
+        {"bad_marker.kvo", file_bytes(changed(v3, [](EventImage& i) { i.prefix.bytes[0] = 0xFC; }))},
+        {"version_4.kvo", file_bytes(changed(v3, [](EventImage& i) { put(i, header_version, std::int16_t{4}); }))},
+        {"empty.kvo", {}},
+        {"cut_6.kvo", cut(v3, 6)},
+        {"cut_7.kvo", cut(v3, 7)},
+        {"cut_206.kvo", cut(v3, 206)},
+        {"cut_207.kvo", cut(v3, 207)},
+    };
+    for (const NamedEvent& event : comparison_set()) seeds.emplace_back(event.name, file_bytes(event.image));
+    return seeds;
+}
+
+std::vector<std::pair<std::string, std::string>> command_line_seeds() {
+    using namespace std::string_literals;
+    return {
+        {"one_path", "in"},
+        {"two_paths", "in\0out"s},
+        {"three_paths", "in\0mid\0out"s},
+        {"four_paths", "a\0b\0c\0d"s},
+        {"data_only", "/d\0in"s},
+        {"header_after_path", "in\0/H\0out"s},
+        {"long_option", "/Hx\0in"s},
+        {"both_flags", "/d\0/h\0in"s},
+        {"usage", "/?"},
+        {"usage_after_path", "in\0/?x"s},
+        {"lone_slash", "/\0in"s},
+        {"minus_path", "-d"},
+        {"empty_first", "\0in\0out"s},
+        {"empty_last", "in\0out\0"s},
+        {"no_arguments", ""},
+    };
+}
+
+bool write_all(const fs::path& folder, const std::string& name, const Bytes& bytes) {
+    if (write_file((folder / name).string(), bytes)) return true;
+    std::fprintf(stderr, "make_event_set: cannot write %s\n", (folder / name).string().c_str());
+    return false;
+}
+
+int write_comparison_set(const fs::path& folder) {
+    for (const NamedEvent& event : comparison_set()) {
+        if (!write_all(folder, event.name, file_bytes(event.image))) return 1;
+        std::puts(event.name);
     }
-    eventgen::set_samples(image, samples);
-    put(image, end_minute, 55);
-    put(image, end_second, 7);
-    return image;
+    return 0;
 }
 
-// Version 3 with nothing optional given: no event time, position, magnitude, depth or bits.
-EventImage v3_nothing_given() {
-    EventImage image = eventgen::example_event(1000, 5);
-    put(image, event_time_flag, no_event_time);
-    put(image, event_latitude, {0, 0});
-    put(image, event_longitude, {0, 0});
-    put(image, magnitude_tenths, 0);
-    put(image, depth_tenths, 0);
-    put(image, ad_bits, 0);
-    put(image, comment_v3, "");
-    put(image, sensor_location, "");
-    return image;
-}
-
-// Version 3 whose event time is shown only by its kind, with negative tenths and a rate that
-// has to be rounded (1000 samples in 3 seconds).
-EventImage v3_rounded_rate() {
-    EventImage image = eventgen::example_event(1000, 9);
-    put(image, start_second, 30);
-    put(image, end_minute, 21);
-    put(image, end_second, 33);
-    put(image, event_time_kind, 'X');
-    put(image, magnitude_type, "mb");
-    put(image, magnitude_tenths, -5);
-    put(image, depth_tenths, -12);
-    put(image, event_latitude, {0, -1});
-    put(image, event_longitude, {179, 999});
-    put(image, comment_v3, "Odd length comment.   ");
-    return image;
-}
-
-// Version 3 with a duration under one whole second, and a data block that ends in an odd byte
-// before the sample count is reached.
-EventImage v3_zero_duration_short_data() {
-    EventImage image = eventgen::example_event(500, 13);
-    put(image, end_hour, 10);
-    put(image, end_minute, 21);
-    put(image, end_second, 30);
-    put(image, end_tenths, 9);
-    image.data.resize(321 * 2 + 1);
-    return image;
-}
-
-// A header that fails the year test: only the message is printed.
-EventImage v3_invalid_year() {
-    EventImage image = eventgen::example_event(200, 1);
-    put(image, start_year, 2011);
-    return image;
+int write_fuzz_seeds(const fs::path& root) {
+    std::error_code error;
+    fs::create_directories(root / "event_file", error);
+    fs::create_directories(root / "command_line", error);
+    if (error) {
+        std::fprintf(stderr, "make_event_set: cannot make folders under %s\n", root.string().c_str());
+        return 1;
+    }
+    for (const auto& [name, bytes] : event_file_seeds()) {
+        if (!write_all(root / "event_file", name, bytes)) return 1;
+    }
+    for (const auto& [name, text] : command_line_seeds()) {
+        if (!write_all(root / "command_line", name, Bytes(text.begin(), text.end()))) return 1;
+    }
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fputs("usage: make_event_set FOLDER\n", stderr);
-        return 2;
-    }
-    const std::vector<NamedEvent> events = {
-        {"v2_past_midnight.kvo", v2_past_midnight()},
-        {"v2_empty_texts.kvo", v2_empty_texts()},
-        {"v3_long_count.kvo", v3_long_count()},
-        {"v3_nothing_given.kvo", v3_nothing_given()},
-        {"v3_rounded_rate.kvo", v3_rounded_rate()},
-        {"v3_zero_duration_short_data.kvo", v3_zero_duration_short_data()},
-        {"v3_invalid_year.kvo", v3_invalid_year()},
-    };
-    for (const NamedEvent& event : events) {
-        const std::string path = std::string(argv[1]) + "/" + event.name;
-        if (!eventgen::write_file(path, eventgen::file_bytes(event.image))) {
-            std::fprintf(stderr, "make_event_set: cannot write %s\n", path.c_str());
-            return 1;
-        }
-        std::puts(event.name);
-    }
-    return 0;
+    if (argc == 2) return write_comparison_set(argv[1]);
+    if (argc == 3 && std::strcmp(argv[1], "--fuzz-seeds") == 0) return write_fuzz_seeds(argv[2]);
+    std::fputs("usage: make_event_set FOLDER | make_event_set --fuzz-seeds FOLDER\n", stderr);
+    return 2;
 }
