@@ -125,7 +125,12 @@ bool have_strace() { return std::system("command -v strace >/dev/null 2>&1") == 
 // `error`, and logs every such call on that path to `log`.
 std::vector<std::string> failing(const std::string& call, const std::string& error, int which,
                                  const std::string& path, const std::string& log) {
-    return {"strace", "-qq", "-o", log, "-P", path, "-e", "trace=" + call,
+    // LeakSanitizer cannot work under ptrace; in a sanitizer build the other runs check leaks.
+    const char* sanitizer_options = std::getenv("ASAN_OPTIONS");
+    const std::string no_leak_check =
+        std::string(sanitizer_options != nullptr ? sanitizer_options : "") + ":detect_leaks=0";
+    return {"strace", "-qq", "-o", log, "-E", "ASAN_OPTIONS=" + no_leak_check, "-P", path,
+            "-e", "trace=" + call,
             "-e", "inject=" + call + ":error=" + error + ":when=" + std::to_string(which)};
 }
 
