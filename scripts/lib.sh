@@ -49,9 +49,14 @@ check_dump() {
 }
 
 # check_page PAGE: groff -ww finds nothing to warn about, man -l renders it with its sections.
+# A PAGE ending in .gz is read through gzip -dc.
 check_page() {
     local page=$1 warnings rendered
-    warnings=$(groff -ww -z -man "$page" 2>&1)
+    if [[ $page == *.gz ]]; then
+        warnings=$(gzip -dc "$page" | groff -ww -z -man 2>&1)
+    else
+        warnings=$(groff -ww -z -man "$page" 2>&1)
+    fi
     if [ -z "$warnings" ]; then
         pass "groff -ww -z -man ${page#$SCRATCH/}: no warnings"
     else
