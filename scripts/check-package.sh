@@ -119,8 +119,10 @@ fi
 # The copyright file: the machine-readable format, one paragraph for all files, its Copyright
 # field the line of LICENSE and its license text the rest of LICENSE.
 copyright=$DOC/copyright
-license_text=$(awk '/^License: /{on=1; next} on && /^ /{sub(/^ /, ""); print ($0 == "." ? "" : $0)}' "$copyright")
-if head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
+license_text=$(awk '/^License: /{on=1; next} on && /^ /{sub(/^ /, ""); print ($0 == "." ? "" : $0)}' \
+    "$copyright")
+format='Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/'
+if [ "$(head -n 1 "$copyright")" = "$format" ] &&
     grep -qx 'Files: \*' "$copyright" && grep -qx 'License: Expat' "$copyright" &&
     grep -q 'MIT license' "$copyright" &&
     grep -qxF "Copyright (c) $(sed -n 's/^Copyright: //p' "$copyright")" "$SOURCE_DIR/LICENSE" &&
@@ -167,9 +169,12 @@ CXXFLAGS="$PACKAGER_CXXFLAGS${CXXFLAGS:+ $CXXFLAGS}" \
     cmake -S "$SOURCE_DIR" -B "$PACKAGER" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
     -DKVO2ASCII_TESTS=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 cmake --build "$PACKAGER" -j --target kvo2ascii >/dev/null
-# Build type None: the packager's flags and the project's warnings, no optimisation of its own.
+# Build type None: the packager's flags and the project's warnings, no optimisation level or
+# -DNDEBUG of a build type besides the packager's own -O2.
 main_command=$(grep -F '"command"' "$PACKAGER/compile_commands.json" | grep -F 'src/run/main.cpp')
-if grep -qF -- "$PACKAGER_CXXFLAGS" <<<"$main_command" && ! grep -qE -- ' -O[0-3s] .* -O| -DNDEBUG' <<<"$main_command"; then
+levels=$(grep -oE -- ' -O[0-9sgz]? ' <<<"$main_command" | wc -l)
+if grep -qF -- "$PACKAGER_CXXFLAGS" <<<"$main_command" && [ "$levels" -eq 1 ] &&
+    ! grep -qF -- -DNDEBUG <<<"$main_command"; then
     pass "main.cpp is compiled with the packager's flags and no build type's flags"
 else
     fail "main.cpp is not compiled with just the packager's flags: $main_command"
@@ -182,9 +187,10 @@ else
 fi
 # DESTDIR and the configured prefix.
 DESTDIR="$SCRATCH/destdir" cmake --install "$PACKAGER" >/dev/null
-if [ -x "$SCRATCH/destdir/usr/bin/kvo2ascii" ] && [ -f "$SCRATCH/destdir/usr/share/man/man1/kvo2ascii.1" ]; then
-    pass "DESTDIR=<scratch> cmake --install: usr/bin/kvo2ascii and usr/share/man/man1/kvo2ascii.1 under it"
+installed=$(cd "$SCRATCH/destdir" && find . -type f | sort | tr '\n' ' ')
+if [ "$installed" = "./usr/bin/kvo2ascii ./usr/share/man/man1/kvo2ascii.1 " ]; then
+    pass "DESTDIR=<scratch> cmake --install, prefix /usr: $installed"
 else
-    fail "DESTDIR=<scratch> cmake --install: $(cd "$SCRATCH/destdir" 2>/dev/null && find . -type f | tr '\n' ' ')"
+    fail "DESTDIR=<scratch> cmake --install, prefix /usr: $installed"
 fi
 finish
