@@ -15,12 +15,13 @@ build_native() {
     cmake --build "$NATIVE_BUILD" -j --target "$@" >/dev/null
 }
 
-# build_cross FOLDER TOOLCHAIN TARGET...: a release build with a toolchain file, no tests.
+# build_cross FOLDER TOOLCHAIN TARGET...: a release build with a toolchain file, no tests, the
+# program linked fully statically (it runs with no library of the target beside it).
 build_cross() {
     local folder=$1 toolchain=$2
     shift 2
     cmake -S "$SOURCE_DIR" -B "$folder" -DCMAKE_TOOLCHAIN_FILE="$SOURCE_DIR/cmake/$toolchain" \
-        -DCMAKE_BUILD_TYPE=Release -DKVO2ASCII_TESTS=OFF >/dev/null
+        -DCMAKE_BUILD_TYPE=Release -DKVO2ASCII_TESTS=OFF -DKVO2ASCII_LINK=full >/dev/null
     cmake --build "$folder" -j --target "$@" >/dev/null
 }
 
@@ -48,9 +49,14 @@ check_dump() {
 }
 
 # check_page PAGE: groff -ww finds nothing to warn about, man -l renders it with its sections.
+# A PAGE ending in .gz is read through gzip -dc.
 check_page() {
     local page=$1 warnings rendered
-    warnings=$(groff -ww -z -man "$page" 2>&1)
+    if [[ $page == *.gz ]]; then
+        warnings=$(gzip -dc "$page" | groff -ww -z -man 2>&1)
+    else
+        warnings=$(groff -ww -z -man "$page" 2>&1)
+    fi
     if [ -z "$warnings" ]; then
         pass "groff -ww -z -man ${page#$SCRATCH/}: no warnings"
     else

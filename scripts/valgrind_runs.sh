@@ -4,16 +4,19 @@
 # text and a full disk. Each run must show no memory error and no leak, exit with its usual
 # status, and print the same as the same run without valgrind.
 #   scripts/valgrind_runs.sh BUILD_DIR
-# BUILD_DIR is a build without sanitizers and with -DKVO2ASCII_STATIC=OFF: memcheck finds a
-# program's heap by replacing malloc and free in the C library it loads, which a statically
-# linked program does not do, so a leak check of a static binary would pass without looking.
+# BUILD_DIR is a build without sanitizers and with -DKVO2ASCII_LINK=none: memcheck finds a
+# program's heap by replacing malloc and free in the C library it loads (a leak check of a
+# program with the C library linked in would pass without looking), and operator new and delete
+# in the C++ runtime it loads (with the runtime linked in, a delete that does not match its new
+# would go unseen).
 set -euo pipefail
 
 build=$(cd "${1:?usage: scripts/valgrind_runs.sh BUILD_DIR}" && pwd)
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 binary=$build/kvo2ascii
-if ! readelf -l "$binary" | grep -q 'program interpreter'; then
-    echo "valgrind_runs: $binary is linked statically; build it with -DKVO2ASCII_STATIC=OFF" >&2
+if ! readelf -d "$binary" | grep -q 'NEEDED.*libstdc++'; then
+    echo "valgrind_runs: $binary does not load the C++ runtime;" \
+        "build it with -DKVO2ASCII_LINK=none" >&2
     exit 2
 fi
 work=$(mktemp -d)
