@@ -21,4 +21,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # and C++ runtimes when it is linked dynamically (-DKVO2ASCII_STATIC=OFF).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/packaging_windows.cmake)
+endif()
 include(CPack)
