@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "utf8_win32.h"
@@ -16,13 +17,50 @@
 namespace kvo {
 namespace {
 
-bool file_identity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& information) {
-    return handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &information) != 0;
+enum class Sameness { same, different, unknown };
+
+template <typename Information>
+bool query(HANDLE handle, FILE_INFO_BY_HANDLE_CLASS kind, Information& information) {
+    return GetFileInformationByHandleEx(handle, kind, &information, sizeof information) != 0;
 }
 
-bool same_identity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
-    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+// Wine gives no volume for a standard handle it made from a Unix descriptor (kvo2ascii ev.kvo
+// >> ev.kvo), so GetFileInformationByHandle fails there, though the file ID is known. Then the
+// 128-bit file ID, the times and the size must all agree, which two files on different volumes
+// that happen to share an ID do not.
+Sameness compare_file_ids(HANDLE a, HANDLE b) {
+    FILE_ID_INFO id_a{};
+    FILE_ID_INFO id_b{};
+    FILE_BASIC_INFO basic_a{};
+    FILE_BASIC_INFO basic_b{};
+    FILE_STANDARD_INFO standard_a{};
+    FILE_STANDARD_INFO standard_b{};
+    if (!query(a, FileIdInfo, id_a) || !query(b, FileIdInfo, id_b) ||
+        !query(a, FileBasicInfo, basic_a) || !query(b, FileBasicInfo, basic_b) ||
+        !query(a, FileStandardInfo, standard_a) || !query(b, FileStandardInfo, standard_b)) {
+        return Sameness::unknown;
+    }
+    const bool same =
+        std::memcmp(id_a.FileId.Identifier, id_b.FileId.Identifier, sizeof id_a.FileId.Identifier) == 0 &&
+        basic_a.CreationTime.QuadPart == basic_b.CreationTime.QuadPart &&
+        basic_a.LastWriteTime.QuadPart == basic_b.LastWriteTime.QuadPart &&
+        standard_a.EndOfFile.QuadPart == standard_b.EndOfFile.QuadPart;
+    return same ? Sameness::same : Sameness::different;
+}
+
+// Two open handles on files on disk: one file when the volume serial number and the file index
+// agree.
+Sameness compare_files(HANDLE a, HANDLE b) {
+    BY_HANDLE_FILE_INFORMATION information_a{};
+    BY_HANDLE_FILE_INFORMATION information_b{};
+    if (GetFileInformationByHandle(a, &information_a) == 0 ||
+        GetFileInformationByHandle(b, &information_b) == 0) {
+        return compare_file_ids(a, b);
+    }
+    const bool same = information_a.dwVolumeSerialNumber == information_b.dwVolumeSerialNumber &&
+                      information_a.nFileIndexHigh == information_b.nFileIndexHigh &&
+                      information_a.nFileIndexLow == information_b.nFileIndexLow;
+    return same ? Sameness::same : Sameness::different;
 }
 
 HANDLE handle_of(std::FILE* stream) {
@@ -118,11 +156,7 @@ std::FILE* open_output_file(const std::string& path, std::FILE* input) {
     // Devices and pipes (NUL, CON, a named pipe) are never the input file and cannot be
     // truncated; only a file on disk is compared and emptied.
     if (GetFileType(handle) == FILE_TYPE_DISK) {
-        BY_HANDLE_FILE_INFORMATION output_information{};
-        BY_HANDLE_FILE_INFORMATION input_information{};
-        const bool known = file_identity(handle, output_information) &&
-                           file_identity(handle_of(input), input_information);
-        if (!known || same_identity(output_information, input_information) ||
+        if (compare_files(handle, handle_of(input)) != Sameness::different ||
             SetEndOfFile(handle) == 0) {
             CloseHandle(handle);
             return nullptr;
@@ -138,10 +172,7 @@ bool same_file(std::FILE* a, std::FILE* b) {
     if (GetFileType(handle_a) != FILE_TYPE_DISK || GetFileType(handle_b) != FILE_TYPE_DISK) {
         return false;
     }
-    BY_HANDLE_FILE_INFORMATION information_a{};
-    BY_HANDLE_FILE_INFORMATION information_b{};
-    return file_identity(handle_a, information_a) && file_identity(handle_b, information_b) &&
-           same_identity(information_a, information_b);
+    return compare_files(handle_a, handle_b) == Sameness::same;
 }
 
 // A console gets the text as UTF-16, so that every name shows as typed; a file or a pipe gets
