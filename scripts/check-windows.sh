@@ -161,7 +161,7 @@ for pair in 'synthetic_event.kvo SYNTHETIC_EVENT.KVO' 'synthetic_event.kvo .\syn
         cmp -s "$folder/$input" "$EXAMPLE"; then
         pass "input $input, output $shown: status 1, \"Can't open output file ...\" CRLF, input intact"
     else
-        fail "input $input, output $shown: status $status, stdout: $(od -An -c "$folder.stdout" | tr -s ' ' | head -3)"
+        fail "input $input, output $shown: status $status, stdout: $(head -c 200 "$folder.stdout")"
     fi
 done
 
@@ -184,10 +184,13 @@ console_case() {
     (cd "$folder" && "$LINUX_EXE" "$@") >"$folder.linux" || linux_status=$?
     command="cd $(printf %q "$folder") && wine $(printf %q "$WINDOWS_EXE")$(printf ' %q' "$@")"
     script -qec "$command" /dev/null >"$folder.console" </dev/null || windows_status=$?
-    if [ "$linux_status" -eq "$windows_status" ] && [ "$(console_text "$folder.console")" = "$(expand "$folder.linux")" ]; then
-        pass "$name: status $linux_status on both; the console shows \"$(head -n 1 "$folder.linux")\"$([ "$(lines_of "$folder.linux")" -le 1 ] || echo " and $(($(lines_of "$folder.linux") - 1)) lines more")"
+    local shown first
+    shown=$(console_text "$folder.console")
+    first=$(expand "$folder.linux" | grep -m 1 .)
+    if [ "$linux_status" -eq "$windows_status" ] && [ "$shown" = "$(expand "$folder.linux")" ]; then
+        pass "$name: status $linux_status on both; the console shows \"$first\"$([ "$(lines_of "$folder.linux")" -eq 1 ] || echo " and the rest")"
     else
-        fail "$name: status $windows_status on Windows, $linux_status on Linux; the console shows: $(console_text "$folder.console" | head -3)"
+        fail "$name: status $windows_status on Windows, $linux_status on Linux; the console shows: $(head -3 <<<"$shown")"
     fi
 }
 if script -qec true /dev/null >/dev/null 2>&1 </dev/null; then
@@ -203,51 +206,57 @@ echo "--- the release zip"
 started=$SECONDS
 VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$WINDOWS_BUILD/CMakeCache.txt")
 ZIP_NAME=kvo2ascii-$VERSION-win64
-rm -f "$WINDOWS_BUILD/$ZIP_NAME.zip"
-(cd "$WINDOWS_BUILD" && cpack -G ZIP >"$SCRATCH/cpack.log" 2>&1) || cat "$SCRATCH/cpack.log"
+ZIP=$WINDOWS_BUILD/$ZIP_NAME.zip
 UNZIPPED=$SCRATCH/unzipped/$ZIP_NAME
-expected_files="$ZIP_NAME/LICENSE.txt $ZIP_NAME/README.md $ZIP_NAME/kvo2ascii.exe $ZIP_NAME/kvo2ascii.txt"
-if [ -f "$WINDOWS_BUILD/$ZIP_NAME.zip" ] && unzip -q "$WINDOWS_BUILD/$ZIP_NAME.zip" -d "$SCRATCH/unzipped"; then
-    files=$(cd "$SCRATCH/unzipped" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
-    if [ "$files" = "$expected_files " ]; then
-        pass "cpack -G ZIP: $ZIP_NAME.zip, $(stat -c %s "$WINDOWS_BUILD/$ZIP_NAME.zip") bytes: $files"
+rm -f "$ZIP"
+(cd "$WINDOWS_BUILD" && cpack -G ZIP >"$SCRATCH/cpack.log" 2>&1) || cat "$SCRATCH/cpack.log"
+if [ -f "$ZIP" ] && unzip -q "$ZIP" -d "$SCRATCH/unzipped"; then
+    files=$(cd "$SCRATCH/unzipped" && find . -type f | sort | tr '\n' ' ')
+    expected=""
+    for file in LICENSE.txt README.md kvo2ascii.exe kvo2ascii.txt; do expected+="./$ZIP_NAME/$file "; done
+    if [ "$files" = "$expected" ]; then
+        pass "cpack -G ZIP: ${ZIP#$SOURCE_DIR/}, $(stat -c %s "$ZIP") bytes, holds $files"
     else
-        fail "$ZIP_NAME.zip holds $files, not $expected_files"
+        fail "$ZIP_NAME.zip holds $files, not $expected"
     fi
 else
     fail "cpack -G ZIP made no $ZIP_NAME.zip that unzip can unpack"
 fi
+
 if [ -f "$UNZIPPED/kvo2ascii.exe" ]; then
-    sections=$(x86_64-w64-mingw32-objdump -h "$UNZIPPED/kvo2ascii.exe" | awk '$2 ~ /^\.debug/ {printf " %s", $2}')
-    symbols=$(x86_64-w64-mingw32-objdump -t "$UNZIPPED/kvo2ascii.exe" | grep -c -v -e '^$' -e 'file format' -e 'SYMBOL TABLE' -e 'no symbols' || true)
-    dlls=$(dlls_of "$UNZIPPED/kvo2ascii.exe")
-    if [ -z "$sections" ] && [ "$symbols" -eq 0 ] && [ "$dlls" = "KERNEL32.dll, msvcrt.dll" ]; then
-        pass "kvo2ascii.exe: $(stat -c %s "$UNZIPPED/kvo2ascii.exe") bytes, stripped (no debug sections, no symbols), imports $dlls"
+    exe=$UNZIPPED/kvo2ascii.exe
+    sections=$(x86_64-w64-mingw32-objdump -h "$exe" | awk '$2 ~ /^\.debug/ {printf " %s", $2}')
+    symbols=$(x86_64-w64-mingw32-objdump -t "$exe" | sed -n '/^SYMBOL TABLE:/,$p' |
+        grep -c -v -e '^SYMBOL TABLE:' -e '^no symbols' -e '^$' || true)
+    if [ -z "$sections" ] && [ "$symbols" -eq 0 ] && [ "$(dlls_of "$exe")" = "KERNEL32.dll, msvcrt.dll" ]; then
+        pass "kvo2ascii.exe: $(stat -c %s "$exe") bytes, no debug sections, no symbols, imports $(dlls_of "$exe")"
     else
-        fail "kvo2ascii.exe: debug sections:${sections:- none}; $symbols symbols; imports $dlls"
+        fail "kvo2ascii.exe: debug sections:${sections:- none}; $symbols symbols; imports $(dlls_of "$exe")"
     fi
 fi
-for text in LICENSE.txt:LICENSE README.md:README.md kvo2ascii.txt:; do
-    file=$UNZIPPED/${text%%:*} source=${text#*:}
+# The license and the README as they are in the source tree, but for CRLF.
+for text in LICENSE.txt:LICENSE README.md:README.md; do
+    file=$UNZIPPED/${text%%:*}
     [ -f "$file" ] || continue
-    bare=$(grep -a -c -v $'\r$' "$file" || true)
-    if [ -n "$source" ]; then
-        if [ "$bare" -eq 0 ] && sed 's/\r$//' "$file" | cmp -s - "$SOURCE_DIR/$source"; then
-            pass "${text%%:*}: $(lines_of "$file") lines CRLF, $source after CRLF->LF"
-        else
-            fail "${text%%:*}: $bare lines without CR, or not $source after CRLF->LF"
-        fi
-        continue
-    fi
-    # The manual page as plain text: its sections and the usage line, no overstrikes or escapes.
-    sections=$(sed 's/\r$//' "$file" | grep -c -E '^(NAME|SYNOPSIS|DESCRIPTION|OPTIONS|OUTPUT|EXIT STATUS|EVENT FILE FORMAT|EXAMPLES|NOTES)$' || true)
-    if [ "$bare" -eq 0 ] && [ "$sections" -eq 9 ] && ! grep -q -P '[\x08\x1b]' "$file" &&
-        grep -qF 'kvo2ascii [ /d /h /? ] InputFile [ OutputFile ]' "$file"; then
-        pass "kvo2ascii.txt: the manual page, $(lines_of "$file") lines of plain text CRLF, all 9 sections, the usage line"
+    difference=$(same_text "$file" "$SOURCE_DIR/${text#*:}")
+    if [ -z "$difference" ]; then
+        pass "${text%%:*}: $(describe_text "$file") to ${text#*:}"
     else
-        fail "kvo2ascii.txt: $bare lines without CR, $sections of 9 sections, or overstrikes or escapes in it"
+        fail "${text%%:*}: $difference"
     fi
 done
+# The manual page as plain text: its sections and the usage line, no overstrikes or escapes.
+if [ -f "$UNZIPPED/kvo2ascii.txt" ]; then
+    manual=$UNZIPPED/kvo2ascii.txt
+    bare=$(grep -a -c -v $'\r$' "$manual" || true)
+    sections=$(sed 's/\r$//' "$manual" | grep -c -E "$MANUAL_SECTIONS" || true)
+    if [ "$bare" -eq 0 ] && [ "$sections" -eq 9 ] && ! grep -q -P '[\x08\x1b]' "$manual" &&
+        grep -qF 'kvo2ascii [ /d /h /? ] InputFile [ OutputFile ]' "$manual"; then
+        pass "kvo2ascii.txt: the manual page, $(lines_of "$manual") lines of plain text CRLF, all 9 sections, the usage line"
+    else
+        fail "kvo2ascii.txt: $bare lines without CR, $sections of 9 sections, or overstrikes or escapes"
+    fi
+fi
 if [ -f "$UNZIPPED/kvo2ascii.exe" ]; then
     CANDIDATE=(wine "$UNZIPPED/kvo2ascii.exe") CANDIDATE_NAME="the zip's kvo2ascii.exe"
     run_case "the zip's kvo2ascii.exe on the example" - synthetic_event.kvo

@@ -47,6 +47,9 @@ check_dump() {
     fi
 }
 
+# The manual page's section headings, as a rendering shows them.
+MANUAL_SECTIONS='^(NAME|SYNOPSIS|DESCRIPTION|OPTIONS|OUTPUT|EXIT STATUS|EVENT FILE FORMAT|EXAMPLES|NOTES)$'
+
 # check_page PAGE: groff -ww finds nothing to warn about, man -l renders it with its sections.
 check_page() {
     local page=$1 warnings rendered
@@ -58,7 +61,7 @@ check_page() {
     fi
     rendered=$(MANWIDTH=80 man --warnings -l -P cat "$page" 2>"$SCRATCH/man.err")
     local sections
-    sections=$(grep -c -E '^(NAME|SYNOPSIS|DESCRIPTION|OPTIONS|OUTPUT|EXIT STATUS|EVENT FILE FORMAT|EXAMPLES|NOTES)$' <<<"$rendered" || true)
+    sections=$(grep -c -E "$MANUAL_SECTIONS" <<<"$rendered" || true)
     if [ ! -s "$SCRATCH/man.err" ] && [ "$sections" -eq 9 ] &&
         grep -qF 'kvo2ascii [ /d /h /? ] InputFile [ OutputFile ]' <<<"$rendered"; then
         pass "man -l ${page#$SCRATCH/}: $(wc -l <<<"$rendered") lines, all 9 sections, the usage line; begins:"

@@ -41,7 +41,7 @@ Sameness compare_file_ids(HANDLE a, HANDLE b) {
         return Sameness::unknown;
     }
     const bool same =
-        std::memcmp(id_a.FileId.Identifier, id_b.FileId.Identifier, sizeof id_a.FileId.Identifier) == 0 &&
+        std::memcmp(&id_a.FileId, &id_b.FileId, sizeof id_a.FileId) == 0 &&
         basic_a.CreationTime.QuadPart == basic_b.CreationTime.QuadPart &&
         basic_a.LastWriteTime.QuadPart == basic_b.LastWriteTime.QuadPart &&
         standard_a.EndOfFile.QuadPart == standard_b.EndOfFile.QuadPart;
@@ -69,16 +69,19 @@ HANDLE handle_of(std::FILE* stream) {
 }
 
 // The name to open `path` by. A path of MAX_PATH characters or more, as given or in full, fails
-// in its plain form, so such a path is opened by the "\\?\" form of its full path, which has no such limit
-// and which GetFullPathNameW has already resolved as the plain form would be (".", "..", "/",
+// in its plain form, so such a path is opened by the "\\?\" form of its full path, which has no
+// such limit and which GetFullPathNameW has resolved as the plain form would be (".", "..", "/",
 // trailing dots and spaces). Device paths ("\\.\", "\\?\") are left as they are.
 std::wstring host_path(const std::string& path) {
     const std::wstring wide = wide_from_utf8(path);
     std::wstring full(MAX_PATH, L'\0');
-    DWORD length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+    const auto resolve = [&] {
+        return GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+    };
+    DWORD length = resolve();
     if (length >= full.size()) {  // too small: `length` is the size needed, with the null
         full.assign(length, L'\0');
-        length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+        length = resolve();
     }
     if (length == 0 || length >= full.size()) return wide;
     if (length < MAX_PATH && wide.size() < MAX_PATH) return wide;
