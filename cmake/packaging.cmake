@@ -56,4 +56,7 @@ set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian_package_tree.cmak
 set(CPACK_KVO2ASCII_PACKAGING_DIR ${PROJECT_BINARY_DIR}/packaging)
 set(CPACK_KVO2ASCII_STRIP "${CMAKE_STRIP}")
 
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/packaging_windows.cmake)
+endif()
 include(CPack)

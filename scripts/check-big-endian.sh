@@ -4,8 +4,9 @@
 # The event file is little-endian on every host. This cross-compiles kvo2ascii, make_event_file
 # and make_event_set statically for s390x (big-endian Linux) and runs them under qemu-user:
 # the event files both hosts generate must be the same bytes, and the dumps of the s390x build
-# (standard output, output file and exit status) must be byte-identical to the native build's,
-# on the example file, generated version 2 and version 3 files in every mode, and invalid inputs.
+# (standard output, standard error, output file and exit status) must be byte-identical to the
+# native build's, on the example file, generated version 2 and version 3 files in every mode, and
+# invalid inputs.
 #
 # Installs g++-s390x-linux-gnu and qemu-user when they are missing.
 # Usage: scripts/check-big-endian.sh   (KVO2ASCII_NATIVE_BUILD names the native build, default build)
@@ -72,40 +73,12 @@ done
 head -c 150 "$EXAMPLE" >"$NATIVE_FILES/short.kvo"
 printf 'not an event file\n' >"$NATIVE_FILES/text.kvo"
 
-case_number=0
-# run_case NAME OUTPUT_FILE ARGUMENT...: both builds in twin copies of the native files;
-# OUTPUT_FILE is "-" when the dump goes to standard output.
-run_case() {
-    local name=$1 output=$2
-    shift 2
-    case_number=$((case_number + 1))
-    local native_dir=$SCRATCH/native/$case_number be_dir=$SCRATCH/s390x/$case_number
-    mkdir -p "$SCRATCH/native" "$SCRATCH/s390x"
-    cp -r "$NATIVE_FILES" "$native_dir"
-    cp -r "$NATIVE_FILES" "$be_dir"
-    local native_status=0 be_status=0
-    (cd "$native_dir" && "$NATIVE_BUILD/kvo2ascii" "$@") >"$native_dir.stdout" || native_status=$?
-    (cd "$be_dir" && "$QEMU" "$BE_BUILD/kvo2ascii" "$@") >"$be_dir.stdout" || be_status=$?
-
-    local problems=() summary
-    [ "$native_status" -eq "$be_status" ] ||
-        problems+=("status $be_status on s390x, $native_status native")
-    cmp -s "$native_dir.stdout" "$be_dir.stdout" || problems+=("standard output differs")
-    summary="status $native_status on both; stdout $(stat -c %s "$native_dir.stdout") bytes identical"
-    if [ "$output" != - ]; then
-        if cmp -s "$native_dir/$output" "$be_dir/$output"; then
-            summary+="; $output $(stat -c %s "$native_dir/$output") bytes identical"
-        else
-            problems+=("$output differs or is missing")
-        fi
-    fi
-    diff -r "$native_dir" "$be_dir" >/dev/null || problems+=("the folders differ afterwards")
-    if [ ${#problems[@]} -eq 0 ]; then
-        pass "$name: $summary"
-    else
-        fail "$name: $(IFS=';'; echo "${problems[*]}")"
-    fi
-}
+CASE_INPUTS=$NATIVE_FILES
+REFERENCE=("$NATIVE_BUILD/kvo2ascii") REFERENCE_NAME=native
+CANDIDATE=("$QEMU" "$BE_BUILD/kvo2ascii") CANDIDATE_NAME=s390x
+# The same bytes on both hosts.
+same_text() { cmp -s "$1" "$2" || echo "differs from the native build's"; }
+describe_text() { echo "$(stat -c %s "$1") bytes identical"; }
 
 echo "--- dumps, native against s390x"
 for file in "$NATIVE_FILES"/*.kvo; do

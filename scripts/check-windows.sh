@@ -3,28 +3,39 @@
 #
 # Cross-compiles kvo2ascii for 64-bit Windows with Debian's mingw-w64 (statically linked), runs it
 # under wine in a fresh wine prefix, and runs the Linux build on the same inputs in a twin
-# folder. For every case: the exit statuses match; standard output and the output file end every
-# line in carriage return and line feed, and are byte-identical to the Linux build's once CRLF
-# is turned into LF; both folders hold the same files afterwards, and the input is unharmed.
-# Then the refusal of an output path naming the input is checked with Windows' own spellings.
+# folder. For every case: the exit statuses match; standard output, standard error and the
+# output file end every line in carriage return and line feed, and are byte-identical to the
+# Linux build's once CRLF is turned into LF; both folders hold the same files afterwards, and the
+# inputs are unharmed. The cases include names outside every ANSI code page, paths longer than
+# Windows' 260 characters and standard output on the input. Then the refusal of an output path
+# naming the input is checked with Windows' own spellings, messages on a console (a
+# pseudo-terminal), and the release zip: built, unpacked, and its program run.
 #
-# Installs g++-mingw-w64-x86-64-win32, wine and wine64 when they are missing.
+# Installs g++-mingw-w64-x86-64-win32, wine, wine64, groff-base and unzip when they are missing.
 # Usage: scripts/check-windows.sh   (KVO2ASCII_NATIVE_BUILD names the Linux build, default build)
 set -euo pipefail
+# Arguments and file names in UTF-8, for bash and for wine alike.
+export LC_ALL=C.UTF-8
 source "$(dirname "$0")/lib.sh"
 
 started=$SECONDS
 need_package x86_64-w64-mingw32-g++-win32 g++-mingw-w64-x86-64-win32
 need_package wine wine wine64
+need_package groff groff-base
+need_package unzip unzip
 echo "packages: $((SECONDS - started)) s"
 
 started=$SECONDS
+WINDOWS_BUILD=$SOURCE_DIR/build-windows
 build_native kvo2ascii make_event_set
-build_cross "$SOURCE_DIR/build-windows" mingw-w64-x86_64.cmake kvo2ascii
+build_cross "$WINDOWS_BUILD" mingw-w64-x86_64.cmake kvo2ascii
 LINUX_EXE=$NATIVE_BUILD/kvo2ascii
-WINDOWS_EXE=$SOURCE_DIR/build-windows/kvo2ascii.exe
-echo "builds: $((SECONDS - started)) s ($(x86_64-w64-mingw32-objdump -p "$WINDOWS_EXE" |
-    awk '/DLL Name/ {printf "%s%s", sep, $3; sep=", "}') are all the DLLs it needs)"
+WINDOWS_EXE=$WINDOWS_BUILD/kvo2ascii.exe
+# dlls_of EXE: the DLLs a Windows program imports, comma-separated.
+dlls_of() {
+    x86_64-w64-mingw32-objdump -p "$1" | awk '/DLL Name/ {printf "%s%s", sep, $3; sep=", "}'
+}
+echo "builds: $((SECONDS - started)) s ($(dlls_of "$WINDOWS_EXE") are all the DLLs it needs)"
 
 started=$SECONDS
 export WINEDEBUG=-all WINEPREFIX=$SCRATCH/wineprefix
@@ -33,30 +44,39 @@ CLEANUP+=("wineserver -k >/dev/null 2>&1 || true")
 echo "wine prefix: $((SECONDS - started)) s"
 
 EXAMPLE=$SOURCE_DIR/examples/synthetic_event.kvo
-INPUTS=$SCRATCH/inputs
-mkdir -p "$INPUTS/folder"
-cp "$EXAMPLE" "$INPUTS/synthetic_event.kvo"
-cp "$EXAMPLE" "$INPUTS/copy.kvo"
-"$NATIVE_BUILD/make_event_set" "$INPUTS" >/dev/null
-: >"$INPUTS/empty.kvo"
-head -c 100 "$EXAMPLE" >"$INPUTS/short.kvo"
-printf 'not an event file\n' >"$INPUTS/text.kvo"
+CASE_INPUTS=$SCRATCH/inputs
+mkdir -p "$CASE_INPUTS/folder"
+cp "$EXAMPLE" "$CASE_INPUTS/synthetic_event.kvo"
+cp "$EXAMPLE" "$CASE_INPUTS/copy.kvo"
+ln "$CASE_INPUTS/synthetic_event.kvo" "$CASE_INPUTS/hard.kvo"
+"$NATIVE_BUILD/make_event_set" "$CASE_INPUTS" >/dev/null
+: >"$CASE_INPUTS/empty.kvo"
+head -c 100 "$EXAMPLE" >"$CASE_INPUTS/short.kvo"
+printf 'not an event file\n' >"$CASE_INPUTS/text.kvo"
 printf 'previous contents, longer than a header report would be if it were cut short\n' \
-    >"$INPUTS/old.txt"
+    >"$CASE_INPUTS/old.txt"
+# Names from Latin-1, Cyrillic, the CJK plane and past U+FFFF (a surrogate pair in UTF-16); and
+# the names the ANSI code page's best fit would take Łodź.txt and Ωmega.kvo for.
+NAMES=(é Ж 中 😀)
+for name in "${NAMES[@]}"; do cp "$EXAMPLE" "$CASE_INPUTS/in_$name.kvo"; done
+cp "$EXAMPLE" "$CASE_INPUTS/Omega.kvo"
+cp "$CASE_INPUTS/old.txt" "$CASE_INPUTS/Lodz.txt"
+# Relative paths of about 300 characters through twelve folders.
+DEEP=deep
+for level in 01 02 03 04 05 06 07 08 09 10 11 12; do DEEP+=/folder_${level}_of_a_deep_tree; done
+mkdir -p "$CASE_INPUTS/$DEEP"
+cp "$EXAMPLE" "$CASE_INPUTS/$DEEP/event.kvo"
 
-# A fresh copy of the inputs for one run, with a hard link to the example.
-lay_out() {
-    cp -r "$INPUTS" "$1"
-    ln "$1/synthetic_event.kvo" "$1/hard.kvo"
-}
+REFERENCE=("$LINUX_EXE") REFERENCE_NAME=Linux
+CANDIDATE=(wine "$WINDOWS_EXE") CANDIDATE_NAME=Windows
 
 lines_of() { wc -l <"$1" | tr -d ' '; }
 
-# crlf_text WINDOWS_FILE LINUX_FILE: empty when the Windows file ends every line in CRLF and is
+# same_text WINDOWS_FILE LINUX_FILE: empty when the Windows file ends every line in CRLF and is
 # the Linux file after CRLF->LF; otherwise what differs.
-crlf_text() {
+same_text() {
     local bare
-    bare=$(LC_ALL=C grep -a -c -v $'\r$' "$1" || true)
+    bare=$(grep -a -c -v $'\r$' "$1" || true)
     if [ "$bare" -ne 0 ]; then
         echo "$bare lines without CR"
     elif ! sed 's/\r$//' "$1" | cmp -s - "$2"; then
@@ -65,69 +85,11 @@ crlf_text() {
 }
 
 describe_text() {
-    local lines
-    lines=$(lines_of "$1")
-    case $lines in
+    case $(lines_of "$1") in
         0) echo "empty" ;;
-        1) echo "1 line CRLF, identical after CRLF->LF" ;;
-        *) echo "$lines lines CRLF, identical after CRLF->LF" ;;
+        1) echo "\"$(shorten "$(tr -d '\r\n' <"$1")")\" CRLF, identical after CRLF->LF" ;;
+        *) echo "$(lines_of "$1") lines CRLF, identical after CRLF->LF" ;;
     esac
-}
-
-case_number=0
-# run_case NAME OUTPUT_FILE ARGUMENT...: OUTPUT_FILE is "-" when the dump goes to standard output,
-# and "kept:FILE" for an output file that the run must leave as it was.
-# An argument @FULL@ stands for a relative path to /dev/full.
-run_case() {
-    local name=$1 output=$2
-    shift 2
-    case_number=$((case_number + 1))
-    local linux_dir=$SCRATCH/linux/$case_number windows_dir=$SCRATCH/windows/$case_number
-    mkdir -p "$SCRATCH/linux" "$SCRATCH/windows"
-    lay_out "$linux_dir"
-    lay_out "$windows_dir"
-    local full arguments=()
-    full=$(realpath --relative-to="$linux_dir" /dev/full)
-    for argument in "$@"; do arguments+=("${argument/@FULL@/$full}"); done
-
-    local linux_status=0 windows_status=0
-    (cd "$linux_dir" && "$LINUX_EXE" "${arguments[@]}") >"$linux_dir.stdout" || linux_status=$?
-    (cd "$windows_dir" && wine "$WINDOWS_EXE" "${arguments[@]}") >"$windows_dir.stdout" ||
-        windows_status=$?
-
-    local problems=() difference
-    [ "$linux_status" -eq "$windows_status" ] ||
-        problems+=("status $windows_status on Windows, $linux_status on Linux")
-    difference=$(crlf_text "$windows_dir.stdout" "$linux_dir.stdout")
-    [ -z "$difference" ] || problems+=("standard output: $difference")
-    local summary="status $linux_status on both; stdout $(describe_text "$windows_dir.stdout")"
-    if [ "${output#kept:}" != "$output" ]; then
-        output=${output#kept:}
-        if cmp -s "$linux_dir/$output" "$INPUTS/$output" && cmp -s "$windows_dir/$output" "$INPUTS/$output"; then
-            summary+="; $output left as it was on both"
-        else
-            problems+=("$output was changed")
-        fi
-    elif [ "$output" != - ]; then
-        if [ -f "$linux_dir/$output" ] && [ -f "$windows_dir/$output" ]; then
-            difference=$(crlf_text "$windows_dir/$output" "$linux_dir/$output")
-            [ -z "$difference" ] || problems+=("$output: $difference")
-            summary+="; $output $(describe_text "$windows_dir/$output")"
-        elif [ -f "$linux_dir/$output" ] || [ -f "$windows_dir/$output" ]; then
-            problems+=("$output written by one build only")
-        else
-            summary+="; $output not created"
-        fi
-    fi
-    [ "$(cd "$linux_dir" && ls)" = "$(cd "$windows_dir" && ls)" ] ||
-        problems+=("the folders hold different files")
-    cmp -s "$windows_dir/synthetic_event.kvo" "$EXAMPLE" && cmp -s "$linux_dir/synthetic_event.kvo" "$EXAMPLE" ||
-        problems+=("the example input was changed")
-    if [ ${#problems[@]} -eq 0 ]; then
-        pass "$name: $summary"
-    else
-        fail "$name: $(IFS=';'; echo "${problems[*]}")"
-    fi
 }
 
 started=$SECONDS
@@ -137,7 +99,7 @@ run_case "example, report only" - /h synthetic_event.kvo
 run_case "example, samples only" - /d synthetic_event.kvo
 run_case "example into a file" out.txt synthetic_event.kvo out.txt
 run_case "existing output file is emptied first" old.txt /h synthetic_event.kvo old.txt
-for event in "$INPUTS"/v[23]_*.kvo; do
+for event in "$CASE_INPUTS"/v[23]_*.kvo; do
     run_case "${event##*/}" - "${event##*/}"
 done
 run_case "usage asked for" - "/?"
@@ -158,20 +120,33 @@ run_case "output is a hard link to the input" - synthetic_event.kvo hard.kvo
 run_case "three paths: the last is written, the middle one left alone" out.txt synthetic_event.kvo middle.txt out.txt
 run_case "output is a copy of the input" copy.kvo synthetic_event.kvo copy.kvo
 run_case "write to a full device" - synthetic_event.kvo @FULL@
+STDOUT_TO=closed run_case "standard output closed" - synthetic_event.kvo
+STDOUT_TO='>>synthetic_event.kvo' run_case "standard output appended to the input" - synthetic_event.kvo
+STDOUT_TO='<>synthetic_event.kvo' run_case "standard output opened read-write on the input" - synthetic_event.kvo
+STDOUT_TO='>>synthetic_event.kvo' run_case "standard output on the input, the dump into a file" \
+    out.txt synthetic_event.kvo out.txt
+STDOUT_TO='>>text.kvo' run_case "standard output on an invalid input" kept:text.kvo text.kvo
 
-linux_status=0 windows_status=0
-(cd "$INPUTS" && "$LINUX_EXE" synthetic_event.kvo >&-) || linux_status=$?
-(cd "$INPUTS" && wine "$WINDOWS_EXE" synthetic_event.kvo >&-) || windows_status=$?
-if [ "$linux_status" -eq "$windows_status" ]; then
-    pass "standard output closed: status $linux_status on both"
-else
-    fail "standard output closed: status $windows_status on Windows, $linux_status on Linux"
-fi
+echo "--- names outside the ANSI code page, long paths"
+for name in "${NAMES[@]}"; do
+    run_case "in_$name.kvo into out_$name.txt" "out_$name.txt" "in_$name.kvo" "out_$name.txt"
+done
+run_case "in_中.kvo, report to standard output" - /h in_中.kvo
+run_case "Łodź.txt beside Lodz.txt" Łodź.txt /h synthetic_event.kvo Łodź.txt
+run_case "missing Ωmega.kvo beside Omega.kvo" - /h Ωmega.kvo
+run_case "missing 中😀.kvo creates no out_😀.txt" out_😀.txt 中😀.kvo out_😀.txt
+run_case "input and output paths of $((${#DEEP} + 10)) characters" "$DEEP/out.txt" "$DEEP/event.kvo" "$DEEP/out.txt"
+run_case "output path of $((${#DEEP} + 10)) characters names the input" - "$DEEP/event.kvo" "$DEEP/event.kvo"
+run_case "output path through .. names the input" - "$DEEP/event.kvo" "$DEEP/../${DEEP##*/}/event.kvo"
 
 echo "--- Windows spellings of the input as output, refused"
 spelling_number=0
-for spelling in 'SYNTHETIC_EVENT.KVO' '.\synthetic_event.kvo' 'folder\..\Synthetic_Event.kvo' \
-    '@WINDOWS_FOLDER@\synthetic_event.kvo' 'HARD.KVO'; do
+for pair in 'synthetic_event.kvo SYNTHETIC_EVENT.KVO' 'synthetic_event.kvo .\synthetic_event.kvo' \
+    'synthetic_event.kvo folder\..\Synthetic_Event.kvo' \
+    'synthetic_event.kvo @WINDOWS_FOLDER@\synthetic_event.kvo' 'synthetic_event.kvo HARD.KVO' \
+    'in_é.kvo IN_É.KVO' 'in_Ж.kvo IN_ж.KVO' 'in_😀.kvo IN_😀.KVO' \
+    "$DEEP/event.kvo ${DEEP//\//\\}\\EVENT.KVO"; do
+    read -r input spelling <<<"$pair"
     spelling_number=$((spelling_number + 1))
     folder=$SCRATCH/spellings/$spelling_number
     mkdir -p "$SCRATCH/spellings"
@@ -179,15 +154,113 @@ for spelling in 'SYNTHETIC_EVENT.KVO' '.\synthetic_event.kvo' 'folder\..\Synthet
     windows_folder=$(cd "$folder" && wine winepath -w . 2>/dev/null | tr -d '\r')
     spelling=${spelling/@WINDOWS_FOLDER@/${windows_folder%\\}}
     status=0
-    (cd "$folder" && wine "$WINDOWS_EXE" synthetic_event.kvo "$spelling") >"$folder.stdout" ||
-        status=$?
+    (cd "$folder" && wine "$WINDOWS_EXE" "$input" "$spelling") >"$folder.stdout" || status=$?
     expected="Can't open output file $spelling."$'\r'
+    shown=$(shorten "$spelling")
     if [ "$status" -eq 1 ] && [ "$(cat "$folder.stdout")" = "$expected" ] &&
-        cmp -s "$folder/synthetic_event.kvo" "$EXAMPLE"; then
-        pass "output $spelling: status 1, \"Can't open output file $spelling.\" CRLF, input intact"
+        cmp -s "$folder/$input" "$EXAMPLE"; then
+        pass "input $input, output $shown: status 1, \"Can't open output file ...\" CRLF, input intact"
     else
-        fail "output $spelling: status $status, stdout: $(od -An -c "$folder.stdout" | tr -s ' ' | head -3)"
+        fail "input $input, output $shown: status $status, stdout: $(head -c 200 "$folder.stdout")"
     fi
 done
+
+echo "--- messages on a console (a pseudo-terminal, through script)"
+# What the console shows, without wine's cursor and title sequences and the CRs. Its console
+# turns tabs into spaces, so the Linux build's text is compared with its tabs expanded.
+console_text() {
+    sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\x1b\][^\x07]*\x07//g' "$1" | tr -d '\r'
+}
+# console_case NAME ARGUMENT...: the Windows build's message on a console is the Linux build's
+# message, character for character.
+console_number=0
+console_case() {
+    local name=$1
+    shift
+    console_number=$((console_number + 1))
+    local folder=$SCRATCH/console/$console_number linux_status=0 windows_status=0 command
+    mkdir -p "$SCRATCH/console"
+    lay_out "$folder"
+    (cd "$folder" && "$LINUX_EXE" "$@") >"$folder.linux" || linux_status=$?
+    command="cd $(printf %q "$folder") && wine $(printf %q "$WINDOWS_EXE")$(printf ' %q' "$@")"
+    script -qec "$command" /dev/null >"$folder.console" </dev/null || windows_status=$?
+    local shown first
+    shown=$(console_text "$folder.console")
+    first=$(expand "$folder.linux" | grep -m 1 .)
+    if [ "$linux_status" -eq "$windows_status" ] && [ "$shown" = "$(expand "$folder.linux")" ]; then
+        pass "$name: status $linux_status on both; the console shows \"$first\"$([ "$(lines_of "$folder.linux")" -eq 1 ] || echo " and the rest")"
+    else
+        fail "$name: status $windows_status on Windows, $linux_status on Linux; the console shows: $(head -3 <<<"$shown")"
+    fi
+}
+if script -qec true /dev/null >/dev/null 2>&1 </dev/null; then
+    console_case "missing Ωmega.kvo" /h Ωmega.kvo
+    console_case "missing 中文.kvo" 中文.kvo out.txt
+    console_case "usage asked for" "/?"
+else
+    echo "skipped: script cannot open a pseudo-terminal here"
+fi
 echo "runs: $((SECONDS - started)) s"
+
+echo "--- the release zip"
+started=$SECONDS
+VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$WINDOWS_BUILD/CMakeCache.txt")
+ZIP_NAME=kvo2ascii-$VERSION-win64
+ZIP=$WINDOWS_BUILD/$ZIP_NAME.zip
+UNZIPPED=$SCRATCH/unzipped/$ZIP_NAME
+rm -f "$ZIP"
+(cd "$WINDOWS_BUILD" && cpack -G ZIP >"$SCRATCH/cpack.log" 2>&1) || cat "$SCRATCH/cpack.log"
+if [ -f "$ZIP" ] && unzip -q "$ZIP" -d "$SCRATCH/unzipped"; then
+    files=$(cd "$SCRATCH/unzipped" && find . -type f | sort | tr '\n' ' ')
+    expected=""
+    for file in LICENSE.txt README.md kvo2ascii.exe kvo2ascii.txt; do expected+="./$ZIP_NAME/$file "; done
+    if [ "$files" = "$expected" ]; then
+        pass "cpack -G ZIP: ${ZIP#$SOURCE_DIR/}, $(stat -c %s "$ZIP") bytes, holds $files"
+    else
+        fail "$ZIP_NAME.zip holds $files, not $expected"
+    fi
+else
+    fail "cpack -G ZIP made no $ZIP_NAME.zip that unzip can unpack"
+fi
+
+if [ -f "$UNZIPPED/kvo2ascii.exe" ]; then
+    exe=$UNZIPPED/kvo2ascii.exe
+    sections=$(x86_64-w64-mingw32-objdump -h "$exe" | awk '$2 ~ /^\.debug/ {printf " %s", $2}')
+    symbols=$(x86_64-w64-mingw32-objdump -t "$exe" | sed -n '/^SYMBOL TABLE:/,$p' |
+        grep -c -v -e '^SYMBOL TABLE:' -e '^no symbols' -e '^$' || true)
+    if [ -z "$sections" ] && [ "$symbols" -eq 0 ] && [ "$(dlls_of "$exe")" = "KERNEL32.dll, msvcrt.dll" ]; then
+        pass "kvo2ascii.exe: $(stat -c %s "$exe") bytes, no debug sections, no symbols, imports $(dlls_of "$exe")"
+    else
+        fail "kvo2ascii.exe: debug sections:${sections:- none}; $symbols symbols; imports $(dlls_of "$exe")"
+    fi
+fi
+# The license and the README as they are in the source tree, but for CRLF.
+for text in LICENSE.txt:LICENSE README.md:README.md; do
+    file=$UNZIPPED/${text%%:*}
+    [ -f "$file" ] || continue
+    difference=$(same_text "$file" "$SOURCE_DIR/${text#*:}")
+    if [ -z "$difference" ]; then
+        pass "${text%%:*}: $(describe_text "$file") to ${text#*:}"
+    else
+        fail "${text%%:*}: $difference"
+    fi
+done
+# The manual page as plain text: its sections and the usage line, no overstrikes or escapes.
+if [ -f "$UNZIPPED/kvo2ascii.txt" ]; then
+    manual=$UNZIPPED/kvo2ascii.txt
+    bare=$(grep -a -c -v $'\r$' "$manual" || true)
+    sections=$(sed 's/\r$//' "$manual" | grep -c -E "$MANUAL_SECTIONS" || true)
+    if [ "$bare" -eq 0 ] && [ "$sections" -eq 9 ] && ! grep -q -P '[\x08\x1b]' "$manual" &&
+        grep -qF 'kvo2ascii [ /d /h /? ] InputFile [ OutputFile ]' "$manual"; then
+        pass "kvo2ascii.txt: the manual page, $(lines_of "$manual") lines of plain text CRLF, all 9 sections, the usage line"
+    else
+        fail "kvo2ascii.txt: $bare lines without CR, $sections of 9 sections, or overstrikes or escapes"
+    fi
+fi
+if [ -f "$UNZIPPED/kvo2ascii.exe" ]; then
+    CANDIDATE=(wine "$UNZIPPED/kvo2ascii.exe") CANDIDATE_NAME="the zip's kvo2ascii.exe"
+    run_case "the zip's kvo2ascii.exe on the example" - synthetic_event.kvo
+    run_case "the zip's kvo2ascii.exe, in_😀.kvo into out_😀.txt" out_😀.txt /h in_😀.kvo out_😀.txt
+fi
+echo "zip: $((SECONDS - started)) s"
 finish

@@ -48,6 +48,9 @@ check_dump() {
     fi
 }
 
+# The manual page's section headings, as a rendering shows them.
+MANUAL_SECTIONS='^(NAME|SYNOPSIS|DESCRIPTION|OPTIONS|OUTPUT|EXIT STATUS|EVENT FILE FORMAT|EXAMPLES|NOTES)$'
+
 # check_page PAGE: groff -ww finds nothing to warn about, man -l renders it with its sections.
 # A PAGE ending in .gz is read through gzip -dc.
 check_page() {
@@ -64,13 +67,145 @@ check_page() {
     fi
     rendered=$(MANWIDTH=80 man --warnings -l -P cat "$page" 2>"$SCRATCH/man.err")
     local sections
-    sections=$(grep -c -E '^(NAME|SYNOPSIS|DESCRIPTION|OPTIONS|OUTPUT|EXIT STATUS|EVENT FILE FORMAT|EXAMPLES|NOTES)$' <<<"$rendered" || true)
+    sections=$(grep -c -E "$MANUAL_SECTIONS" <<<"$rendered" || true)
     if [ ! -s "$SCRATCH/man.err" ] && [ "$sections" -eq 9 ] &&
         grep -qF 'kvo2ascii [ /d /h /? ] InputFile [ OutputFile ]' <<<"$rendered"; then
         pass "man -l ${page#$SCRATCH/}: $(wc -l <<<"$rendered") lines, all 9 sections, the usage line; begins:"
         sed -n '1,8p' <<<"$rendered" | sed 's/^/        | /'
     else
         fail "man -l ${page#$SCRATCH/}: $sections of 9 sections; $(cat "$SCRATCH/man.err")"
+    fi
+}
+
+# The case runner of the cross checks: one command line run by the native build and by the build
+# under test, each in a fresh copy of the same inputs, and the two runs compared. A script sets
+# first:
+#   CASE_INPUTS     the folder each run starts from a copy of (cp -a: hard links in it stay links)
+#   REFERENCE       the native build's command (an array), REFERENCE_NAME its name ("Linux")
+#   CANDIDATE       the command of the build under test (an array: wine X.exe, qemu-s390x X),
+#                   CANDIDATE_NAME its name
+# and defines same_text CANDIDATE_FILE REFERENCE_FILE, which prints how the candidate's text
+# differs from the native build's and nothing when it is right, and describe_text FILE, a few
+# words on a right text for the summary.
+case_number=0
+
+# shorten TEXT: TEXT, or for a long one its ends and its length, for a line of the report.
+shorten() {
+    if [ ${#1} -le 72 ]; then
+        echo "$1"
+    else
+        echo "${1:0:30}...${1: -30} (${#1} characters)"
+    fi
+}
+
+# lay_out FOLDER: a fresh copy of the inputs.
+lay_out() {
+    cp -a "$CASE_INPUTS" "$1"
+}
+
+# run_in FOLDER COMMAND...: runs COMMAND in FOLDER, standard error into FOLDER.stderr and
+# standard output into FOLDER.stdout, or where STDOUT_TO says: ">>FILE" appended to FILE,
+# "<>FILE" FILE opened for reading and writing, "closed" no standard output. Returns its status.
+run_in() {
+    local folder=$1
+    shift
+    : >"$folder.stdout"
+    case ${STDOUT_TO:-} in
+        '>>'*) (cd "$folder" && exec "$@" >>"${STDOUT_TO#>>}") ;;
+        '<>'*) (cd "$folder" && exec "$@" 1<>"${STDOUT_TO#<>}") ;;
+        closed) (cd "$folder" && exec "$@" >&-) ;;
+        '') (cd "$folder" && exec "$@") >"$folder.stdout" ;;
+        *) echo "run_in: STDOUT_TO=$STDOUT_TO" >&2; return 99 ;;
+    esac 2>"$folder.stderr"
+}
+
+# The inputs' names and sums, taken at the first run, so CASE_INPUTS stays as it is from then on.
+note_inputs() {
+    [ ! -f "$SCRATCH/inputs.md5" ] || return 0
+    (cd "$CASE_INPUTS" && find . | sort) >"$SCRATCH/inputs.names"
+    (cd "$CASE_INPUTS" && find . -type f -print0 | sort -z | xargs -0 md5sum) >"$SCRATCH/inputs.md5"
+}
+
+# changed_inputs FOLDER EXCEPT: the files of the inputs that FOLDER no longer holds as they were,
+# leaving out EXCEPT (the output file the run writes). One md5sum a folder keeps the runs quick.
+changed_inputs() {
+    local folder=$1
+    skip="./$2" awk 'substr($0, 35) != ENVIRON["skip"]' "$SCRATCH/inputs.md5" >"$folder.md5"
+    (cd "$folder" && md5sum --quiet -c "$folder.md5" 2>/dev/null || true) | sed -n 's|^\./\(.*\): FAILED.*|\1|p'
+}
+
+# other_names FOLDER EXPECTED: the names FOLDER holds that the list EXPECTED does not, and those
+# it lacks (marked "-").
+other_names() {
+    (cd "$1" && find . | sort) | comm -3 - "$2" | sed -e 's|^\t|-|' -e 's|^\(-\?\)\./|\1|' | tr '\n' ' '
+}
+
+# run_case NAME OUTPUT ARGUMENT...: OUTPUT is "-" when the run writes no output file, FILE (a
+# path as given) for an output file that both builds must write or neither, and "kept:FILE" for
+# one that the run must leave as it was. An argument @FULL@ stands for a relative path to
+# /dev/full; STDOUT_TO, set for the call, sends standard output elsewhere (see run_in). Both
+# runs must end in the same status and print the same standard output and standard error; each
+# folder then holds its inputs, with their bytes, and the output written, nothing else.
+run_case() {
+    local name=$1 output=$2
+    shift 2
+    case_number=$((case_number + 1))
+    local reference_dir=$SCRATCH/reference/$case_number candidate_dir=$SCRATCH/candidate/$case_number
+    mkdir -p "$SCRATCH/reference" "$SCRATCH/candidate"
+    lay_out "$reference_dir"
+    lay_out "$candidate_dir"
+    local full argument arguments=()
+    full=$(realpath --relative-to="$reference_dir" /dev/full)
+    for argument in "$@"; do arguments+=("${argument/@FULL@/$full}"); done
+
+    local reference_status=0 candidate_status=0
+    run_in "$reference_dir" "${REFERENCE[@]}" "${arguments[@]}" || reference_status=$?
+    run_in "$candidate_dir" "${CANDIDATE[@]}" "${arguments[@]}" || candidate_status=$?
+
+    local problems=() difference stream
+    [ "$reference_status" -eq "$candidate_status" ] ||
+        problems+=("status $candidate_status on $CANDIDATE_NAME, $reference_status on $REFERENCE_NAME")
+    local summary="status $reference_status on both"
+    for stream in stdout stderr; do
+        difference=$(same_text "$candidate_dir.$stream" "$reference_dir.$stream")
+        if [ -n "$difference" ]; then
+            problems+=("$stream: $difference")
+        elif [ "$stream" = stdout ] || [ -s "$reference_dir.$stream" ]; then
+            summary+="; $stream $(describe_text "$candidate_dir.$stream")"
+        fi
+    done
+    local written=
+    if [ "${output#kept:}" != "$output" ]; then
+        summary+="; ${output#kept:} left as it was on both"
+    elif [ "$output" != - ]; then
+        written=$output
+        if [ -f "$reference_dir/$output" ] && [ -f "$candidate_dir/$output" ]; then
+            difference=$(same_text "$candidate_dir/$output" "$reference_dir/$output")
+            [ -z "$difference" ] || problems+=("$(shorten "$output"): $difference")
+            summary+="; $(shorten "$output") $(describe_text "$candidate_dir/$output")"
+        elif [ -f "$reference_dir/$output" ] || [ -f "$candidate_dir/$output" ]; then
+            problems+=("$(shorten "$output") written by one build only")
+        else
+            summary+="; $(shorten "$output") not created"
+        fi
+    fi
+    # Afterwards each folder holds the inputs as they were and the output written, nothing else.
+    note_inputs
+    local changed folder others
+    changed=$( (changed_inputs "$reference_dir" "$written"; changed_inputs "$candidate_dir" "$written") |
+        sort -u | tr '\n' ' ')
+    [ -z "$changed" ] || problems+=("inputs changed: $changed")
+    { cat "$SCRATCH/inputs.names"
+      [ -z "$written" ] || [ ! -e "$reference_dir/$written" ] || echo "./$written"; } |
+        sort -u >"$SCRATCH/expected.names"
+    for folder in "$reference_dir" "$candidate_dir"; do
+        others=$(other_names "$folder" "$SCRATCH/expected.names")
+        [ -z "$others" ] || problems+=("other names in the folder of ${folder#$SCRATCH/}: $others")
+    done
+    if [ ${#problems[@]} -eq 0 ]; then
+        pass "$name: $summary"
+    else
+        fail "$name: $(IFS=';'; echo "${problems[*]}")"
     fi
 }
 
