@@ -17,11 +17,6 @@ set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 install(TARGETS kvo2ascii RUNTIME DESTINATION . COMPONENT zip EXCLUDE_FROM_ALL)
 
-# The zip needs only the program built. The fuzz replay drivers, part of everything else, use
-# POSIX memory streams and do not build for Windows, so installing must not wait for them:
-# build the target kvo2ascii, then run cpack.
-set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
-
 # The texts are written when the zip is staged. The manual page is rendered by groff (Debian's
 # groff-base) in plain ASCII, without overstrikes or escape sequences.
 find_program(KVO2ASCII_GROFF groff)
