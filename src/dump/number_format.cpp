@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstring>
-#include <vector>
+#include <iterator>
 
 #include "../eventfile/event_file.h"
 
@@ -75,57 +76,24 @@ struct ExactDecimal {
     int point;
 };
 
-// Little-endian base 10^9 arbitrary-precision unsigned integer, just enough for a double.
-using BigDecimal = std::vector<std::uint32_t>;
-constexpr std::uint32_t limb_base = 1000000000u;
-
-void multiply_small(BigDecimal& number, std::uint32_t factor) {
-    std::uint64_t carry = 0;
-    for (std::uint32_t& limb : number) {
-        const std::uint64_t product = static_cast<std::uint64_t>(limb) * factor + carry;
-        limb = static_cast<std::uint32_t>(product % limb_base);
-        carry = product / limb_base;
-    }
-    while (carry != 0) {
-        number.push_back(static_cast<std::uint32_t>(carry % limb_base));
-        carry /= limb_base;
-    }
-}
-
-std::string to_digits(const BigDecimal& number) {
-    std::string text = std::to_string(number.back());
-    for (std::size_t i = number.size() - 1; i-- > 0;) {
-        const std::string limb = std::to_string(number[i]);
-        text.append(9 - limb.size(), '0');
-        text += limb;
-    }
-    return text;
-}
-
-// The value is mantissa * 2^exponent with an integer mantissa below 2^53.
+// The exact decimal value of a positive finite double. No double needs more than 767
+// significant digits, so to_chars at that precision writes every digit exactly, unrounded, as
+// "d.ddd...e+XX".
 ExactDecimal exact_decimal(double magnitude) {
-    int binary_exponent = 0;
-    const double fraction = std::frexp(magnitude, &binary_exponent);  // in [0.5, 1)
-    std::uint64_t mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-    int exponent = binary_exponent - 53;
-    while (mantissa != 0 && (mantissa & 1u) == 0 && exponent < 0) {
-        mantissa >>= 1;
-        ++exponent;
-    }
-    BigDecimal number{static_cast<std::uint32_t>(mantissa % limb_base),
-                      static_cast<std::uint32_t>(mantissa / limb_base % limb_base),
-                      static_cast<std::uint32_t>(mantissa / limb_base / limb_base)};
-    while (number.size() > 1 && number.back() == 0) number.pop_back();
-    int decimals = 0;
-    if (exponent >= 0) {
-        for (int i = 0; i < exponent; ++i) multiply_small(number, 2);
-    } else {
-        // m * 2^-k == m * 5^k / 10^k
-        for (int i = 0; i < -exponent; ++i) multiply_small(number, 5);
-        decimals = -exponent;
-    }
-    std::string digits = to_digits(number);
-    return {digits, static_cast<int>(digits.size()) - decimals};
+    constexpr int all_digits = 767;
+    char text[all_digits + 8];  // the point, "e-324" and room to spare
+    const std::to_chars_result written = std::to_chars(
+        std::begin(text), std::end(text), magnitude, std::chars_format::scientific, all_digits - 1);
+    const char* const first = text;
+    const char* const last = written.ptr;
+    const char* const exponent_mark = std::find(first, last, 'e');
+    std::string digits(1, first[0]);
+    if (exponent_mark - first > 2) digits.append(first + 2, exponent_mark);  // skip the point
+    const char* exponent_text = exponent_mark + 1;
+    if (*exponent_text == '+') ++exponent_text;  // from_chars takes a minus sign only
+    int exponent = 0;
+    std::from_chars(exponent_text, last, exponent);
+    return {digits, exponent + 1};
 }
 
 // Adds one unit at the last digit of a digit string; returns true if a new leading 1 appeared.
