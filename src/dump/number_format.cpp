@@ -1,7 +1,6 @@
 #include "number_format.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -12,62 +11,55 @@
 namespace kvo {
 namespace {
 
-// A ready-made sample line for a value from -9999 to 9999: the sign, the digits and the newline
-// from the first byte on, the line's length in the last byte. Copied as one 8-byte word, so a
-// line costs a lookup and a store; the bytes after the newline are overwritten by the next line.
-struct ShortLine {
+// A ready-made sample line: the sign, the digits and the newline from the first byte on, the
+// line's length in the last byte. Copied as one 8-byte word, so a line costs a lookup and a
+// store; the bytes after the newline are overwritten by the next line.
+struct SampleLine {
     char text[8];
 };
 
-constexpr std::int32_t short_line_limit = 10000;  // magnitudes below this have a ready line
-constexpr std::size_t short_line_count = 2 * short_line_limit - 1;
-constexpr std::size_t short_line_length_byte = 7;
+constexpr std::size_t sample_line_length_byte = 7;
 
-constexpr std::array<ShortLine, short_line_count> make_short_lines() {
-    std::array<ShortLine, short_line_count> lines{};
-    for (std::int32_t value = 1 - short_line_limit; value < short_line_limit; ++value) {
-        ShortLine& line = lines[static_cast<std::size_t>(value + short_line_limit - 1)];
-        std::size_t length = 0;
-        if (value < 0) line.text[length++] = '-';
-        char digits[4] = {};
-        std::size_t count = 0;
-        for (std::int32_t rest = value < 0 ? -value : value;; rest /= 10) {
-            digits[count++] = static_cast<char>('0' + rest % 10);
-            if (rest < 10) break;
+// A line for every int16 value, indexed by the value's 16 bits as stored (0x8000 is -32768):
+// 512 KiB of constant data, of which a run touches only the pages its samples need.
+struct SampleLineTable {
+    SampleLine line[65536];
+};
+
+// The line of `shorter`'s value with one more digit at the end.
+constexpr SampleLine append_digit(SampleLine shorter, std::int32_t digit) {
+    const auto newline = static_cast<std::size_t>(shorter.text[sample_line_length_byte]) - 1;
+    shorter.text[newline] = static_cast<char>('0' + digit);
+    shorter.text[newline + 1] = '\n';
+    shorter.text[sample_line_length_byte] = static_cast<char>(newline + 2);
+    return shorter;
+}
+
+// Each line of two or more digits is the line of value / 10 with the last digit appended; a
+// negative value's index is its 16 bits. Compilers bound the work of a constant evaluation
+// (clang 14 to 2^20 steps, about one per statement run): this takes about 630000, where
+// composing each line digit by digit took over two million.
+constexpr SampleLineTable make_sample_lines() {
+    SampleLineTable table{};
+    table.line[0] = {{'0', '\n', 0, 0, 0, 0, 0, 2}};
+    for (std::int32_t digit = 1; digit <= 9; ++digit) {
+        const auto character = static_cast<char>('0' + digit);
+        table.line[digit] = {{character, '\n', 0, 0, 0, 0, 0, 2}};
+        table.line[static_cast<std::uint16_t>(-digit)] = {{'-', character, '\n', 0, 0, 0, 0, 3}};
+    }
+    for (std::int32_t magnitude = 10; magnitude <= 32768; ++magnitude) {
+        const std::int32_t shorter = magnitude / 10;
+        const std::int32_t digit = magnitude % 10;
+        if (magnitude <= INT16_MAX) {
+            table.line[magnitude] = append_digit(table.line[shorter], digit);
         }
-        while (count > 0) line.text[length++] = digits[--count];
-        line.text[length++] = '\n';
-        line.text[short_line_length_byte] = static_cast<char>(length);
+        table.line[static_cast<std::uint16_t>(-magnitude)] =
+            append_digit(table.line[static_cast<std::uint16_t>(-shorter)], digit);
     }
-    return lines;
+    return table;
 }
 
-constexpr std::array<ShortLine, short_line_count> short_lines = make_short_lines();
-
-// "00" to "99", for the four low digits of the magnitudes from 10000 to 32768.
-constexpr std::array<char, 200> make_digit_pairs() {
-    std::array<char, 200> pairs{};
-    for (std::size_t i = 0; i < 100; ++i) {
-        pairs[2 * i] = static_cast<char>('0' + i / 10);
-        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-}
-
-constexpr std::array<char, 200> digit_pairs = make_digit_pairs();
-
-// A value of magnitude 10000 or more: a sign if negative, five digits and the newline.
-char* append_long_line(char* out, std::int32_t value) {
-    if (value < 0) *out++ = '-';
-    const auto magnitude = static_cast<std::uint32_t>(value < 0 ? -value : value);
-    const std::uint32_t high = magnitude / 10000;
-    const std::uint32_t low = magnitude % 10000;
-    out[0] = static_cast<char>('0' + high);
-    std::memcpy(out + 1, &digit_pairs[2 * (low / 100)], 2);
-    std::memcpy(out + 3, &digit_pairs[2 * (low % 100)], 2);
-    out[5] = '\n';
-    return out + 6;
-}
+constexpr SampleLineTable sample_lines = make_sample_lines();
 
 // A non-negative decimal number 0.d1d2d3... * 10^point, with the digits written out in full:
 // `point` counts the digits that stand before the decimal point (0 or negative below 0.1).
@@ -147,17 +139,11 @@ char* append_decimal(char* out, std::int32_t value) {
 char* append_sample_lines(char* out, const unsigned char* samples, std::size_t count) {
     const unsigned char* const end = samples + count * sample_size;
     for (; samples != end; samples += sample_size) {
-        const std::int64_t value = int16_from_le(samples);
-        // One unsigned comparison tells a value with a ready line from the rare larger ones.
-        const auto index = static_cast<std::size_t>(value + (short_line_limit - 1));
-        if (index < short_line_count) {
-            const ShortLine& line = short_lines[index];
-            std::memcpy(out, line.text, sizeof line.text);
-            out += line.text[short_line_length_byte];
-        } else {
-            // The value again, from its index: one register less to keep on the common path.
-            out = append_long_line(out, static_cast<std::int32_t>(index) - (short_line_limit - 1));
-        }
+        // The stored bits are the index: no sign to extend, no range to test.
+        const auto index = static_cast<std::size_t>(samples[0] | (samples[1] << 8));
+        const SampleLine& line = sample_lines.line[index];
+        std::memcpy(out, line.text, sizeof line.text);
+        out += line.text[sample_line_length_byte];
     }
     return out;
 }
