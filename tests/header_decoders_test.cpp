@@ -3,6 +3,7 @@
 #include "support/param_names.h"
 
 #include "event_builder.h"
+#include "dump/number_format.h"
 #include "eventfile/header_decoders.h"
 
 namespace kvo {
@@ -77,6 +78,18 @@ TEST(CoordinateToDegrees, RoundsMultiplicationAndAdditionSeparately) {
             ASSERT_EQ(expected, coordinate_to_degrees(static_cast<std::int16_t>(whole),
                                                       static_cast<std::int16_t>(thousandths)));
         }
+    }
+}
+
+// As the report prints them. 0.001 is stored a little above 0.001, so -1000 w times it is a
+// little below -w: rounded on its own the product is -w and the sum 0, while a fused
+// multiply-add keeps the excess and gives a tiny negative sum, printed "-0.000000". Over every
+// int16 pair, these 32 are the pairs whose text a fused multiply-add changes.
+TEST(CoordinateToDegrees, ThousandthsCancellingTheWholePrintAsPlainZero) {
+    for (int whole = 1; whole <= 32; ++whole) {
+        const double degrees = coordinate_to_degrees(static_cast<std::int16_t>(whole),
+                                                     static_cast<std::int16_t>(-1000 * whole));
+        EXPECT_EQ("0.000000", fixed6_text(degrees)) << whole << ", " << -1000 * whole;
     }
 }
 

@@ -1,72 +1,65 @@
 #include "number_format.h"
 
 #include <algorithm>
-#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstring>
-#include <vector>
+#include <iterator>
 
 #include "../eventfile/event_file.h"
 
 namespace kvo {
 namespace {
 
-// A ready-made sample line for a value from -9999 to 9999: the sign, the digits and the newline
-// from the first byte on, the line's length in the last byte. Copied as one 8-byte word, so a
-// line costs a lookup and a store; the bytes after the newline are overwritten by the next line.
-struct ShortLine {
+// A ready-made sample line: the sign, the digits and the newline from the first byte on, the
+// line's length in the last byte. Copied as one 8-byte word, so a line costs a lookup and a
+// store; the bytes after the newline are overwritten by the next line.
+struct SampleLine {
     char text[8];
 };
 
-constexpr std::int32_t short_line_limit = 10000;  // magnitudes below this have a ready line
-constexpr std::size_t short_line_count = 2 * short_line_limit - 1;
-constexpr std::size_t short_line_length_byte = 7;
+constexpr std::size_t sample_line_length_byte = 7;
 
-constexpr std::array<ShortLine, short_line_count> make_short_lines() {
-    std::array<ShortLine, short_line_count> lines{};
-    for (std::int32_t value = 1 - short_line_limit; value < short_line_limit; ++value) {
-        ShortLine& line = lines[static_cast<std::size_t>(value + short_line_limit - 1)];
-        std::size_t length = 0;
-        if (value < 0) line.text[length++] = '-';
-        char digits[4] = {};
-        std::size_t count = 0;
-        for (std::int32_t rest = value < 0 ? -value : value;; rest /= 10) {
-            digits[count++] = static_cast<char>('0' + rest % 10);
-            if (rest < 10) break;
+// A line for every int16 value, indexed by the value's 16 bits as stored (0x8000 is -32768):
+// 512 KiB of constant data, of which a run touches only the pages its samples need.
+struct SampleLineTable {
+    SampleLine line[65536];
+};
+
+// The line of `shorter`'s value with one more digit at the end.
+constexpr SampleLine append_digit(SampleLine shorter, std::int32_t digit) {
+    const auto newline = static_cast<std::size_t>(shorter.text[sample_line_length_byte]) - 1;
+    shorter.text[newline] = static_cast<char>('0' + digit);
+    shorter.text[newline + 1] = '\n';
+    shorter.text[sample_line_length_byte] = static_cast<char>(newline + 2);
+    return shorter;
+}
+
+// Each line of two or more digits is the line of value / 10 with the last digit appended; a
+// negative value's index is its 16 bits. Compilers bound the work of a constant evaluation
+// (clang 14 to 2^20 steps, about one per statement run): this takes about 630000, where
+// composing each line digit by digit took over two million.
+constexpr SampleLineTable make_sample_lines() {
+    SampleLineTable table{};
+    table.line[0] = {{'0', '\n', 0, 0, 0, 0, 0, 2}};
+    for (std::int32_t digit = 1; digit <= 9; ++digit) {
+        const auto character = static_cast<char>('0' + digit);
+        table.line[digit] = {{character, '\n', 0, 0, 0, 0, 0, 2}};
+        table.line[static_cast<std::uint16_t>(-digit)] = {{'-', character, '\n', 0, 0, 0, 0, 3}};
+    }
+    for (std::int32_t magnitude = 10; magnitude <= 32768; ++magnitude) {
+        const std::int32_t shorter = magnitude / 10;
+        const std::int32_t digit = magnitude % 10;
+        if (magnitude <= INT16_MAX) {
+            table.line[magnitude] = append_digit(table.line[shorter], digit);
         }
-        while (count > 0) line.text[length++] = digits[--count];
-        line.text[length++] = '\n';
-        line.text[short_line_length_byte] = static_cast<char>(length);
+        table.line[static_cast<std::uint16_t>(-magnitude)] =
+            append_digit(table.line[static_cast<std::uint16_t>(-shorter)], digit);
     }
-    return lines;
+    return table;
 }
 
-constexpr std::array<ShortLine, short_line_count> short_lines = make_short_lines();
-
-// "00" to "99", for the four low digits of the magnitudes from 10000 to 32768.
-constexpr std::array<char, 200> make_digit_pairs() {
-    std::array<char, 200> pairs{};
-    for (std::size_t i = 0; i < 100; ++i) {
-        pairs[2 * i] = static_cast<char>('0' + i / 10);
-        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-}
-
-constexpr std::array<char, 200> digit_pairs = make_digit_pairs();
-
-// A value of magnitude 10000 or more: a sign if negative, five digits and the newline.
-char* append_long_line(char* out, std::int32_t value) {
-    if (value < 0) *out++ = '-';
-    const auto magnitude = static_cast<std::uint32_t>(value < 0 ? -value : value);
-    const std::uint32_t high = magnitude / 10000;
-    const std::uint32_t low = magnitude % 10000;
-    out[0] = static_cast<char>('0' + high);
-    std::memcpy(out + 1, &digit_pairs[2 * (low / 100)], 2);
-    std::memcpy(out + 3, &digit_pairs[2 * (low % 100)], 2);
-    out[5] = '\n';
-    return out + 6;
-}
+constexpr SampleLineTable sample_lines = make_sample_lines();
 
 // A non-negative decimal number 0.d1d2d3... * 10^point, with the digits written out in full:
 // `point` counts the digits that stand before the decimal point (0 or negative below 0.1).
@@ -75,57 +68,24 @@ struct ExactDecimal {
     int point;
 };
 
-// Little-endian base 10^9 arbitrary-precision unsigned integer, just enough for a double.
-using BigDecimal = std::vector<std::uint32_t>;
-constexpr std::uint32_t limb_base = 1000000000u;
-
-void multiply_small(BigDecimal& number, std::uint32_t factor) {
-    std::uint64_t carry = 0;
-    for (std::uint32_t& limb : number) {
-        const std::uint64_t product = static_cast<std::uint64_t>(limb) * factor + carry;
-        limb = static_cast<std::uint32_t>(product % limb_base);
-        carry = product / limb_base;
-    }
-    while (carry != 0) {
-        number.push_back(static_cast<std::uint32_t>(carry % limb_base));
-        carry /= limb_base;
-    }
-}
-
-std::string to_digits(const BigDecimal& number) {
-    std::string text = std::to_string(number.back());
-    for (std::size_t i = number.size() - 1; i-- > 0;) {
-        const std::string limb = std::to_string(number[i]);
-        text.append(9 - limb.size(), '0');
-        text += limb;
-    }
-    return text;
-}
-
-// The value is mantissa * 2^exponent with an integer mantissa below 2^53.
+// The exact decimal value of a positive finite double. No double needs more than 767
+// significant digits, so to_chars at that precision writes every digit exactly, unrounded, as
+// "d.ddd...e+XX".
 ExactDecimal exact_decimal(double magnitude) {
-    int binary_exponent = 0;
-    const double fraction = std::frexp(magnitude, &binary_exponent);  // in [0.5, 1)
-    std::uint64_t mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-    int exponent = binary_exponent - 53;
-    while (mantissa != 0 && (mantissa & 1u) == 0 && exponent < 0) {
-        mantissa >>= 1;
-        ++exponent;
-    }
-    BigDecimal number{static_cast<std::uint32_t>(mantissa % limb_base),
-                      static_cast<std::uint32_t>(mantissa / limb_base % limb_base),
-                      static_cast<std::uint32_t>(mantissa / limb_base / limb_base)};
-    while (number.size() > 1 && number.back() == 0) number.pop_back();
-    int decimals = 0;
-    if (exponent >= 0) {
-        for (int i = 0; i < exponent; ++i) multiply_small(number, 2);
-    } else {
-        // m * 2^-k == m * 5^k / 10^k
-        for (int i = 0; i < -exponent; ++i) multiply_small(number, 5);
-        decimals = -exponent;
-    }
-    std::string digits = to_digits(number);
-    return {digits, static_cast<int>(digits.size()) - decimals};
+    constexpr int all_digits = 767;
+    char text[all_digits + 8];  // the point, "e-324" and room to spare
+    const std::to_chars_result written = std::to_chars(
+        std::begin(text), std::end(text), magnitude, std::chars_format::scientific, all_digits - 1);
+    const char* const first = text;
+    const char* const last = written.ptr;
+    const char* const exponent_mark = std::find(first, last, 'e');
+    std::string digits(1, first[0]);
+    if (exponent_mark - first > 2) digits.append(first + 2, exponent_mark);  // skip the point
+    const char* exponent_text = exponent_mark + 1;
+    if (*exponent_text == '+') ++exponent_text;  // from_chars takes a minus sign only
+    int exponent = 0;
+    std::from_chars(exponent_text, last, exponent);
+    return {digits, exponent + 1};
 }
 
 // Adds one unit at the last digit of a digit string; returns true if a new leading 1 appeared.
@@ -179,17 +139,11 @@ char* append_decimal(char* out, std::int32_t value) {
 char* append_sample_lines(char* out, const unsigned char* samples, std::size_t count) {
     const unsigned char* const end = samples + count * sample_size;
     for (; samples != end; samples += sample_size) {
-        const std::int64_t value = int16_from_le(samples);
-        // One unsigned comparison tells a value with a ready line from the rare larger ones.
-        const auto index = static_cast<std::size_t>(value + (short_line_limit - 1));
-        if (index < short_line_count) {
-            const ShortLine& line = short_lines[index];
-            std::memcpy(out, line.text, sizeof line.text);
-            out += line.text[short_line_length_byte];
-        } else {
-            // The value again, from its index: one register less to keep on the common path.
-            out = append_long_line(out, static_cast<std::int32_t>(index) - (short_line_limit - 1));
-        }
+        // The stored bits are the index: no sign to extend, no range to test.
+        const auto index = static_cast<std::size_t>(samples[0] | (samples[1] << 8));
+        const SampleLine& line = sample_lines.line[index];
+        std::memcpy(out, line.text, sizeof line.text);
+        out += line.text[sample_line_length_byte];
     }
     return out;
 }
