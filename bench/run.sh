@@ -2,8 +2,7 @@
 # The listing benchmark: bench/run.sh [--quick] [-- CMAKE_OPTION...]
 #
 # Builds a Release tree of its own (build-bench, or with CMake options build-bench-<checksum> of
-# them, e.g. -- -DKVO2ASCII_STATIC=OFF "-DCMAKE_EXE_LINKER_FLAGS=-static-libstdc++ -static-libgcc"
-# for a program with the C library shared). Makes two 250000-sample event files with
+# them, e.g. -- -DKVO2ASCII_LINK=full for a fully static program). Makes two 250000-sample event files with
 # make_event_file, a seismogram whose samples stay below 10000 in magnitude and a clipped
 # strong-motion record whose samples mostly have five digits, and a 100-sample one; checks that
 # every program below lists the same text, and prints for each large file:
