@@ -172,6 +172,12 @@ cmake --build "$PACKAGER" -j --target kvo2ascii >/dev/null
 # Build type None: the packager's flags and the project's warnings, no optimisation level or
 # -DNDEBUG of a build type besides the packager's own -O2.
 main_command=$(grep -F '"command"' "$PACKAGER/compile_commands.json" | grep -F 'src/run/main.cpp')
+unfortified=$(grep -F '"command"' "$PACKAGER/compile_commands.json" | grep -vcF -- -D_FORTIFY_SOURCE || true)
+if [ "$unfortified" -eq 0 ] && grep -qF -- -D_FORTIFY_SOURCE <<<"$PACKAGER_CXXFLAGS"; then
+    pass "every source is compiled with the packager's -D_FORTIFY_SOURCE"
+else
+    fail "$unfortified sources compiled without -D_FORTIFY_SOURCE"
+fi
 levels=$(grep -oE -- ' -O[0-9sgz]? ' <<<"$main_command" | wc -l)
 if grep -qF -- "$PACKAGER_CXXFLAGS" <<<"$main_command" && [ "$levels" -eq 1 ] &&
     ! grep -qF -- -DNDEBUG <<<"$main_command"; then
@@ -180,8 +186,14 @@ else
     fail "main.cpp is not compiled with just the packager's flags: $main_command"
 fi
 PACKAGER_DEB=$(make_package "$PACKAGER")
-if run_lintian "$PACKAGER_DEB" && ! grep -q 'hardening-' "$SCRATCH/lintian.txt"; then
-    pass "lintian: no error, no warning, no hardening tag: the packager's flags reach the program"
+# hardening-no-fortify-functions is lintian's guess from the program's imports: it shows when
+# no call of the program needed a checked variant (every size the compiler can bound is proved
+# safe) while the C++ runtime linked in, which is not built with fortification, imports plain
+# ones. That the packager's -D_FORTIFY_SOURCE reaches every compile is checked above; PIE,
+# RELRO and BINDNOW lintian reads off the program itself.
+if run_lintian "$PACKAGER_DEB" &&
+    ! grep -v 'hardening-no-fortify-functions' "$SCRATCH/lintian.txt" | grep -q 'hardening-'; then
+    pass "lintian: no error, no warning, no hardening tag but the fortify guess: the packager's flags reach the program"
 else
     fail "lintian on the packager's build: errors, warnings or hardening tags above"
 fi
