@@ -67,11 +67,11 @@ ProcessResult run_kvo2ascii(const ProcessRequest& request) {
     const std::string err_path = capture.file("stderr");
     const std::string binary = kvo2ascii_binary();
     const StdoutKind kind = request.stdout_kind;
-    const bool to_path = kind == StdoutKind::collected && !request.stdout_path.empty();
+    // Standard output goes to the given path, in the kind's mode, or to a file collected here.
+    const bool on_path = !request.stdout_path.empty();
     int out_flags = O_WRONLY | O_CREAT | O_TRUNC;
     if (kind == StdoutKind::appending) out_flags = O_WRONLY | O_APPEND;
     if (kind == StdoutKind::read_write) out_flags = O_RDWR;
-    const bool on_path = to_path || kind == StdoutKind::appending || kind == StdoutKind::read_write;
 
     std::vector<std::string> argv_text = request.launcher;
     argv_text.push_back(binary);
@@ -126,7 +126,7 @@ ProcessResult run_kvo2ascii(const ProcessRequest& request) {
     const int status = wait_until(child, deadline, result.timed_out);
     if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-    if (kind == StdoutKind::collected && !to_path) result.stdout_text = read_text(out_path);
+    if (kind == StdoutKind::collected && !on_path) result.stdout_text = read_text(out_path);
     result.stderr_text = read_text(err_path);
     return result;
 }
