@@ -1,0 +1,36 @@
+// The run of kvo2mseed and kvo2sac: options, the input checked and read whole, then the output
+// written. Nothing is created or emptied before the input is valid and every option checked.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <kvo/export.h>
+#include <kvo/header.h>
+#include <kvo/mseed.h>
+
+namespace kvo {
+
+constexpr int export_ok = 0;
+constexpr int export_refused = 1;     // bad option, invalid input, a value that cannot be written,
+                                      // output that is the input
+constexpr int export_incomplete = 255;  // a read error in the data, a failed write
+
+struct ExportProgram {
+    const char* name;         // as messages and the usage text name it
+    const char* output_name;  // OUTPUT.mseed, OUTPUT.sac
+    const char* summary;      // the usage text's second line
+    // Checks -r and -e; null for a program without them.
+    std::string (*check_format)(const MseedFormat& format);
+    // Writes the whole output; false when a write fails.
+    bool (*write)(std::FILE* output, const Header& header, const ExportPlan& plan,
+                  const MseedFormat& format, const std::int16_t* samples, std::size_t count);
+};
+
+// `arguments` excludes the program name, each in UTF-8; returns the exit status.
+int run_export(const ExportProgram& program, const std::vector<std::string>& arguments);
+
+}  // namespace kvo
