@@ -8,7 +8,7 @@
 #include <string>
 
 #include "dump/dump.h"
-#include "eventfile/event_file.h"
+#include <kvo/layout.h>
 #include "fuzz_entry.h"
 
 namespace {

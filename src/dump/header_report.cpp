@@ -1,7 +1,7 @@
 #include "header_report.h"
 
 #include "number_format.h"
-#include "../eventfile/header_decoders.h"
+#include "header_decoders.h"
 
 namespace kvo {
 namespace {

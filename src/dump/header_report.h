@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "../eventfile/event_file.h"
+#include <kvo/layout.h>
 
 namespace kvo {
 

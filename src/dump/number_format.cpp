@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "../eventfile/event_file.h"
+#include <kvo/layout.h>
 
 namespace kvo {
 namespace {

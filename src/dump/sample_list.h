@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "dump_mode.h"
-#include "../eventfile/event_file.h"
+#include <kvo/layout.h>
 
 namespace kvo {
 

@@ -5,8 +5,8 @@
 #include "command_line.h"
 #include "host_files.h"
 #include "usage.h"
-#include "../dump/dump.h"
-#include "../eventfile/event_file.h"
+#include "dump/dump.h"
+#include <kvo/layout.h>
 
 namespace kvo {
 namespace {

@@ -1,5 +1,5 @@
 // Decides whether a prefix and header make a valid event file, and works out the sample count.
-#include "event_file.h"
+#include <kvo/layout.h>
 
 namespace kvo {
 namespace {

@@ -1,5 +1,5 @@
 // Reads and validates an event file's prefix and header, and hands out its samples.
-#include "event_file.h"
+#include <kvo/layout.h>
 
 namespace kvo {
 namespace {

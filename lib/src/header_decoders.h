@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "event_file.h"
+#include <kvo/layout.h>
 
 namespace kvo {
 
