@@ -80,10 +80,10 @@ std::string check_start(const Header& header, UtcTime& start) {
 
 std::string check_rate(const Header& header, ExactRate& rate) {
     if (header.duration_seconds == 0) {
-        return "the file gives no sampling rate (it lasts less than one whole second)";
+        return "the file gives no sampling rate (SPS: ?): it lasts less than one whole second";
     }
     if (header.duration_seconds < 0) {
-        return "the file gives no sampling rate (its end time lies before its start time)";
+        return "the file gives no sampling rate: its end time lies before its start time";
     }
     const std::int32_t common = std::gcd(header.sample_count, header.duration_seconds);
     rate = ExactRate{header.sample_count / common, header.duration_seconds / common};
@@ -157,10 +157,10 @@ std::string plan_export(const Header& header, const ExportRequest& request, Expo
         plan.station = station_from_location(header.sensor_location);
         if (plan.station.empty()) {
             return "the sensor location \"" + header.sensor_location +
-                   "\" holds no letter or digit to make a station code of";
+                   "\" holds no letter or digit to make a station code of; give one with -t";
         }
         plan.note = "station code " + plan.station + " made from the sensor location \"" +
-                    header.sensor_location + "\"";
+                    header.sensor_location + "\" (-t gives another)";
     }
     if (request.channel) {
         plan.channel = *request.channel;
@@ -172,7 +172,8 @@ std::string plan_export(const Header& header, const ExportRequest& request, Expo
                                           ? "\"" + std::string(1, static_cast<char>(o)) + "\""
                                           : "(byte " + std::to_string(o) + ")";
             return "the sensor orientation " + shown +
-                   " is none of Z, N and E, so no channel code can be made of it";
+                   " is none of Z, N and E, so no channel code can be made of it; give one "
+                   "with -c";
         }
         plan.channel = std::string{band_code(plan.rate), request.instrument, component};
     }

@@ -28,8 +28,7 @@ constexpr std::size_t nzyear = 70, nzjday = 71, nzhour = 72, nzmin = 73, nzsec =
                       imagtyp = 95, leven = 105;
 constexpr std::size_t word_count = 110;
 struct TextField { std::size_t offset; std::size_t size; };
-constexpr std::size_t first_text = 4 * word_count;  // 440
-constexpr TextField kstnm{440, 8}, kevnm{448, 16}, khole{464, 8}, kcmpnm{600, 8},
+constexpr TextField kstnm{4 * word_count, 8}, kevnm{448, 16}, khole{464, 8}, kcmpnm{600, 8},
                     knetwk{608, 8};
 constexpr std::size_t text_end = 632;
 // Enumerated values.
@@ -70,7 +69,11 @@ SacHeader undefined_header() {
     for (std::size_t word = sac::float_count; word < sac::word_count; ++word) {
         header.set_int(word, undefined_int);
     }
-    for (std::size_t offset = sac::first_text; offset < sac::text_end; offset += 8) {
+    // KEVNM is the one text of 16 characters; every other is 8.
+    header.set_text(sac::kstnm, undefined_text);
+    header.set_text(sac::kevnm, undefined_text);
+    for (std::size_t offset = sac::kevnm.offset + sac::kevnm.size; offset < sac::text_end;
+         offset += 8) {
         header.set_text({offset, 8}, undefined_text);
     }
     return header;

@@ -1,7 +1,7 @@
 #include "export_run.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <algorithm>
+#include <cstdint>
 #include <getopt.h>
 #include <memory>
 
@@ -54,13 +54,15 @@ std::string usage_text(const ExportProgram& program) {
     return text;
 }
 
-// A whole decimal number, nothing around it.
+// A whole decimal number of digits only; a number too large for any check is kept as the
+// largest int32, so that the range check names it.
 bool parse_number(const char* text, std::int32_t& value) {
-    if (*text == '\0' || *text == ' ' || *text == '+' || *text == '-') return false;
-    errno = 0;
-    char* end = nullptr;
-    const long parsed = std::strtol(text, &end, 10);
-    if (*end != '\0' || errno != 0 || parsed > 1000000) return false;
+    if (*text == '\0') return false;
+    std::int64_t parsed = 0;
+    for (const char* digit = text; *digit != '\0'; ++digit) {
+        if (*digit < '0' || *digit > '9') return false;
+        parsed = std::min<std::int64_t>(parsed * 10 + (*digit - '0'), INT32_MAX);
+    }
     value = static_cast<std::int32_t>(parsed);
     return true;
 }
@@ -156,8 +158,12 @@ int convert(const ExportProgram& program, const ExportOptions& options) {
     }
     EventFile event;
     const Status opened = open_event_file(input.get(), event);
+    if (opened == Status::read_error) {
+        say(program, input_path + ": read error in the header; nothing written");
+        return export_incomplete;
+    }
     if (opened != Status::ok) {
-        say(program, input_path + ": invalid KVO event file: " + status_text(opened));
+        say(program, input_path + ": Invalid KVO event file. " + status_text(opened));
         return export_refused;
     }
     const Header header = decode_header(event.prefix, event.header, event.sample_count);
@@ -178,6 +184,12 @@ int convert(const ExportProgram& program, const ExportOptions& options) {
         say(program, input_path + ": the file holds no samples");
         return export_refused;
     }
+    // A data block shorter than the count is exported as far as it goes, as the dump lists it.
+    std::string short_note;
+    if (samples.size() < static_cast<std::size_t>(event.sample_count)) {
+        short_note = "note: the file holds " + std::to_string(samples.size()) + " of its " +
+                     std::to_string(event.sample_count) + " samples; those are written";
+    }
 
     // The output is compared with the input before anything can change it.
     if (const Stream existing{open_input_file(output_path)};
@@ -193,9 +205,8 @@ int convert(const ExportProgram& program, const ExportOptions& options) {
 #ifdef _WIN32
     _setmode(_fileno(output.get()), _O_BINARY);
 #endif
-    if (!plan.note.empty()) {
-        say(program, "note: " + plan.note + " (-t gives another)");
-    }
+    if (!plan.note.empty()) say(program, "note: " + plan.note);
+    if (!short_note.empty()) say(program, short_note);
     const bool written = program.write(output.get(), header, plan, options.format,
                                        samples.data(), samples.size());
     // Closing flushes; a write error left on the stream counts as well.

@@ -65,7 +65,7 @@ ProcessResult run_kvo2ascii(const ProcessRequest& request) {
     ScratchDir capture;
     const std::string out_path = capture.file("stdout");
     const std::string err_path = capture.file("stderr");
-    const std::string binary = kvo2ascii_binary();
+    const std::string binary = request.program.empty() ? kvo2ascii_binary() : request.program;
     const StdoutKind kind = request.stdout_kind;
     // Standard output goes to the given path, in the kind's mode, or to a file collected here.
     const bool on_path = !request.stdout_path.empty();

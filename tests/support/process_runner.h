@@ -1,4 +1,5 @@
-// Runs the built kvo2ascii binary as a separate process and collects what it did.
+// Runs the built kvo2ascii binary (or another program) as a separate process and collects what
+// it did.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +42,8 @@ struct ProcessRequest {
     // A command that runs the program, such as strace with its options; the program's path and
     // arguments follow it.
     std::vector<std::string> launcher = {};
+    // The program to run instead of kvo2ascii (a path, or a name looked up on PATH).
+    std::string program = {};
 };
 
 // The path of the binary under test (set by the build).

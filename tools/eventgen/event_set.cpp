@@ -94,6 +94,19 @@ EventImage v3_zero_duration_short_data() {
     return image;
 }
 
+// Version 3 with a slow rate: 382 samples over 10948 whole seconds (3 h 2 min 28 s), a rate
+// whose decimal form never ends.
+EventImage v3_slow_rate() {
+    EventImage image = example_event(382, 17);
+    put(image, start_tenths, 7);
+    put(image, end_hour, 13);
+    put(image, end_minute, 23);
+    put(image, end_second, 58);
+    put(image, end_tenths, 7);
+    put(image, sensor_orientation, 'E');
+    return image;
+}
+
 // A header that fails the year test: only the message is printed.
 EventImage v3_invalid_year() {
     EventImage image = example_event(200, 1);
@@ -171,6 +184,7 @@ std::vector<NamedEvent> comparison_set() {
         {"v3_long_count.kvo", v3_long_count()},
         {"v3_nothing_given.kvo", v3_nothing_given()},
         {"v3_rounded_rate.kvo", v3_rounded_rate()},
+        {"v3_slow_rate.kvo", v3_slow_rate()},
         {"v3_zero_duration_short_data.kvo", v3_zero_duration_short_data()},
         {"v3_invalid_year.kvo", v3_invalid_year()},
     };

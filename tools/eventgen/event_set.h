@@ -23,7 +23,7 @@ struct NamedEvent {
 
 // Files that reach every branch of the reader, the header decoders and the report: both header
 // versions, both forms of the sample count, fields given and not given, negative coordinates,
-// rates that need rounding, a short data block, an invalid header.
+// rates that need rounding and a slow one, a short data block, an invalid header.
 std::vector<NamedEvent> comparison_set();
 
 }  // namespace kvo::eventgen

@@ -1,0 +1,337 @@
+// What an event becomes for miniSEED and SAC: codes checked and made, the start as a real time,
+// the exact rate, and the SAC header field by field.
+#include <gtest/gtest.h>
+
+#include "support/param_names.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <kvo/export.h>
+#include <kvo/header.h>
+#include <kvo/reader.h>
+#include <kvo/sac.h>
+
+#include "test_files.h"
+
+namespace kvo {
+namespace {
+
+using namespace header_field;
+using eventgen::EventImage;
+using eventgen::put;
+
+Header decoded(const EventImage& image) {
+    const HeaderCheck check = check_event_header(image.prefix, image.header);
+    EXPECT_EQ(Status::ok, check.status);
+    return decode_header(image.prefix, image.header, check.sample_count);
+}
+
+ExportRequest station_only(const char* station) {
+    ExportRequest request;
+    request.station = station;
+    return request;
+}
+
+// The plan of an event, or the refusal's text in `refusal`.
+ExportPlan planned(const EventImage& image, const ExportRequest& request, std::string& refusal) {
+    ExportPlan plan{};
+    refusal = plan_export(decoded(image), request, plan);
+    return plan;
+}
+
+// --- codes: checked, never cut ---
+
+struct RequestCase {
+    const char* name;
+    ExportRequest request;
+    const char* refusal;  // empty: accepted
+};
+
+void PrintTo(const RequestCase& row, std::ostream* os) { *os << row.name; }
+
+class CheckRequest : public ::testing::TestWithParam<RequestCase> {};
+
+TEST_P(CheckRequest, AcceptsOrNamesTheFault) {
+    EXPECT_EQ(GetParam().refusal, check_request(GetParam().request));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, CheckRequest,
+    ::testing::Values(
+        RequestCase{"longest codes", {"AB", "PARKF", "00", "HNZ", 'N'}, ""},
+        RequestCase{"empty network and location", {"", "A", "", "BH1", 'H'}, ""},
+        RequestCase{"network of 3", {"ABC", {}, {}, {}, 'N'},
+                    "network code \"ABC\" is longer than 2 characters"},
+        RequestCase{"station of 14, never cut to 5", {{}, "PARKFIELDVINE1", {}, {}, 'N'},
+                    "station code \"PARKFIELDVINE1\" is longer than 5 characters"},
+        RequestCase{"station with a blank", {{}, "PARKFIELD VINE", {}, {}, 'N'},
+                    "station code \"PARKFIELD VINE\" holds a character other than A-Z and 0-9"},
+        RequestCase{"empty station", {{}, "", {}, {}, 'N'}, "station code \"\" is empty"},
+        RequestCase{"lower-case location", {{}, {}, "0a", {}, 'N'},
+                    "location code \"0a\" holds a character other than A-Z and 0-9"},
+        RequestCase{"channel of 2", {{}, {}, {}, "HN", 'N'},
+                    "channel code \"HN\" is not 3 characters"},
+        RequestCase{"channel of 4", {{}, {}, {}, "HNZZ", 'N'},
+                    "channel code \"HNZZ\" is longer than 3 characters"},
+        RequestCase{"channel with a dash", {{}, {}, {}, "H-Z", 'N'},
+                    "channel code \"H-Z\" holds a character other than A-Z and 0-9"},
+        RequestCase{"instrument letter", {{}, {}, {}, {}, 'L'},
+                    "instrument code \"L\" is neither N nor H"}),
+    testing::row_name<RequestCase>);
+
+// --- the start: a real UTC time or a refusal, never rolled over ---
+
+struct StartCase {
+    const char* name;
+    std::int16_t year, month, day, hour, minute, second, tenths;
+    std::int32_t day_of_year;  // 0: refused
+};
+
+void PrintTo(const StartCase& row, std::ostream* os) { *os << row.name; }
+
+class StartTime : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(StartTime, IsARealTimeOrRefused) {
+    const StartCase& row = GetParam();
+    EventImage image = eventgen::valid_event(3, 100);
+    put(image, sensor_orientation, 'Z');
+    put(image, start_year, row.year);
+    put(image, start_month, row.month);
+    put(image, start_day, row.day);
+    put(image, start_hour, row.hour);
+    put(image, start_minute, row.minute);
+    put(image, start_second, row.second);
+    put(image, start_tenths, row.tenths);
+    // An end some time later, so that the file has a rate.
+    put(image, end_hour, static_cast<std::int16_t>(row.hour < 24 ? row.hour + 1 : 24));
+    put(image, end_minute, std::int16_t{30});
+    std::string refusal;
+    const ExportPlan plan = planned(image, station_only("STA"), refusal);
+    if (row.day_of_year == 0) {
+        EXPECT_NE(std::string::npos, refusal.find("is no real time")) << refusal;
+        return;
+    }
+    ASSERT_EQ("", refusal);
+    EXPECT_EQ(row.year, plan.start.year);
+    EXPECT_EQ(row.day_of_year, plan.start.day_of_year);
+    EXPECT_EQ(row.hour, plan.start.hour);
+    EXPECT_EQ(row.minute, plan.start.minute);
+    EXPECT_EQ(row.second, plan.start.second);
+    EXPECT_EQ(row.tenths, plan.start.tenths);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, StartTime,
+    ::testing::Values(
+        StartCase{"first instant of a year", 1960, 1, 1, 0, 0, 0, 0, 1},
+        StartCase{"last tenth of a leap year", 2000, 12, 31, 23, 59, 59, 9, 366},
+        StartCase{"last day of a common year", 1999, 12, 31, 12, 0, 0, 0, 365},
+        StartCase{"29 February of a leap year", 2004, 2, 29, 1, 2, 3, 4, 60},
+        StartCase{"29 February of a common year", 2003, 2, 29, 1, 2, 3, 4, 0},
+                StartCase{"31 February", 2004, 2, 31, 1, 0, 0, 0, 0},
+        StartCase{"31 April", 2004, 4, 31, 1, 0, 0, 0, 0},
+        StartCase{"hour 24", 2004, 5, 1, 24, 0, 0, 0, 0},
+        StartCase{"minute 60", 2004, 5, 1, 10, 60, 0, 0, 0},
+        StartCase{"second 60, not 10:01:00", 2004, 5, 1, 10, 0, 60, 0, 0},
+        StartCase{"negative hour", 2004, 5, 1, -1, 0, 0, 0, 0},
+        StartCase{"tenths 10", 2004, 5, 1, 10, 0, 0, 10, 0},
+        StartCase{"negative tenths", 2004, 5, 1, 10, 0, 0, -3, 0}),
+    testing::row_name<StartCase>);
+
+// --- the rate: samples over whole seconds, reduced, or a refusal ---
+
+struct RateCase {
+    const char* name;
+    std::int32_t samples;
+    std::int16_t end_hour, end_minute, end_second, end_tenths;  // start 10:00:00.0
+    ExactRate rate;  // {0, 0}: refused
+    char band;
+};
+
+void PrintTo(const RateCase& row, std::ostream* os) { *os << row.name; }
+
+class Rate : public ::testing::TestWithParam<RateCase> {};
+
+TEST_P(Rate, IsTheReducedFractionAndItsBand) {
+    const RateCase& row = GetParam();
+    EventImage image = eventgen::valid_event(3, row.samples);
+    put(image, sensor_orientation, 'Z');
+    put(image, end_hour, row.end_hour);
+    put(image, end_minute, row.end_minute);
+    put(image, end_second, row.end_second);
+    put(image, end_tenths, row.end_tenths);
+    std::string refusal;
+    const ExportPlan plan = planned(image, station_only("STA"), refusal);
+    if (row.rate.samples == 0) {
+        EXPECT_NE(std::string::npos, refusal.find("no sampling rate")) << refusal;
+        return;
+    }
+    ASSERT_EQ("", refusal);
+    EXPECT_EQ(row.rate.samples, plan.rate.samples);
+    EXPECT_EQ(row.rate.seconds, plan.rate.seconds);
+    EXPECT_EQ(std::string{row.band} + "NZ", plan.channel);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, Rate,
+    ::testing::Values(
+        RateCase{"100 per second", 4000, 10, 0, 40, 0, {100, 1}, 'H'},
+        RateCase{"whole seconds only: 9.9 s is 9", 1000, 10, 0, 9, 9, {1000, 9}, 'H'},
+        RateCase{"odd rate 3000 in 29 s", 3000, 10, 0, 29, 0, {3000, 29}, 'H'},
+        RateCase{"just under 80 per second", 7999, 10, 1, 40, 0, {7999, 100}, 'B'},
+        RateCase{"1000 per second", 10000, 10, 0, 10, 0, {1000, 1}, 'F'},
+        RateCase{"slow: 382 in 10948 s", 382, 13, 2, 28, 0, {191, 5474}, 'V'},
+        RateCase{"about one per second", 3600, 11, 0, 0, 0, {1, 1}, 'L'},
+        RateCase{"past the 16-bit factor: 250000 in 32771 s", 250000, 19, 6, 11, 0,
+                 {250000, 32771}, 'M'},
+        RateCase{"under one whole second (SPS: ?)", 100, 10, 0, 0, 9, {0, 0}, ' '},
+        RateCase{"end equal to start", 100, 10, 0, 0, 0, {0, 0}, ' '}),
+    testing::row_name<RateCase>);
+
+TEST(Rate, EndBeforeStartIsRefused) {
+    EventImage image = eventgen::valid_event(3, 100);
+    put(image, start_minute, 30);
+    put(image, end_minute, 10);  // same hour: -1200 s
+    std::string refusal;
+    planned(image, station_only("STA"), refusal);
+    EXPECT_EQ("the file gives no sampling rate: its end time lies before its start time",
+              refusal);
+}
+
+// --- defaults: network XX, location empty, station from the sensor location, channel ---
+
+TEST(Defaults, StationFromTheSensorLocationWithANote) {
+    EventImage image = eventgen::valid_event(3, 4000);
+    put(image, sensor_orientation, 'E');
+    put(image, end_second, 40);
+    put(image, sensor_location, "st.7-a vault");
+    std::string refusal;
+    const ExportPlan plan = planned(image, ExportRequest{}, refusal);
+    ASSERT_EQ("", refusal);
+    EXPECT_EQ("XX", plan.network);
+    EXPECT_EQ("ST7AV", plan.station);
+    EXPECT_EQ("", plan.location);
+    EXPECT_EQ("HNE", plan.channel);
+    EXPECT_EQ("station code ST7AV made from the sensor location \"st.7-a vault\" (-t gives "
+              "another)", plan.note);
+
+    const ExportPlan given = planned(image, {"KV", "ABC", "00", {}, 'H'}, refusal);
+    ASSERT_EQ("", refusal);
+    EXPECT_EQ("KV.ABC.00.HHE", given.network + "." + given.station + "." + given.location +
+                                   "." + given.channel);
+    EXPECT_EQ("", given.note);
+}
+
+TEST(Defaults, NoStationOrChannelToMakeIsRefusedUntilGiven) {
+    EventImage image = eventgen::valid_event(3, 100);
+    put(image, sensor_location, " -- ");
+    put(image, sensor_orientation, 'X');
+    std::string refusal;
+    planned(image, ExportRequest{}, refusal);
+    EXPECT_EQ("the sensor location \" --\" holds no letter or digit to make a station code of; "
+              "give one with -t", refusal);
+    planned(image, station_only("STA"), refusal);
+    EXPECT_EQ("the sensor orientation \"X\" is none of Z, N and E, so no channel code can be "
+              "made of it; give one with -c", refusal);
+    put(image, sensor_orientation, 0);
+    planned(image, station_only("STA"), refusal);
+    EXPECT_NE(std::string::npos, refusal.find("orientation (byte 0)")) << refusal;
+    const ExportPlan plan = planned(image, {{}, "STA", {}, "HN1", 'N'}, refusal);
+    EXPECT_EQ("", refusal);
+    EXPECT_EQ("HN1", plan.channel);
+}
+
+// --- the SAC file ---
+
+float float_at(const std::vector<unsigned char>& bytes, std::size_t word) {
+    const std::uint32_t bits = load_le32(bytes.data() + 4 * word);
+    float value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+std::int32_t int_at(const std::vector<unsigned char>& bytes, std::size_t word) {
+    return static_cast<std::int32_t>(load_le32(bytes.data() + 4 * word));
+}
+
+std::string text_at(const std::vector<unsigned char>& bytes, std::size_t offset, std::size_t size) {
+    return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(offset + size));
+}
+
+std::vector<unsigned char> sac_of(const EventImage& image, const ExportRequest& request) {
+    const Header header = decoded(image);
+    ExportPlan plan{};
+    EXPECT_EQ("", plan_export(header, request, plan));
+    const std::vector<std::int16_t> samples = eventgen::ramp(header.sample_count, -50);
+    return sac_file_bytes(header, plan, samples.data(), samples.size());
+}
+
+// full_v3_event: 1999-12-31 23:59:50.5, 100 samples in 20 s, orientation N, event 23:59:55.2.
+TEST(SacFile, HeaderFieldsOfAFullVersion3Event) {
+    const std::vector<unsigned char> sac = sac_of(testing::full_v3_event(), {"KV", {}, "00", {}, 'N'});
+    ASSERT_EQ(sac_header_size + 4 * 100, sac.size());
+    EXPECT_FLOAT_EQ(0.2F, float_at(sac, 0));     // DELTA
+    EXPECT_EQ(-50.0F, float_at(sac, 1));         // DEPMIN
+    EXPECT_EQ(49.0F, float_at(sac, 2));          // DEPMAX
+    EXPECT_EQ(0.0F, float_at(sac, 5));           // B
+    EXPECT_FLOAT_EQ(19.8F, float_at(sac, 6));    // E
+    EXPECT_FLOAT_EQ(4.7F, float_at(sac, 7));     // O: the event time after the start
+    EXPECT_FLOAT_EQ(37.456F, float_at(sac, 31));   // STLA
+    EXPECT_FLOAT_EQ(-122.25F, float_at(sac, 32));  // STLO
+    EXPECT_FLOAT_EQ(-0.5F, float_at(sac, 35));     // EVLA
+    EXPECT_FLOAT_EQ(36.544F, float_at(sac, 36));   // EVLO
+    EXPECT_FLOAT_EQ(12.0F, float_at(sac, 38));     // EVDP, km
+    EXPECT_FLOAT_EQ(4.5F, float_at(sac, 39));      // MAG
+    EXPECT_EQ(-0.5F, float_at(sac, 56));           // DEPMEN
+    EXPECT_EQ(0.0F, float_at(sac, 57));            // CMPAZ: north
+    EXPECT_EQ(90.0F, float_at(sac, 58));           // CMPINC: horizontal
+    const std::int32_t times[] = {1999, 365, 23, 59, 50, 500};  // NZYEAR .. NZMSEC
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(times[i], int_at(sac, 70 + i)) << i;
+    EXPECT_EQ(6, int_at(sac, 76));     // NVHDR
+    EXPECT_EQ(100, int_at(sac, 79));   // NPTS
+    EXPECT_EQ(1, int_at(sac, 85));     // IFTYPE: ITIME
+    EXPECT_EQ(9, int_at(sac, 87));     // IZTYPE: IB
+    EXPECT_EQ(55, int_at(sac, 95));    // IMAGTYP: IMW
+    EXPECT_EQ(1, int_at(sac, 105));    // LEVEN
+    EXPECT_EQ("STATI   ", text_at(sac, 440, 8));   // KSTNM
+    EXPECT_EQ("00      ", text_at(sac, 464, 8));   // KHOLE
+    EXPECT_EQ("MNN     ", text_at(sac, 600, 8));   // KCMPNM: 5 per second, band M
+    EXPECT_EQ("KV      ", text_at(sac, 608, 8));   // KNETWK
+    // Fields without a value here are SAC's undefined: SCALE, USER0, NORID, KEVNM, KINST.
+    EXPECT_EQ(-12345.0F, float_at(sac, 3));
+    EXPECT_EQ(-12345.0F, float_at(sac, 40));
+    EXPECT_EQ(-12345, int_at(sac, 77));
+    EXPECT_EQ("-12345          ", text_at(sac, 448, 16));
+    EXPECT_EQ("-12345  ", text_at(sac, 624, 8));
+    // The samples as float32, exact.
+    EXPECT_EQ(-50.0F, float_at(sac, 158));
+    EXPECT_EQ(49.0F, float_at(sac, 158 + 99));
+}
+
+// What the file does not give stays undefined: a version 2 header has no event data.
+TEST(SacFile, NoEventDataInVersion2AndAnEventTimeAfterMidnight) {
+    const std::vector<unsigned char> v2 = sac_of(testing::plain_v2_event(), ExportRequest{});
+    for (const std::size_t word : {7U, 35U, 36U, 38U, 39U}) {  // O, EVLA, EVLO, EVDP, MAG
+        EXPECT_EQ(-12345.0F, float_at(v2, word)) << word;
+    }
+    EXPECT_EQ(-12345, int_at(v2, 95));                  // IMAGTYP
+    EXPECT_EQ("-12345  ", text_at(v2, 464, 8));         // KHOLE, no location given
+    EXPECT_EQ(0.0F, float_at(v2, 58));                  // CMPINC of Z: vertical
+
+    EventImage image = testing::full_v3_event();       // starts 23:59:50.5
+    put(image, event_hour, 0);
+    put(image, event_minute, 0);
+    put(image, event_second, 3);
+    put(image, event_tenths, 0);
+    put(image, magnitude_type, "Mx");                  // no type SAC names
+    const std::vector<unsigned char> v3 = sac_of(image, ExportRequest{});
+    EXPECT_FLOAT_EQ(12.5F, float_at(v3, 7));            // O, the next day
+    EXPECT_FLOAT_EQ(4.5F, float_at(v3, 39));
+    EXPECT_EQ(-12345, int_at(v3, 95));
+}
+
+}  // namespace
+}  // namespace kvo
