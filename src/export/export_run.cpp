@@ -156,6 +156,8 @@ int convert(const ExportProgram& program, const ExportOptions& options) {
         say(program, "cannot open input file " + input_path);
         return export_refused;
     }
+    // The reader buffers the sample data itself.
+    std::setvbuf(input.get(), nullptr, _IONBF, 0);
     EventFile event;
     const Status opened = open_event_file(input.get(), event);
     if (opened == Status::read_error) {
