@@ -1,13 +1,25 @@
 // Any byte sequence as an event file in memory, through the whole in-process pipeline: open
-// and check, then the dump in each of the three modes, each into a temporary file.
+// and check, then the dump in each of the three modes, each into a temporary file, and the
+// exports to SAC and (where libmseed is built in) miniSEED, in memory.
 //
 // Besides the sanitizers' checks, the three dumps must agree with each other: the combined dump
 // is the header-only report, the line "Data:", then the data-only listing; and the listing holds
-// one line per whole sample present, up to the sample count.
+// one line per whole sample present, up to the sample count. An export either is refused with
+// a reason or holds every sample present: the SAC file as float32 after its header, the
+// miniSEED records, unpacked again by libmseed, in order.
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include <kvo/export.h>
+#include <kvo/header.h>
 #include <kvo/reader.h>
+#include <kvo/sac.h>
+#ifdef KVO2ASCII_FUZZ_MSEED
+#include <kvo/mseed.h>
+#include <libmseed.h>
+#endif
 
 #include "dump/dump.h"
 #include "fuzz_entry.h"
@@ -61,6 +73,69 @@ std::size_t line_count(const std::string& text) {
     return lines;
 }
 
+void check_sac(const kvo::Header& header, const kvo::ExportPlan& plan,
+               const std::vector<std::int16_t>& samples) {
+    const std::vector<unsigned char> sac =
+        kvo::sac_file_bytes(header, plan, samples.data(), samples.size());
+    require(sac.size() == kvo::sac_header_size + 4 * samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const std::uint32_t bits = kvo::load_le32(sac.data() + kvo::sac_header_size + 4 * i);
+        float value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        require(value == static_cast<float>(samples[i]));
+    }
+}
+
+#ifdef KVO2ASCII_FUZZ_MSEED
+// The records, each unpacked by libmseed, give back the samples in order.
+void check_mseed(const kvo::ExportPlan& plan, const std::vector<std::int16_t>& samples,
+                 std::size_t choice) {
+    static constexpr std::int32_t encodings[] = {1, 10, 11};
+    const kvo::MseedFormat format{choice % 2 == 0 ? 512 : 4096, encodings[choice % 3]};
+    require(kvo::check_mseed_format(format).empty());
+    std::vector<unsigned char> records =
+        kvo::mseed_records(plan, format, samples.data(), samples.size());
+    const std::size_t length = static_cast<std::size_t>(format.record_length);
+    require(!records.empty() && records.size() % length == 0);
+    std::size_t next = 0;
+    for (std::size_t at = 0; at < records.size(); at += length) {
+        MSRecord* record = nullptr;
+        require(msr_unpack(reinterpret_cast<char*>(records.data() + at), format.record_length,
+                           &record, 1, 0) == MS_NOERROR);
+        const auto* values = static_cast<const std::int32_t*>(record->datasamples);
+        for (std::int64_t i = 0; i < record->numsamples; ++i, ++next) {
+            require(next < samples.size() && values[i] == samples[next]);
+        }
+        msr_free(&record);
+    }
+    require(next == samples.size());
+}
+#endif
+
+// Both exports of an opened event, with the codes of the defaults and, if those are refused,
+// with every code given.
+void export_to_memory(const std::uint8_t* data, std::size_t size) {
+    kvo::EventFile event;
+    require(kvo::open_event_buffer(data, size, event) == Status::ok);
+    const kvo::Header header = kvo::decode_header(event.prefix, event.header, event.sample_count);
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(event.sample_count));
+    samples.resize(kvo::read_samples(event, samples.data(), samples.size()));
+
+    kvo::ExportPlan plan{};
+    std::string refusal = kvo::plan_export(header, kvo::ExportRequest{}, plan);
+    if (!refusal.empty()) {
+        kvo::ExportRequest given{"XX", "FUZZ", "00", "HNZ", 'N'};
+        refusal = kvo::plan_export(header, given, plan);
+    }
+    // Only the rate and the start are left to refuse a request with every code given.
+    if (!refusal.empty() || samples.empty()) return;
+    require(plan.rate.samples > 0 && plan.rate.seconds > 0);
+    check_sac(header, plan, samples);
+#ifdef KVO2ASCII_FUZZ_MSEED
+    check_mseed(plan, samples, size);
+#endif
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -80,5 +155,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         stored < static_cast<std::size_t>(both.sample_count)
             ? stored : static_cast<std::size_t>(both.sample_count);
     require(line_count(samples.text) == expected_lines);
+    export_to_memory(data, size);
     return 0;
 }

@@ -34,9 +34,10 @@ void say(const ExportProgram& program, const std::string& text) {
 std::string usage_text(const ExportProgram& program) {
     const std::string name = program.name;
     const bool records = program.check_format != nullptr;
+    const std::string indent(name.size() + 8, ' ');
     std::string text = "Usage: " + name + " [-n NET] [-t STA] [-l LOC] [-c CHA] [-i N|H]" +
-                       (records ? " [-r BYTES] [-e ENCODING]" : "") + " INPUT.kvo " +
-                       program.output_name + "\n       " + name + " -V | -h\n" +
+                       (records ? " [-r BYTES]\n" + indent + "[-e ENCODING]" : "") +
+                       " INPUT.kvo " + program.output_name + "\n       " + name + " -V | -h\n" +
                        program.summary + "\n" +
                        "  -n NET       network code, up to 2 of A-Z 0-9 (default XX)\n"
                        "  -t STA       station code, up to 5 (default: the first five letters and\n"
