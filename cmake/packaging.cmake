@@ -12,13 +12,15 @@ endif()
 set(CPACK_PACKAGE_NAME kvo2ascii)
 set(CPACK_PACKAGE_VENDOR "kvo2ascii developers")
 set(CPACK_PACKAGE_CONTACT "${KVO2ASCII_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert KVO seismic event files to plain text")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert KVO seismic event files to text, SAC and miniSEED")
 # Lines of the long description stay under 80 characters, as Debian wants them.
 set(CPACK_PACKAGE_DESCRIPTION
   "kvo2ascii reads one recorded seismic event, stored as a binary KVO event
 file, checks that it is a valid event file, and writes a plain-text dump of
 it: a labelled report of the header, the samples one per line, or both, to a
-file or to standard output, ready for plotting tools, numpy, awk and archives.")
+file or to standard output, ready for plotting tools, numpy, awk and archives.
+kvo2sac writes the event as a SAC file that keeps the station and event data,
+and kvo2mseed as miniSEED data records, each with its exact start and rate.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # Folders cpack creates while installing into its staging folder, whatever the umask.

@@ -1,7 +1,8 @@
 # The Windows release zip: `cpack -G ZIP` in the mingw-w64 build folder makes
-# kvo2ascii-<version>-win64.zip, one folder of that name holding the stripped kvo2ascii.exe, the
-# license, the README and the manual page as plain text, the texts with CRLF line ends so that
-# every Windows editor shows their lines. Included by packaging.cmake before include(CPack).
+# kvo2ascii-<version>-win64.zip, one folder of that name holding the stripped kvo2ascii.exe and
+# kvo2sac.exe, the license, the README and the manual pages as plain text, the texts with CRLF
+# line ends so that every Windows editor shows their lines. kvo2mseed is not in it: libmseed is
+# not built for Windows here. Included by packaging.cmake before include(CPack).
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win64")
@@ -15,7 +16,7 @@ set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL zip)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
-install(TARGETS kvo2ascii RUNTIME DESTINATION . COMPONENT zip EXCLUDE_FROM_ALL)
+install(TARGETS kvo2ascii kvo2sac RUNTIME DESTINATION . COMPONENT zip EXCLUDE_FROM_ALL)
 
 # The texts are written when the zip is staged. The manual page is rendered by groff (Debian's
 # groff-base) in plain ASCII, without overstrikes or escape sequences.
@@ -30,15 +31,18 @@ install(CODE [[
   if(NOT kvo2ascii_groff)
     message(FATAL_ERROR "groff is needed to render man/kvo2ascii.1 for the zip")
   endif()
-  execute_process(COMMAND "${kvo2ascii_groff}" -ww -man -Tascii -P-cbou
-      "${kvo2ascii_source}/man/kvo2ascii.1"
-    OUTPUT_VARIABLE manual ERROR_VARIABLE warnings RESULT_VARIABLE status)
-  if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
-    message(FATAL_ERROR "groff could not render man/kvo2ascii.1: ${status} ${warnings}")
-  endif()
+  foreach(program kvo2ascii kvo2sac)
+    execute_process(COMMAND "${kvo2ascii_groff}" -ww -man -Tascii -P-cbou
+        "${kvo2ascii_source}/man/${program}.1"
+      OUTPUT_VARIABLE ${program}_manual ERROR_VARIABLE warnings RESULT_VARIABLE status)
+    if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
+      message(FATAL_ERROR "groff could not render man/${program}.1: ${status} ${warnings}")
+    endif()
+  endforeach()
   file(READ "${kvo2ascii_source}/LICENSE" license)
   file(READ "${kvo2ascii_source}/README.md" readme)
-  foreach(text IN ITEMS "manual;kvo2ascii.txt" "license;LICENSE.txt" "readme;README.md")
+  foreach(text IN ITEMS "kvo2ascii_manual;kvo2ascii.txt" "kvo2sac_manual;kvo2sac.txt"
+      "license;LICENSE.txt" "readme;README.md")
     list(GET text 0 variable)
     list(GET text 1 name)
     string(REPLACE "\n" "\r\n" crlf "${${variable}}")

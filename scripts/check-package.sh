@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # The Debian package: `cpack -G DEB` in the build makes kvo2ascii_<version>_<arch>.deb, which
 # Debian's checker, lintian, passes without an error or a warning; its control fields are right
-# and its Depends are those of the program's shared libraries; it holds the program, the
-# compressed manual page, the copyright file (Debian's machine-readable form, with the text of
-# LICENSE) and the changelog of this version. dpkg installs it into a scratch root whose
-# package database holds this host's C library, verifies its files and removes it without a
-# trace; the installed program dumps the example file exactly as the golden output says and
-# man -l renders the installed page.
+# and its Depends are those of the programs' shared libraries; it holds the three programs
+# (kvo2ascii, kvo2sac, kvo2mseed), their compressed manual pages, the copyright file (Debian's
+# machine-readable form, with the text of LICENSE) and the changelog of this version. dpkg
+# installs it into a scratch root whose package database holds this host's packages that it
+# depends on, verifies its files and removes it without a trace; the installed kvo2ascii dumps
+# the example file exactly as the golden output says, the installed kvo2sac and kvo2mseed
+# convert it, and man -l renders the installed pages.
 # Then a packager's build: Debian's build flags (dpkg-buildflags, all hardening), build type
 # None, prefix /usr; its package must show lintian no hardening tag either.
 #
-# Installs groff-base, man-db, dpkg-dev and lintian when they are missing.
+# Installs groff-base, man-db, dpkg-dev, lintian, pkg-config and libmseed-dev when they are
+# missing.
 # Usage: scripts/check-package.sh   (KVO2ASCII_NATIVE_BUILD names the build, default build;
 #                                    the package is left in <build>/package)
 set -euo pipefail
@@ -22,6 +24,17 @@ need_package dpkg-deb dpkg
 # cpack fills Depends with dpkg-shlibdeps; without it, it leaves Depends out and says no more.
 need_package dpkg-shlibdeps dpkg-dev
 need_package lintian lintian
+# kvo2mseed is built over libmseed, found with pkg-config.
+need_package pkg-config pkg-config
+if ! pkg-config --exists mseed; then
+    echo "installing libmseed-dev (for kvo2mseed)"
+    refresh_package_lists
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends libmseed-dev >/dev/null
+fi
+if [ -f "$NATIVE_BUILD/CMakeCache.txt" ] && [ ! -f "$NATIVE_BUILD/kvo2mseed" ]; then
+    # A build folder configured before libmseed was at hand looks for it again.
+    cmake -S "$SOURCE_DIR" -B "$NATIVE_BUILD" >/dev/null
+fi
 # cpack installs from the build after bringing every target up to date, one job at a time; a
 # parallel build first leaves it nothing to do.
 build_native all
@@ -65,29 +78,35 @@ fi
 
 UNPACKED=$SCRATCH/unpacked
 dpkg-deb -x "$DEB" "$UNPACKED"
-BINARY=$UNPACKED/usr/bin/kvo2ascii
 DOC=$UNPACKED/usr/share/doc/kvo2ascii
-PAGE=$UNPACKED/usr/share/man/man1/kvo2ascii.1.gz
 
-# Depends names the package of each shared library the program loads: libc6 for libc.so.6,
-# libstdc++6 for libstdc++.so.6; nothing when it loads none.
-needed=$(readelf -d "$BINARY" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+# Depends names the package of each shared library the programs load: libc6 for libc.so.6,
+# libstdc++6 for libstdc++.so.6, libmseed2 for kvo2mseed's libmseed.so.2; nothing when they
+# load none.
+needed=$(for program in kvo2ascii kvo2sac kvo2mseed; do
+    readelf -d "$UNPACKED/usr/bin/$program" 2>/dev/null | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'
+done | sort -u | tr '\n' ' ')
 depends=$(field Depends)
 depends_ok=yes
 grep -q 'libc\.so\.6' <<<"$needed" && { grep -q 'libc6 (>=' <<<"$depends" || depends_ok=no; }
 grep -q 'libstdc++' <<<"$needed" && { grep -q 'libstdc++6 (>=' <<<"$depends" || depends_ok=no; }
+grep -q 'libmseed\.so\.2' <<<"$needed" && { grep -q 'libmseed2 (>=' <<<"$depends" || depends_ok=no; }
 [ -z "$needed" ] && [ -n "$depends" ] && depends_ok=no
 if [ "$depends_ok" = yes ]; then
-    pass "the program loads ${needed:-no library }and the package depends on ${depends:-nothing}"
+    pass "the programs load ${needed:-no library }and the package depends on ${depends:-nothing}"
 else
-    fail "the program loads ${needed:-no library }but the package depends on ${depends:-nothing}"
+    fail "the programs load ${needed:-no library }but the package depends on ${depends:-nothing}"
 fi
 
 contents=$(dpkg-deb -c "$DEB" | awk '{print $NF}' | grep -v '/$' | sort)
 expected='./usr/bin/kvo2ascii
+./usr/bin/kvo2mseed
+./usr/bin/kvo2sac
 ./usr/share/doc/kvo2ascii/changelog.gz
 ./usr/share/doc/kvo2ascii/copyright
-./usr/share/man/man1/kvo2ascii.1.gz'
+./usr/share/man/man1/kvo2ascii.1.gz
+./usr/share/man/man1/kvo2mseed.1.gz
+./usr/share/man/man1/kvo2sac.1.gz'
 if [ "$contents" = "$expected" ]; then
     pass "contents: $(tr '\n' ' ' <<<"$contents")"
 else
@@ -102,11 +121,14 @@ gzip_9n() {
     [ "$id1 $id2 $method" = "31 139 8" ] && [ $((flags & 8)) -eq 0 ] &&
         [ "$t0$t1$t2$t3" = 0000 ] && [ "$extra" -eq 2 ]
 }
-if gzip_9n "$PAGE" && gzip -dc "$PAGE" | cmp -s - "$SOURCE_DIR/man/kvo2ascii.1"; then
-    pass "the page is man/kvo2ascii.1 compressed as gzip -9n makes it"
-else
-    fail "the page is not man/kvo2ascii.1 compressed with gzip -9n"
-fi
+for program in kvo2ascii kvo2sac kvo2mseed; do
+    page=$UNPACKED/usr/share/man/man1/$program.1.gz
+    if gzip_9n "$page" && gzip -dc "$page" | cmp -s - "$SOURCE_DIR/man/$program.1"; then
+        pass "the page of $program is man/$program.1 compressed as gzip -9n makes it"
+    else
+        fail "the page of $program is not man/$program.1 compressed with gzip -9n"
+    fi
+done
 
 # The changelog parses as a Debian changelog and its latest entry is this version.
 if gzip_9n "$DOC/changelog.gz" &&
@@ -136,9 +158,13 @@ fi
 echo "--- dpkg --root: install, verify, run, remove"
 ROOT=$SCRATCH/root
 mkdir -p "$ROOT/var/lib/dpkg/info" "$ROOT/var/lib/dpkg/updates"
-# The root's package database holds this host's C library, so the Depends are checked for real.
-dpkg-query -s libc6 >"$ROOT/var/lib/dpkg/status"
-for package in $(dpkg-query -W -f '${binary:Package}\n' libc6); do
+# The root's package database holds this host's packages that the package depends on (the C
+# library, libmseed2), so the Depends are checked for real.
+depended=$(field Depends | tr ',' '\n' | sed 's/^ *\([^ ]*\).*/\1/' | grep . | tr '\n' ' ')
+# shellcheck disable=SC2086
+dpkg-query -s $depended >"$ROOT/var/lib/dpkg/status"
+# shellcheck disable=SC2086
+for package in $(dpkg-query -W -f '${binary:Package}\n' $depended); do
     : >"$ROOT/var/lib/dpkg/info/$package.list"
 done
 if dpkg --root="$ROOT" -i "$DEB" >"$SCRATCH/dpkg.txt" 2>&1 &&
@@ -150,6 +176,26 @@ else
 fi
 check_dump "$ROOT/usr/bin/kvo2ascii" "" synthetic_event_both.txt
 check_page "$ROOT/usr/share/man/man1/kvo2ascii.1.gz"
+# The installed exporters convert the example; the installed pages render without a warning.
+for program in kvo2sac kvo2mseed; do
+    status=0
+    (cd "$SCRATCH" && "$ROOT/usr/bin/$program" -t TEST "$SOURCE_DIR/examples/synthetic_event.kvo" \
+        "example.$program") >"$SCRATCH/$program.txt" 2>&1 || status=$?
+    size=$(stat -c %s "$SCRATCH/example.$program" 2>/dev/null || echo 0)
+    if [ "$status" -eq 0 ] && [ "$size" -gt 0 ] && [ ! -s "$SCRATCH/$program.txt" ]; then
+        pass "installed $program converts the example: status 0, $size bytes"
+    else
+        fail "installed $program: status $status, $size bytes: $(cat "$SCRATCH/$program.txt")"
+    fi
+    page=$ROOT/usr/share/man/man1/$program.1.gz
+    warnings=$( (gzip -dc "$page" | groff -ww -z -man) 2>&1;
+        MANWIDTH=80 man --warnings -l -P cat "$page" 2>&1 >/dev/null)
+    if [ -z "$warnings" ] && MANWIDTH=80 man -l -P cat "$page" 2>/dev/null | grep -q "^SYNOPSIS"; then
+        pass "groff -ww and man -l ${page#$SCRATCH/}: no warnings"
+    else
+        fail "${page#$SCRATCH/}: $warnings"
+    fi
+done
 dpkg --root="$ROOT" -r kvo2ascii >/dev/null
 left=$(cd "$ROOT" && find . -mindepth 1 -not -path './var' -not -path './var/lib' -not -path './var/lib/dpkg*')
 if [ -z "$left" ]; then
@@ -168,7 +214,7 @@ CXXFLAGS="$PACKAGER_CXXFLAGS${CXXFLAGS:+ $CXXFLAGS}" \
     LDFLAGS="$(dpkg-buildflags --get LDFLAGS)${LDFLAGS:+ $LDFLAGS}" \
     cmake -S "$SOURCE_DIR" -B "$PACKAGER" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
     -DKVO2ASCII_TESTS=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-cmake --build "$PACKAGER" -j --target kvo2ascii >/dev/null
+cmake --build "$PACKAGER" -j >/dev/null
 # Build type None: the packager's flags and the project's warnings, no optimisation level or
 # -DNDEBUG of a build type besides the packager's own -O2.
 main_command=$(grep -F '"command"' "$PACKAGER/compile_commands.json" | grep -F 'src/run/main.cpp')
@@ -200,7 +246,7 @@ fi
 # DESTDIR and the configured prefix.
 DESTDIR="$SCRATCH/destdir" cmake --install "$PACKAGER" >/dev/null
 installed=$(cd "$SCRATCH/destdir" && find . -type f | sort | tr '\n' ' ')
-if [ "$installed" = "./usr/bin/kvo2ascii ./usr/share/man/man1/kvo2ascii.1 " ]; then
+if [ "$installed" = "./usr/bin/kvo2ascii ./usr/bin/kvo2mseed ./usr/bin/kvo2sac ./usr/share/man/man1/kvo2ascii.1 ./usr/share/man/man1/kvo2mseed.1 ./usr/share/man/man1/kvo2sac.1 " ]; then
     pass "DESTDIR=<scratch> cmake --install, prefix /usr: $installed"
 else
     fail "DESTDIR=<scratch> cmake --install, prefix /usr: $installed"

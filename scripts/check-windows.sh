@@ -9,7 +9,9 @@
 # inputs are unharmed. The cases include names outside every ANSI code page, paths longer than
 # Windows' 260 characters and standard output on the input. Then the refusal of an output path
 # naming the input is checked with Windows' own spellings, messages on a console (a
-# pseudo-terminal), and the release zip: built, unpacked, and its program run.
+# pseudo-terminal), and the release zip: built, unpacked, and its programs run: kvo2sac.exe
+# writes the same SAC bytes as the Linux kvo2sac and refuses what it refuses, with the same
+# status and message.
 #
 # Installs g++-mingw-w64-x86-64-win32, wine, wine64, groff-base and unzip when they are missing.
 # Usage: scripts/check-windows.sh   (KVO2ASCII_NATIVE_BUILD names the Linux build, default build)
@@ -27,8 +29,8 @@ echo "packages: $((SECONDS - started)) s"
 
 started=$SECONDS
 WINDOWS_BUILD=$SOURCE_DIR/build-windows
-build_native kvo2ascii make_event_set
-build_cross "$WINDOWS_BUILD" mingw-w64-x86_64.cmake kvo2ascii
+build_native kvo2ascii kvo2sac make_event_set
+build_cross "$WINDOWS_BUILD" mingw-w64-x86_64.cmake kvo2ascii kvo2sac
 LINUX_EXE=$NATIVE_BUILD/kvo2ascii
 WINDOWS_EXE=$WINDOWS_BUILD/kvo2ascii.exe
 # dlls_of EXE: the DLLs a Windows program imports, comma-separated.
@@ -213,7 +215,9 @@ rm -f "$ZIP"
 if [ -f "$ZIP" ] && unzip -q "$ZIP" -d "$SCRATCH/unzipped"; then
     files=$(cd "$SCRATCH/unzipped" && find . -type f | sort | tr '\n' ' ')
     expected=""
-    for file in LICENSE.txt README.md kvo2ascii.exe kvo2ascii.txt; do expected+="./$ZIP_NAME/$file "; done
+    for file in LICENSE.txt README.md kvo2ascii.exe kvo2ascii.txt kvo2sac.exe kvo2sac.txt; do
+        expected+="./$ZIP_NAME/$file "
+    done
     if [ "$files" = "$expected" ]; then
         pass "cpack -G ZIP: ${ZIP#$SOURCE_DIR/}, $(stat -c %s "$ZIP") bytes, holds $files"
     else
@@ -223,17 +227,18 @@ else
     fail "cpack -G ZIP made no $ZIP_NAME.zip that unzip can unpack"
 fi
 
-if [ -f "$UNZIPPED/kvo2ascii.exe" ]; then
-    exe=$UNZIPPED/kvo2ascii.exe
+for program in kvo2ascii kvo2sac; do
+    exe=$UNZIPPED/$program.exe
+    [ -f "$exe" ] || continue
     sections=$(x86_64-w64-mingw32-objdump -h "$exe" | awk '$2 ~ /^\.debug/ {printf " %s", $2}')
     symbols=$(x86_64-w64-mingw32-objdump -t "$exe" | sed -n '/^SYMBOL TABLE:/,$p' |
         grep -c -v -e '^SYMBOL TABLE:' -e '^no symbols' -e '^$' || true)
     if [ -z "$sections" ] && [ "$symbols" -eq 0 ] && [ "$(dlls_of "$exe")" = "KERNEL32.dll, msvcrt.dll" ]; then
-        pass "kvo2ascii.exe: $(stat -c %s "$exe") bytes, no debug sections, no symbols, imports $(dlls_of "$exe")"
+        pass "$program.exe: $(stat -c %s "$exe") bytes, no debug sections, no symbols, imports $(dlls_of "$exe")"
     else
-        fail "kvo2ascii.exe: debug sections:${sections:- none}; $symbols symbols; imports $(dlls_of "$exe")"
+        fail "$program.exe: debug sections:${sections:- none}; $symbols symbols; imports $(dlls_of "$exe")"
     fi
-fi
+done
 # The license and the README as they are in the source tree, but for CRLF.
 for text in LICENSE.txt:LICENSE README.md:README.md; do
     file=$UNZIPPED/${text%%:*}
@@ -257,10 +262,51 @@ if [ -f "$UNZIPPED/kvo2ascii.txt" ]; then
         fail "kvo2ascii.txt: $bare lines without CR, $sections of 9 sections, or overstrikes or escapes"
     fi
 fi
+if [ -f "$UNZIPPED/kvo2sac.txt" ]; then
+    manual=$UNZIPPED/kvo2sac.txt
+    bare=$(grep -a -c -v $'\r$' "$manual" || true)
+    if [ "$bare" -eq 0 ] && ! grep -q -P '[\x08\x1b]' "$manual" &&
+        sed 's/\r$//' "$manual" | grep -qE '^ +kvo2sac \[-n NET\] \[-t STA\]'; then
+        pass "kvo2sac.txt: the manual page, $(lines_of "$manual") lines of plain text CRLF, the synopsis"
+    else
+        fail "kvo2sac.txt: $bare lines without CR, no synopsis, or overstrikes or escapes"
+    fi
+fi
 if [ -f "$UNZIPPED/kvo2ascii.exe" ]; then
     CANDIDATE=(wine "$UNZIPPED/kvo2ascii.exe") CANDIDATE_NAME="the zip's kvo2ascii.exe"
     run_case "the zip's kvo2ascii.exe on the example" - synthetic_event.kvo
     run_case "the zip's kvo2ascii.exe, in_😀.kvo into out_😀.txt" out_😀.txt /h in_😀.kvo out_😀.txt
+fi
+# kvo2sac.exe beside the Linux kvo2sac: a SAC file is binary, the same bytes on both; messages
+# are text, with CRLF on Windows.
+if [ -f "$UNZIPPED/kvo2sac.exe" ]; then
+    eval "$(declare -f same_text | sed '1s/^same_text/same_text_of_texts/')"
+    same_text() {
+        if [[ $1 == *.sac ]]; then
+            cmp -s "$1" "$2" || echo "differs from the Linux build's: $(cmp "$1" "$2" 2>&1 || true)"
+        else
+            same_text_of_texts "$1" "$2"
+        fi
+    }
+    eval "$(declare -f describe_text | sed '1s/^describe_text/describe_text_of_texts/')"
+    describe_text() {
+        if [[ $1 == *.sac ]]; then
+            echo "$(stat -c %s "$1") bytes, identical"
+        else
+            describe_text_of_texts "$1"
+        fi
+    }
+    REFERENCE=("$NATIVE_BUILD/kvo2sac") REFERENCE_NAME="Linux kvo2sac"
+    CANDIDATE=(wine "$UNZIPPED/kvo2sac.exe") CANDIDATE_NAME="the zip's kvo2sac.exe"
+    run_case "kvo2sac.exe on the example" ev.sac -n XX -t TEST synthetic_event.kvo ev.sac
+    run_case "kvo2sac.exe, default station (a note), in_😀.kvo into out_😀.sac" out_😀.sac \
+        in_😀.kvo out_😀.sac
+    run_case "kvo2sac.exe, a path of about 300 characters" "$DEEP/event.sac" -t DEEP \
+        "$DEEP/event.kvo" "$DEEP/event.sac"
+    run_case "kvo2sac.exe refuses a station code of 6" - -t TOOLONG synthetic_event.kvo x.sac
+    run_case "kvo2sac.exe refuses an invalid file" - text.kvo x.sac
+    run_case "kvo2sac.exe refuses the input as the output, by a hard link" kept:hard.kvo -t A \
+        synthetic_event.kvo hard.kvo
 fi
 echo "zip: $((SECONDS - started)) s"
 finish
