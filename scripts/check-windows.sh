@@ -266,7 +266,7 @@ if [ -f "$UNZIPPED/kvo2sac.txt" ]; then
     manual=$UNZIPPED/kvo2sac.txt
     bare=$(grep -a -c -v $'\r$' "$manual" || true)
     if [ "$bare" -eq 0 ] && ! grep -q -P '[\x08\x1b]' "$manual" &&
-        sed 's/\r$//' "$manual" | grep -qE '^ +kvo2sac \[-n NET\] \[-t STA\]'; then
+        sed 's/\r$//' "$manual" | grep -qE '^ +kvo2sac +\[-n +NET\] +\[-t +STA\]'; then
         pass "kvo2sac.txt: the manual page, $(lines_of "$manual") lines of plain text CRLF, the synopsis"
     else
         fail "kvo2sac.txt: $bare lines without CR, no synopsis, or overstrikes or escapes"
