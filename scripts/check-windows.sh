@@ -578,7 +578,7 @@ for block in "$blocks"/*.cmd "$blocks"/*.bat; do
             [ "$(head -n 1 "$folder/headers.csv")" = "File$labels"$'\r' ] &&
             [ "$rows" -eq "$(cd "$station" && ls | grep -c .)" ] && [ -z "$unmatched" ] &&
             [ -z "$(events_changed "$folder")" ]; then
-            pass "wine cmd /c headers.bat in $shown_station: status 0; headers.csv CRLF, columns File and the report's $(grep -o ', ' <<<"$labels" | wc -l) labels, a row for each of the $rows files with the values of its report ($BAD: its name alone); e.g. $(grep -a '^Ereignis' "$folder.rows" | LC_ALL=C sed 's/[\x80-\xff]/?/g' | cut -c 1-90)..."
+            pass "wine cmd /c headers.bat in $shown_station: status 0; headers.csv CRLF, columns File and the report's $(grep -o ', ' <<<"$labels" | wc -l) labels, a row for each of the $rows files with the values of its report ($BAD: its name, no values); e.g. $(grep -a '^Ereignis' "$folder.rows" | LC_ALL=C sed 's/[\x80-\xff]/?/g' | cut -c 1-90)..."
         else
             fail "wine cmd /c headers.bat: status $status; shown: $(head -c 200 "$folder.shown"); heading: $(head -n 1 "$folder/headers.csv" 2>/dev/null); $rows rows; rows not found: $(head -c 300 <<<"$unmatched")"
         fi ;;
