@@ -288,6 +288,23 @@ echo "zip: $((SECONDS - started)) s"
 # zip's own README and its recipes, run as a user would type or save them.
 # ----------------------------------------------------------------------------------------------
 started=$SECONDS
+echo "--- the README's Windows build: what configuring says of the link form"
+# The README's configure line as it stands (into a scratch folder), and the message the README
+# says it prints.
+readme_configure=$(grep -m 1 -E '^cmake -S \. -B build-windows ' "$SOURCE_DIR/README.md" || true)
+readme_says=$(grep -o -m 1 'configuring says `[^`]*`' "$SOURCE_DIR/README.md" |
+    sed 's/^configuring says `//; s/`$//' || true)
+read -r -a words <<<"${readme_configure/-B build-windows/-B $SCRATCH/readme-windows}"
+configured=""
+if [ ${#words[@]} -gt 0 ]; then
+    configured=$(cd "$SOURCE_DIR" && "${words[@]}" 2>&1 | sed -n 's/^-- \(Link form .*\)/\1/p')
+fi
+if [ -n "$readme_says" ] && [ "$configured" = "$readme_says" ]; then
+    pass "the README's \"${readme_configure:0:60}...\" prints \"$configured\", as the README says"
+else
+    fail "the README's Windows configure line prints \"$configured\"; the README says \"$readme_says\""
+fi
+
 echo "--- the version resource of the zip's kvo2ascii.exe, read back with wrestool"
 if [ -f "$UNZIPPED/kvo2ascii.exe" ]; then
     exe=$UNZIPPED/kvo2ascii.exe
