@@ -341,8 +341,11 @@ zip_files=$(cd "$UNZIPPED" && find . -type f | sed 's|^\./||' | sort)
 RECIPE_FILES="headers.bat headers.csv kvo2txt.bat synthetic_event.txt"
 if [ -f "$readme_windows" ]; then
     bare=$(grep -a -c -v $'\r$' "$readme_windows" || true)
-    listed=$(sed -n '/^This folder holds:/,/^[^ ].*[^\r]$/p' "$readme_windows" |
-        sed -n 's/^    \([^ ]\+\)  .*/\1/p' | sort)
+    # The first word of each line of the block after "This folder holds:" that is not indented
+    # further (a description's second line is).
+    listed=$(sed 's/\r$//' "$readme_windows" |
+        awk '/^This folder holds:$/ { list = 1; next } list && /^    [^ ]/ { print $1 }
+             list && /^$/ && seen { exit } list && /^    / { seen = 1 }' | sort)
     # File names, but not a batch file's patterns such as %~nf.txt.
     named=$(grep -a -o -P '(?<![%~\w.-])[\w.-]+\.(bat|csv|exe|kvo|md|png|txt)\b' "$readme_windows" |
         sort -u | tr '\n' ' ')
@@ -461,7 +464,7 @@ for block in "$blocks"/*.step-ps1; do
 done
 
 echo "--- README-Windows.txt's Command Prompt recipes under wine cmd, on a folder of awkward names"
-# A station's folder: spaces and letters outside every ANSI code page in its name and in the
+# A station's folder: spaces and letters outside the ANSI code page in its name and in the
 # names of its event files, one of which is not a valid event file.
 STATION="Station Łódź 2004"
 BAD="not an event.kvo"
@@ -519,7 +522,8 @@ row_pattern() {
     perl -CSD -pe 's/([\x00-\x7f]+)|[^\x00-\x7f]/defined $1 ? "\\Q$1\\E" : "."/ge'
 }
 
-shown_station="\"$STATION\" ($(cd "$station" && ls | grep -c .) files, $BAD among them)"
+station_events=("$station"/*.kvo)
+shown_station="\"$STATION\" (${#station_events[@]} files, $BAD among them)"
 recipe_number=0
 for block in "$blocks"/*.cmd "$blocks"/*.bat; do
     [ -f "$block" ] || continue
@@ -593,7 +597,7 @@ for block in "$blocks"/*.cmd "$blocks"/*.bat; do
         bare=$(grep -a -c -v $'\r$' "$folder/headers.csv" 2>/dev/null || true)
         if [ "$status" -eq 0 ] && [ ! -s "$folder.shown" ] && [ "${bare:-1}" -eq 0 ] &&
             [ "$(head -n 1 "$folder/headers.csv")" = "File$labels"$'\r' ] &&
-            [ "$rows" -eq "$(cd "$station" && ls | grep -c .)" ] && [ -z "$unmatched" ] &&
+            [ "$rows" -eq "${#station_events[@]}" ] && [ -z "$unmatched" ] &&
             [ -z "$(events_changed "$folder")" ]; then
             pass "wine cmd /c headers.bat in $shown_station: status 0; headers.csv CRLF, columns File and the report's $(grep -o ', ' <<<"$labels" | wc -l) labels, a row for each of the $rows files with the values of its report ($BAD: its name, no values); e.g. $(grep -a '^Ereignis' "$folder.rows" | LC_ALL=C sed 's/[\x80-\xff]/?/g' | cut -c 1-90)..."
         else
