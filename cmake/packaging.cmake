@@ -27,9 +27,10 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 
 # The package holds the program's component alone: the library's headers, archive, CMake
 # package and pkg-config file (component "development") are for building programs over it and
-# come from `cmake --install`; a station's converter needs none of them. (The Windows zip
-# chooses its own component.)
-if(NOT WIN32)
+# come from `cmake --install`; a station's converter needs none of them. One package from one
+# component; packages by component (CPACK_DEB_COMPONENT_INSTALL) and the Windows zip choose
+# their components themselves (CPACK_COMPONENTS_ALL).
+if(NOT WIN32 AND NOT CPACK_DEB_COMPONENT_INSTALL)
   set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};program;/")
 endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
