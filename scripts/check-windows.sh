@@ -366,7 +366,7 @@ fi
 # The text blocks of README-Windows.txt (lines indented by four spaces), one file each in the
 # folder $1: NN.step-cmd and NN.step-ps1 under "First steps" (a PowerShell line begins with .\),
 # NN.cmd (lines typed at the prompt) and NN.bat (a batch file, from @echo off) under the Command
-# Prompt recipes, NN.ps1 under the PowerShell recipes. A typed line loses its indent.
+# Prompt recipes, NN.ps1 under the PowerShell recipes. A line typed alone loses its indent.
 readme_windows_blocks() {
     mkdir -p "$1"
     sed 's/\r$//' "$2" | awk -v out="$1" '
@@ -382,7 +382,7 @@ readme_windows_blocks() {
                 file = sprintf("%s/%02d.%s", out, number, kind)
             }
             line = substr($0, 5)
-            if (kind ~ /cmd$/) sub(/^ +/, "", line)
+            if (kind ~ /^step-|^cmd$/) sub(/^ +/, "", line)
             print line > file
             next
         }
