@@ -109,3 +109,45 @@ else()
     endif()
   endif()
 endif()
+
+# Under the prefix where Debian's python3 looks for packages of the system: with the prefix /usr,
+# /usr/lib/python3/dist-packages/kvo.
+set(KVO2ASCII_PYTHON_INSTALL_DIR lib/python3/dist-packages CACHE STRING
+  "Where the Python package kvo is installed, relative to the prefix")
+
+# What the Debian package python3-kvo depends on besides the libraries its extension loads:
+# the one Python version the extension is built for (its file name names it), and numpy as the
+# build found it: the Debian package that holds it, at least at its version, and that
+# package's ABI (pybind11 reads numpy's structures at run time). A numpy from outside Debian's
+# packages gives an unversioned python3-numpy.
+if(KVO2ASCII_PYTHON_BUILD)
+  math(EXPR kvo_python_next_minor "${Python3_VERSION_MINOR} + 1")
+  set(KVO2ASCII_PYTHON_DEB_DEPENDS
+    "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}~), python3 (<< ${Python3_VERSION_MAJOR}.${kvo_python_next_minor})")
+  execute_process(COMMAND "${Python3_EXECUTABLE}" -c
+      "import numpy, os; print(os.path.realpath(numpy.__file__))"
+    OUTPUT_VARIABLE kvo_numpy_file OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  set(kvo_numpy_depends python3-numpy)
+  find_program(KVO2ASCII_DPKG_QUERY dpkg-query)
+  mark_as_advanced(KVO2ASCII_DPKG_QUERY)
+  if(KVO2ASCII_DPKG_QUERY AND kvo_numpy_file)
+    execute_process(COMMAND "${KVO2ASCII_DPKG_QUERY}" -S "${kvo_numpy_file}"
+      OUTPUT_VARIABLE kvo_numpy_owner RESULT_VARIABLE status ERROR_QUIET)
+    if(status EQUAL 0 AND kvo_numpy_owner MATCHES "^([^:, ]+)(:[a-z0-9]+)?: ")
+      set(kvo_numpy_package "${CMAKE_MATCH_1}")
+      execute_process(COMMAND "${KVO2ASCII_DPKG_QUERY}" -W -f "\${Version}\n\${Provides}"
+          "${kvo_numpy_package}"
+        OUTPUT_VARIABLE kvo_numpy_fields ERROR_QUIET)
+      if(kvo_numpy_fields MATCHES "^([^\n]+)\n(.*)$")
+        set(kvo_numpy_provides "${CMAKE_MATCH_2}")
+        # The version without its Debian revision.
+        string(REGEX REPLACE "-[^-]*$" "" kvo_numpy_version "${CMAKE_MATCH_1}")
+        set(kvo_numpy_depends "${kvo_numpy_package} (>= ${kvo_numpy_version})")
+        if(kvo_numpy_provides MATCHES "(python3-numpy-abi[0-9]+)")
+          string(APPEND kvo_numpy_depends ", ${CMAKE_MATCH_1}")
+        endif()
+      endif()
+    endif()
+  endif()
+  string(APPEND KVO2ASCII_PYTHON_DEB_DEPENDS ", ${kvo_numpy_depends}")
+endif()
