@@ -130,14 +130,17 @@ def read(source, headonly: bool = False) -> Event:
     """Read an event file: its header and, unless ``headonly``, its samples.
 
     ``source`` is a path (str or os.PathLike), a bytes-like object holding the file's bytes
-    (bytes, bytearray, memoryview, mmap, ...), or a binary file object, which is read from its
-    current position (to its end, or only the header with ``headonly``). All three give the
-    same Event.
+    (bytes, bytearray, memoryview, mmap, ...), or a binary file object (anything with
+    ``readinto`` or a ``read`` that returns bytes), which is read from its current position and
+    left just after the last sample read (after the header with ``headonly``; a file object
+    that cannot seek may have been read up to 32 KiB further, and after an error its position
+    is not defined). All three give the same Event.
 
     Raises InvalidEventFile (a ValueError) with ``.reason`` when the bytes are no valid event
     file; FileNotFoundError, PermissionError, IsADirectoryError and the like when a path cannot
     be opened; OSError when reading fails (an I/O error, in the header or in the samples);
-    TypeError for any other kind of source, or a file object that reads text.
+    a file object's own exception when its read raises one (BlockingIOError when it has no
+    data ready); TypeError for any other kind of source, or a file object that reads text.
     """
     reason, fields, data, truncated = _read_source(source, bool(headonly))
     if reason is not None:
@@ -159,9 +162,23 @@ def _read_source(source, headonly):
     if _is_bytes_like(source):
         return _kvo.read_buffer(source, headonly)
     if callable(getattr(source, "read", None)):
-        return _kvo.read_buffer(_file_object_bytes(source, headonly), headonly)
+        start = _position(source)
+        result = _kvo.read_file_object(source, headonly)
+        # The samples are read in blocks, which may go past the event's end: the file is put
+        # back just after the last sample read, where it can seek.
+        if start is not None and not headonly and result[0] is None:
+            source.seek(start + _kvo.first_sample_offset + result[2].nbytes)
+        return result
     raise TypeError("kvo.read takes a path, a bytes-like object or a binary file object, "
                     f"not {type(source).__name__}")
+
+
+def _position(file):
+    """Where a file object stands, or None when it cannot seek."""
+    try:
+        return file.tell() if file.seekable() else None
+    except (AttributeError, OSError, ValueError):
+        return None
 
 
 def _is_bytes_like(source):
@@ -170,30 +187,6 @@ def _is_bytes_like(source):
     except TypeError:
         return False
     return True
-
-
-def _file_object_bytes(file, headonly):
-    if not headonly:
-        return _bytes_read(file, file.read())
-    # A raw stream may answer a read with fewer bytes than asked before its end.
-    wanted = _kvo.first_sample_offset
-    chunks = []
-    while wanted > 0:
-        chunk = _bytes_read(file, file.read(wanted))
-        if not chunk:
-            break
-        chunks.append(chunk)
-        wanted -= len(chunk)
-    return b"".join(chunks)
-
-
-def _bytes_read(file, chunk):
-    if chunk is None:
-        raise BlockingIOError(f"the file object {file!r} has no data ready (non-blocking)")
-    if not _is_bytes_like(chunk):
-        raise TypeError(f"the file object {file!r} reads {type(chunk).__name__}, not bytes: "
-                        "open the file in binary mode ('rb')")
-    return chunk
 
 
 _UTC = datetime.timezone.utc

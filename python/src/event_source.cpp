@@ -35,18 +35,25 @@ void open_path(const char* path, EventSource& source) {
         ::close(descriptor);
         return;
     }
-    source.stream = ::fdopen(descriptor, "rb");
-    if (source.stream == nullptr) {
+    std::FILE* const stream = ::fdopen(descriptor, "rb");
+    if (stream == nullptr) {
         source.error = errno;
         ::close(descriptor);
         return;
     }
     // The reader reads in blocks of its own, so the stream keeps no buffer besides.
-    std::setvbuf(source.stream, nullptr, _IONBF, 0);
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+    // A regular file's size bounds the samples it holds; a pipe or a device may hold any number.
+    open_stream(stream,
+                S_ISREG(status.st_mode) ? samples_in(static_cast<std::size_t>(status.st_size))
+                                        : std::numeric_limits<std::size_t>::max(),
+                source);
+}
+
+void open_stream(std::FILE* stream, std::size_t stored_samples, EventSource& source) {
+    source.stream = stream;
     source.opened = true;
-    source.stored_samples = S_ISREG(status.st_mode)
-                                ? samples_in(static_cast<std::size_t>(status.st_size))
-                                : std::numeric_limits<std::size_t>::max();
+    source.stored_samples = stored_samples;
     errno = 0;
     source.status = open_event_file(source.stream, source.event);
     if (source.status == Status::read_error) source.error = errno != 0 ? errno : EIO;

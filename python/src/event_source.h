@@ -1,5 +1,5 @@
-// Opening the source of an event for the module: a file by its path, or bytes in memory. Plain
-// C++ with no Python in it, so that it can run without the interpreter's lock.
+// Opening the source of an event for the module: a file by its path, an open stream, or bytes
+// in memory. Plain C++ with no Python in it, so that it can run without the interpreter's lock.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +23,11 @@ struct EventSource {
 // Opens the file at `path` (a directory is refused with EISDIR, as Python's open refuses it)
 // and reads its prefix and header. On success status and stored_samples are set.
 void open_path(const char* path, EventSource& source);
+
+// Reads the prefix and header from `stream`, an open binary stream that the source then owns
+// (close_source closes it), holding at most `stored_samples` whole samples after the header.
+// The stream's buffering is left as it was set where it was opened.
+void open_stream(std::FILE* stream, std::size_t stored_samples, EventSource& source);
 
 // Parses an event held in memory; `data` must outlive the reading of the samples.
 void open_bytes(const unsigned char* data, std::size_t size, EventSource& source);

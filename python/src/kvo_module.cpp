@@ -1,14 +1,17 @@
 // The extension _kvo: the library's reader for the package kvo (python/kvo/__init__.py), which
 // makes a Header and an Event of what it answers and raises the package's own errors.
 //
-// Both entries answer a tuple (reason, fields, data, truncated): reason is the library's text
-// for an invalid event file (and the rest None), or None and then the decoded header fields,
-// the samples as a numpy int16 array that the library filled, and whether the data block
-// ended before the count. OS errors (opening, reading) are raised as OSError from errno, which
-// Python turns into FileNotFoundError, PermissionError, IsADirectoryError and so on.
+// Each entry (a path, a file object, a buffer) answers a tuple (reason, fields, data,
+// truncated): reason is the library's text for an invalid event file (and the rest None), or
+// None and then the decoded header fields, the samples as a numpy int16 array that the library
+// filled, and whether the data block ended before the count. OS errors (opening, reading) are
+// raised as OSError from errno, which Python turns into FileNotFoundError, PermissionError,
+// IsADirectoryError and so on; a file object's own exception is raised as it raised it.
+// New operations on an event go here, one function and one module.def each.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include <pybind11/numpy.h>
@@ -19,6 +22,7 @@
 #include <kvo/version.h>
 
 #include "event_source.h"
+#include "file_object_stream.h"
 
 namespace py = pybind11;
 
@@ -57,9 +61,18 @@ py::tuple header_fields(const Header& header) {
         py::bytes(header.magnitude_type), header.magnitude_tenths, header.depth_tenths);
 }
 
+// A failed read: the file object's own exception, or the OSError of errno.
+[[noreturn]] void raise_read_error(const EventSource& source, const py::object& filename,
+                                   const FileObjectReader* reader) {
+    if (reader != nullptr && reader->error) throw *reader->error;
+    raise_os_error(source.error, filename);
+}
+
 // After the header has been read: the reason of an invalid file, or the header and samples.
-py::tuple finish_reading(EventSource& source, bool headonly, const py::object& filename) {
-    if (source.status == Status::read_error) raise_os_error(source.error, filename);
+// `reader` is the file object's, for a source that is one.
+py::tuple finish_reading(EventSource& source, bool headonly, const py::object& filename,
+                         const FileObjectReader* reader = nullptr) {
+    if (source.status == Status::read_error) raise_read_error(source, filename, reader);
     if (source.status != Status::ok) {
         return py::make_tuple(status_text(source.status), py::none(), py::none(), py::none());
     }
@@ -78,7 +91,7 @@ py::tuple finish_reading(EventSource& source, bool headonly, const py::object& f
         const py::gil_scoped_release unlocked;
         read = read_samples_into(source, out, wanted);
     }
-    if (source.error != 0) raise_os_error(source.error, filename);
+    if (source.error != 0) raise_read_error(source, filename, reader);
     // A file that shrank since it was opened holds fewer samples than its size said.
     if (read < wanted) data.resize({static_cast<py::ssize_t>(read)}, false);
     return py::make_tuple(py::none(), header_fields(header), std::move(data), read < count);
@@ -95,6 +108,31 @@ py::tuple read_path(const py::bytes& path, const py::object& filename, bool head
     }
     if (!source.opened) raise_os_error(source.error, filename);
     return finish_reading(source, headonly, filename);
+}
+
+// With headonly, exactly the prefix and header are read from the file object; otherwise it is
+// read in blocks (the package then moves it back to the end of the samples where it can).
+py::tuple read_file_object(const py::object& file, bool headonly) {
+    if (headonly) {
+        unsigned char start[first_sample_offset];
+        std::size_t got = 0;
+        while (got < first_sample_offset) {
+            const std::size_t more = read_some(file, reinterpret_cast<char*>(start) + got,
+                                               first_sample_offset - got);
+            if (more == 0) break;
+            got += more;
+        }
+        EventSource source;
+        open_bytes(start, got, source);
+        return finish_reading(source, headonly, py::none());
+    }
+    FileObjectReader reader{file, std::nullopt};
+    EventSource source;
+    const SourceCloser closer{source};
+    std::FILE* const stream = open_file_object_stream(reader);
+    if (stream == nullptr) raise_os_error(errno, py::none());
+    open_stream(stream, std::numeric_limits<std::size_t>::max(), source);
+    return finish_reading(source, headonly, py::none(), &reader);
 }
 
 py::tuple read_buffer(const py::object& bytes, bool headonly) {
@@ -121,6 +159,10 @@ PYBIND11_MODULE(_kvo, module) {
                py::arg("headonly"),
                "Reads the event file at path (bytes, as os.fsencode gives it); filename names it "
                "in OS errors.");
+    module.def("read_file_object", &kvo::python::read_file_object, py::arg("file"),
+               py::arg("headonly"),
+               "Reads an event file from a binary file object, from where it stands, through its "
+               "readinto (or read): the prefix and header, then the samples up to the count.");
     module.def("read_buffer", &kvo::python::read_buffer, py::arg("data"), py::arg("headonly"),
                "Reads an event file held in a bytes-like object.");
 }

@@ -16,6 +16,28 @@ import kvo
 from conftest import EXAMPLE, HEADER
 
 
+class ShortReads(io.RawIOBase):
+    """A raw stream that answers every read with at most 5 bytes, as a pipe may."""
+
+    def __init__(self, data):
+        self.stream = io.BytesIO(data)
+
+    def readable(self):
+        return True
+
+    def readinto(self, buffer):
+        chunk = self.stream.read(min(5, len(buffer)))
+        buffer[:len(chunk)] = chunk
+        return len(chunk)
+
+
+class ReadOnly:
+    """A file object with nothing but a read method."""
+
+    def __init__(self, data):
+        self.read = io.BytesIO(data).read
+
+
 def sources(path):
     """The same file as every kind of source kvo.read takes."""
     data = path.read_bytes()
@@ -26,7 +48,8 @@ def sources(path):
                     ("bytearray", bytearray(data)), ("memoryview", memoryview(data)),
                     ("numpy uint8", np.frombuffer(data, np.uint8)), ("mmap", mapped),
                     ("buffered file", buffered), ("raw file", raw),
-                    ("io.BytesIO", io.BytesIO(data))]
+                    ("io.BytesIO", io.BytesIO(data)), ("short reads", ShortReads(data)),
+                    ("read only", ReadOnly(data))]
         if data:
             mapped.close()
 
@@ -60,12 +83,14 @@ def test_headonly_reads_no_samples_and_leaves_a_file_object_at_the_first_sample(
     assert kvo.read_header(EXAMPLE) == event.header == kvo.read(EXAMPLE).header
 
 
-def test_a_file_object_is_read_from_where_it_stands():
-    with open(EXAMPLE, "rb") as file:
-        data = file.read()
+def test_a_file_object_is_read_from_where_it_stands_to_the_last_sample(fuzz_seeds):
+    data = fuzz_seeds["v3_surplus_data.kvo"].read_bytes()
     stream = io.BytesIO(b"some other bytes first" + data)
     stream.seek(22)
-    assert np.array_equal(kvo.read(stream).data, kvo.read(EXAMPLE).data)
+    event = kvo.read(stream)
+    assert np.array_equal(event.data, kvo.read(data).data)
+    # The surplus after the counted samples stays unread.
+    assert stream.tell() == 22 + 207 + 2 * event.header.sample_count < 22 + len(data)
 
 
 def change(image, offset, value, width=2):
@@ -141,10 +166,32 @@ def test_a_file_object_that_fails_to_read_raises_its_oserror():
         def readinto(self, buffer):
             raise OSError(errno.EIO, "Input/output error")
 
+    class FailsInTheSamples(io.BytesIO):
+        def readinto(self, buffer):
+            if self.tell() >= 207:
+                raise OSError(errno.EIO, "Input/output error")
+            return super().readinto(buffer)
+
     for headonly in (False, True):
         with pytest.raises(OSError) as raised:
             kvo.read(FailingDisk(), headonly=headonly)
         assert raised.value.errno == errno.EIO
+    with pytest.raises(OSError) as raised:
+        kvo.read(FailsInTheSamples(EXAMPLE.read_bytes()))
+    assert raised.value.errno == errno.EIO
+    assert kvo.read_header(FailsInTheSamples(EXAMPLE.read_bytes())) == kvo.read_header(EXAMPLE)
+
+
+def test_a_non_blocking_file_object_without_data_raises_blockingioerror():
+    read, write = os.pipe()
+    os.set_blocking(read, False)
+    try:
+        with open(read, "rb", buffering=0, closefd=False) as stream:
+            with pytest.raises(BlockingIOError):
+                kvo.read(stream)
+    finally:
+        os.close(read)
+        os.close(write)
 
 
 STRACE = shutil.which("strace")
