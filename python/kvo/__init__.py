@@ -57,18 +57,18 @@ class Header:
     duration, and the report a negative rate), and a time in an earlier hour of the clock lies
     on the next day. Either is None when the start time is.
 
-    Fields: ``version`` (the layout, 2 or 3); ``start_time``, ``end_time``; ``sample_count``
-    (the count the header announces: Event.data may hold fewer); ``sampling_rate`` (samples
-    per second: the count over the whole seconds from start to end, None when that is 0);
+    Fields: ``start_time``, ``end_time``; ``sample_count`` (the count the header announces:
+    Event.data may hold fewer); ``sampling_rate`` (samples per second: the count over the
+    whole seconds from start to end, None when that is 0);
     ``comment``; ``ad_base``, ``ad_bits`` (the A/D converter's base and resolution in bits);
     ``data_minimum``, ``data_maximum``; ``sensor_location``; ``sensor_latitude``,
     ``sensor_longitude`` (degrees); ``sensor_orientation`` (one character, the stored byte,
     "\\x00" included); ``event_latitude``, ``event_longitude`` (degrees); ``event_time``;
     ``magnitude_type`` (as stored, "" when empty; None when no magnitude is given),
-    ``magnitude``; ``depth``.
+    ``magnitude``; ``depth``; ``version`` (the header's layout, 2 or 3: a version 2 header
+    has no A/D bits and no event fields).
     """
 
-    version: int
     start_time: Optional[datetime.datetime]
     end_time: Optional[datetime.datetime]
     sample_count: int
@@ -88,6 +88,7 @@ class Header:
     magnitude_type: Optional[str]
     magnitude: Optional[float]
     depth: Optional[float]
+    version: int
 
 
 class Event:
