@@ -63,9 +63,8 @@ def outcome(source, headonly):
 
 
 def test_path_bytes_and_file_objects_give_the_same_event(comparison_set, fuzz_seeds):
-    files = comparison_set + [fuzz_seeds[name] for name in
-                              ("v3_full.kvo", "v3_odd_byte.kvo", "cut_206.kvo", "empty.kvo")]
-    for path in files:
+    # The fuzz seeds hold short, cut, odd and refused files beside complete ones.
+    for path in comparison_set + list(fuzz_seeds.values()):
         for headonly in (False, True):
             results = {kind: outcome(source, headonly) for kind, source in sources(path)}
             expected = results["str"]
