@@ -89,9 +89,12 @@ std::FILE* open_file_object_stream(FileObjectReader& reader) {
     cookie_io_functions_t functions{};
     functions.read = read_file_object;
     std::FILE* const stream = ::fopencookie(&reader, "rb", functions);
-    // The C library's reads through a cookie stream go one buffer at a time; without a buffer
-    // that is one call of the object per byte.
-    if (stream != nullptr && std::setvbuf(stream, nullptr, _IOFBF, sample_block_size) != 0) {
+    // The C library's reads through a cookie stream go one buffer at a time: without a buffer
+    // that is one call of the object per byte, and with the reader's block size one call per
+    // block.
+    reader.buffer.reset(new char[sample_block_size]);
+    if (stream != nullptr &&
+        std::setvbuf(stream, reader.buffer.get(), _IOFBF, sample_block_size) != 0) {
         std::fclose(stream);
         return nullptr;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include <pybind11/pybind11.h>
@@ -13,6 +14,8 @@ namespace kvo::python {
 struct FileObjectReader {
     pybind11::object file;  // borrowed: never closed here
     std::optional<pybind11::error_already_set> error;  // what the object's read raised, if it did
+    // The stream's buffer (the C library would otherwise take one of its own default size).
+    std::unique_ptr<char[]> buffer;
 };
 
 // One read of the file object into `buffer`: through readinto where it has one (no copy), read

@@ -126,7 +126,7 @@ py::tuple read_file_object(const py::object& file, bool headonly) {
         open_bytes(start, got, source);
         return finish_reading(source, headonly, py::none());
     }
-    FileObjectReader reader{file, std::nullopt};
+    FileObjectReader reader{file, std::nullopt, nullptr};
     EventSource source;
     const SourceCloser closer{source};
     std::FILE* const stream = open_file_object_stream(reader);
