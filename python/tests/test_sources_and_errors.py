@@ -157,7 +157,7 @@ def test_wrong_sources_are_type_errors():
         kvo.read(text_file)
 
 
-def test_a_file_object_that_fails_to_read_raises_its_oserror():
+def test_a_file_object_that_fails_to_read_raises_its_oserror(comparison_set):
     class FailingDisk(io.RawIOBase):
         def readable(self):
             return True
@@ -166,8 +166,10 @@ def test_a_file_object_that_fails_to_read_raises_its_oserror():
             raise OSError(errno.EIO, "Input/output error")
 
     class FailsInTheSamples(io.BytesIO):
+        """Fails past its first 64 KiB, which a file is read in more than one block to reach."""
+
         def readinto(self, buffer):
-            if self.tell() >= 207:
+            if self.tell() >= 65536:
                 raise OSError(errno.EIO, "Input/output error")
             return super().readinto(buffer)
 
@@ -175,10 +177,12 @@ def test_a_file_object_that_fails_to_read_raises_its_oserror():
         with pytest.raises(OSError) as raised:
             kvo.read(FailingDisk(), headonly=headonly)
         assert raised.value.errno == errno.EIO
+    # 200000 samples, 400000 bytes.
+    path = next(path for path in comparison_set if path.name == "v3_long_count.kvo")
     with pytest.raises(OSError) as raised:
-        kvo.read(FailsInTheSamples(EXAMPLE.read_bytes()))
+        kvo.read(FailsInTheSamples(path.read_bytes()))
     assert raised.value.errno == errno.EIO
-    assert kvo.read_header(FailsInTheSamples(EXAMPLE.read_bytes())) == kvo.read_header(EXAMPLE)
+    assert kvo.read_header(FailsInTheSamples(path.read_bytes())) == kvo.read_header(path)
 
 
 def test_a_non_blocking_file_object_without_data_raises_blockingioerror():
