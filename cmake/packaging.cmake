@@ -27,6 +27,7 @@ file, from a path, from bytes or from a file object, checks it as kvo2ascii
 does, and gives its header as typed fields (times as datetime, None where a
 field is not given) and its samples as a numpy int16 array, without a text
 step in between. An invalid file raises kvo.InvalidEventFile with the reason.")
+# One Debian package per component listed.
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL program)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME kvo2ascii)
@@ -46,6 +47,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# No package holds the library's headers, archive, CMake package and pkg-config file
+# (component "development"): they are for building programs over it and come from
+# `cmake --install`; a station's converter needs none of them. The Debian packages are the
+# components listed above (CPACK_COMPONENTS_ALL); the Windows zip lists its own.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KVO2ASCII_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
