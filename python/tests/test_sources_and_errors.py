@@ -1,6 +1,7 @@
 """A path, the bytes and a file object give the same Event; invalid files give their reason;
 OS errors are the OSError of their errno, a read error included (made real with strace)."""
 
+import concurrent.futures
 import errno
 import io
 import mmap
@@ -233,3 +234,20 @@ def test_os_errors_made_real(comparison_set, inject, expected):
     path = next(path for path in comparison_set if path.name == "v3_long_count.kvo")
     assert under_strace(path, inject, REPORT_ERROR.format(path=str(path))) == expected
     assert kvo.read(path).data.size == 200000
+
+
+def test_reads_in_threads_at_once_give_each_its_own_event(comparison_set):
+    """The samples are read without the interpreter's lock (a file object's reads take it
+    back), so reads in threads run at once; each must get its own file's event."""
+    paths = [path for path in comparison_set if path.name in ("v3_long_count.kvo", "v2_full.kvo")]
+    assert len(paths) == 2
+    expected = {path: kvo.read(path).data for path in paths}
+
+    def read_twice(path):
+        with open(path, "rb") as file:
+            return path, kvo.read(path).data, kvo.read(file).data
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        for path, by_path, by_file in pool.map(read_twice, paths * 20):
+            assert np.array_equal(by_path, expected[path])
+            assert np.array_equal(by_file, expected[path])
