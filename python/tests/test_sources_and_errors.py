@@ -239,7 +239,7 @@ def test_os_errors_made_real(comparison_set, inject, expected):
 def test_reads_in_threads_at_once_give_each_its_own_event(comparison_set):
     """The samples are read without the interpreter's lock (a file object's reads take it
     back), so reads in threads run at once; each must get its own file's event."""
-    paths = [path for path in comparison_set if path.name in ("v3_long_count.kvo", "v2_full.kvo")]
+    paths = [path for path in comparison_set if path.name in ("v3_long_count.kvo", "v2_past_midnight.kvo")]
     assert len(paths) == 2
     expected = {path: kvo.read(path).data for path in paths}
 
