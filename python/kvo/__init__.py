@@ -100,12 +100,16 @@ class Event:
     ``truncated`` is None (the samples were not read).
     """
 
-    __slots__ = ("header", "data", "truncated")
+    # _stored_header: the file's prefix and header as stored (207 bytes), from which the
+    # extension decodes the library's own header again for operations on the event.
+    __slots__ = ("header", "data", "truncated", "_stored_header")
 
-    def __init__(self, header: Header, data: np.ndarray, truncated: Optional[bool]):
+    def __init__(self, header: Header, data: np.ndarray, truncated: Optional[bool],
+                 _stored_header: bytes = b""):
         self.header = header
         self.data = data
         self.truncated = truncated
+        self._stored_header = _stored_header
 
     def times(self) -> np.ndarray:
         """Seconds from the start time of each sample in ``data``, float64: index / rate.
@@ -143,10 +147,10 @@ def read(source, headonly: bool = False) -> Event:
     a file object's own exception when its read raises one (BlockingIOError when it has no
     data ready); TypeError for any other kind of source, or a file object that reads text.
     """
-    reason, fields, data, truncated = _read_source(source, bool(headonly))
+    reason, fields, data, truncated, stored_header = _read_source(source, bool(headonly))
     if reason is not None:
         raise InvalidEventFile(reason)
-    return Event(_header(fields), data, truncated)
+    return Event(_header(fields), data, truncated, stored_header)
 
 
 def read_header(source) -> Header:

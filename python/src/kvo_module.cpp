@@ -2,12 +2,17 @@
 // makes a Header and an Event of what it answers and raises the package's own errors.
 //
 // Each entry (a path, a file object, a buffer) answers a tuple (reason, fields, data,
-// truncated): reason is the library's text for an invalid event file (and the rest None), or
-// None and then the decoded header fields, the samples as a numpy int16 array that the library
-// filled, and whether the data block ended before the count. OS errors (opening, reading) are
-// raised as OSError from errno, which Python turns into FileNotFoundError, PermissionError,
-// IsADirectoryError and so on; a file object's own exception is raised as it raised it.
-// New operations on an event go here, one function and one module.def each.
+// truncated, stored header): reason is the library's text for an invalid event file (and the
+// rest None), or None and then the decoded header fields, the samples as a numpy int16 array
+// that the library filled, whether the data block ended before the count, and the prefix and
+// header as stored (207 bytes). OS errors (opening, reading) are raised as OSError from errno,
+// which Python turns into FileNotFoundError, PermissionError, IsADirectoryError and so on; a
+// file object's own exception is raised as it raised it.
+//
+// New operations on an event go here, one function and one module.def each, with a method of
+// kvo.Event that calls them: the event's stored header (Event._stored_header) gives the
+// library's records and Header back through open_event_buffer and decode_header, and
+// Event.data the samples.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -61,6 +66,13 @@ py::tuple header_fields(const Header& header) {
         py::bytes(header.magnitude_type), header.magnitude_tenths, header.depth_tenths);
 }
 
+// The prefix and header as stored, in one bytes object of first_sample_offset bytes.
+py::bytes stored_header(const EventFile& event) {
+    std::string bytes(event.prefix.bytes.begin(), event.prefix.bytes.end());
+    bytes.append(event.header.bytes.begin(), event.header.bytes.end());
+    return py::bytes(bytes);
+}
+
 // A failed read: the file object's own exception, or the OSError of errno.
 [[noreturn]] void raise_read_error(const EventSource& source, const py::object& filename,
                                    const FileObjectReader* reader) {
@@ -74,13 +86,14 @@ py::tuple finish_reading(EventSource& source, bool headonly, const py::object& f
                          const FileObjectReader* reader = nullptr) {
     if (source.status == Status::read_error) raise_read_error(source, filename, reader);
     if (source.status != Status::ok) {
-        return py::make_tuple(status_text(source.status), py::none(), py::none(), py::none());
+        return py::make_tuple(status_text(source.status), py::none(), py::none(), py::none(),
+                              py::none());
     }
     const EventFile& event = source.event;
     const Header header = decode_header(event.prefix, event.header, event.sample_count);
     if (headonly) {
         return py::make_tuple(py::none(), header_fields(header), py::array_t<std::int16_t>(0),
-                              py::none());
+                              py::none(), stored_header(event));
     }
     const auto count = static_cast<std::size_t>(event.sample_count);
     const std::size_t wanted = std::min(count, source.stored_samples);
@@ -94,7 +107,8 @@ py::tuple finish_reading(EventSource& source, bool headonly, const py::object& f
     if (source.error != 0) raise_read_error(source, filename, reader);
     // A file that shrank since it was opened holds fewer samples than its size said.
     if (read < wanted) data.resize({static_cast<py::ssize_t>(read)}, false);
-    return py::make_tuple(py::none(), header_fields(header), std::move(data), read < count);
+    return py::make_tuple(py::none(), header_fields(header), std::move(data), read < count,
+                          stored_header(event));
 }
 
 py::tuple read_path(const py::bytes& path, const py::object& filename, bool headonly) {
