@@ -251,3 +251,29 @@ def test_reads_in_threads_at_once_give_each_its_own_event(comparison_set):
         for path, by_path, by_file in pool.map(read_twice, paths * 20):
             assert np.array_equal(by_path, expected[path])
             assert np.array_equal(by_file, expected[path])
+
+
+def test_randomly_damaged_files_are_refused_or_read_within_their_bytes(fuzz_seeds):
+    """Header bytes changed and files cut at random (a fixed seed): every one is refused with a
+    reason or read, and a read event's samples are exactly the stored ones up to its count."""
+    rng = np.random.default_rng(20261224)
+    images = [fuzz_seeds[name].read_bytes() for name in ("v3_full.kvo", "v2_full.kvo")]
+    outcomes = set()
+    for case in range(3000):
+        image = bytearray(images[case % 2])
+        for offset in rng.integers(0, 207, size=rng.integers(1, 4)):
+            image[offset] = int(rng.integers(0, 256))
+        if case % 3 == 0:
+            del image[int(rng.integers(0, len(image) + 1)):]
+        try:
+            event = kvo.read(bytes(image))
+        except kvo.InvalidEventFile as error:
+            assert error.reason
+            outcomes.add("refused")
+            continue
+        stored = (len(image) - 207) // 2
+        expected = np.frombuffer(bytes(image), "<i2", min(event.header.sample_count, stored), 207)
+        assert np.array_equal(event.data, expected)
+        assert event.truncated == (stored < event.header.sample_count)
+        outcomes.add("truncated" if event.truncated else "read")
+    assert outcomes == {"refused", "truncated", "read"}
