@@ -40,6 +40,12 @@ if(KVO2ASCII_PYTHON_BUILD)
   # The interpreter and numpy of the build (cmake/python_module.cmake); dpkg-shlibdeps adds the
   # libraries the extension loads.
   set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${KVO2ASCII_PYTHON_DEB_DEPENDS}")
+  # The byte code of the module is made on install and removed on removal, as Debian's Python
+  # packages do it (packaging/python3-kvo/postinst, prerm).
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA
+    ${PROJECT_SOURCE_DIR}/packaging/python3-kvo/postinst
+    ${PROJECT_SOURCE_DIR}/packaging/python3-kvo/prerm)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -10,8 +10,9 @@
 # When the build makes the Python module, the second package python3-kvo is checked the same
 # way: lintian, its control fields (Section python, Source kvo2ascii, Depends on the build's
 # Python version, on numpy and its ABI, and on the extension's libraries), its contents, its
-# install, verify and removal in the scratch root beside python3 and numpy, and the installed
-# module reading the example exactly as the golden output lists it.
+# install, verify and removal in the scratch root beside python3 and numpy, the installed
+# module reading the example exactly as the golden output lists it, and its maintainer scripts,
+# which byte-compile the module on install and remove the byte code on removal.
 # Then a packager's build: Debian's build flags (dpkg-buildflags, all hardening), build type
 # None, prefix /usr; its packages must show lintian no hardening tag either.
 #
@@ -231,7 +232,10 @@ if [ "$WITH_PYTHON" = yes ]; then
             echo >>"$ROOT/var/lib/dpkg/status"
             : >"$ROOT/var/lib/dpkg/info/$package.list"
         done
-        if dpkg --root="$ROOT" -i "$PY_DEB" >"$SCRATCH/dpkg.txt" 2>&1 &&
+        # Its maintainer scripts (byte-compiling on install, cleaning on removal) run outside the
+        # scratch root, which has no shell of its own; there DPKG_ROOT tells them to leave this
+        # host's interpreter alone.
+        if dpkg --root="$ROOT" --force-script-chrootless -i "$PY_DEB" >"$SCRATCH/dpkg.txt" 2>&1 &&
             [ "$(dpkg-query --root="$ROOT" -W -f '${db:Status-Status}' python3-kvo)" = installed ] &&
             dpkg --root="$ROOT" --verify python3-kvo; then
             pass "dpkg --root -i: installed with its dependencies met, every file as its md5sum says"
@@ -255,11 +259,29 @@ print("\n".join(map(str, event.data.tolist())))' 2>&1) || true
         else
             fail "the installed module: $(head -n 3 <<<"$read_example")"
         fi
-        dpkg --root="$ROOT" -r python3-kvo >/dev/null
+        dpkg --root="$ROOT" --force-script-chrootless -r python3-kvo >/dev/null
         if [ ! -e "$ROOT/usr/lib/python3" ] && [ ! -e "$ROOT/usr/share/doc/python3-kvo" ]; then
             pass "dpkg --root -r: nothing of python3-kvo left"
         else
             fail "dpkg --root -r left: $(cd "$ROOT" && find usr | tr '\n' ' ')"
+        fi
+        # On a system's own root the scripts hand the package to Debian's py3compile and
+        # py3clean (stand-ins here, which note how they were called).
+        CONTROL=$SCRATCH/python-control
+        dpkg-deb -e "$PY_DEB" "$CONTROL"
+        mkdir -p "$SCRATCH/stand-ins"
+        for tool in py3compile py3clean; do
+            printf '#!/bin/sh\necho "%s $*" >>"%s"\n' "$tool" "$SCRATCH/calls.txt" >"$SCRATCH/stand-ins/$tool"
+            chmod +x "$SCRATCH/stand-ins/$tool"
+        done
+        : >"$SCRATCH/calls.txt"
+        PATH="$SCRATCH/stand-ins:$PATH" DPKG_ROOT= sh "$CONTROL/postinst" configure &&
+            PATH="$SCRATCH/stand-ins:$PATH" DPKG_ROOT= sh "$CONTROL/prerm" remove || true
+        if [ "$(stat -c %a "$CONTROL/postinst" "$CONTROL/prerm" | tr '\n' ' ')" = "755 755 " ] &&
+            [ "$(tr '\n' ';' <"$SCRATCH/calls.txt")" = "py3compile -p python3-kvo;py3clean -p python3-kvo;" ]; then
+            pass "postinst and prerm (mode 755): py3compile -p python3-kvo on install, py3clean -p python3-kvo on removal"
+        else
+            fail "postinst and prerm: modes $(stat -c %a "$CONTROL/postinst" "$CONTROL/prerm" | tr '\n' ' '), calls: $(tr '\n' ';' <"$SCRATCH/calls.txt")"
         fi
     else
         fail "cpack -G DEB made no python3-kvo package beside ${DEB##*/}"
