@@ -6,7 +6,8 @@
 # median time per call, side by side in one run, of kvo.read (from a path and from a file
 # object), kvo.read_header, np.fromfile of the samples (the floor) and np.loadtxt of the listing,
 # each as a ratio to the floor (bench/python_read.py; 21 rounds, 5 with --quick). The
-# interpreter is the one the configure chose for the module (one that imports numpy).
+# interpreter is the one the configure chose for the module (one that imports numpy). Installs
+# python3-dev, python3-numpy, pybind11-dev and python3-pybind11 when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +17,12 @@ case "${1:-}" in
   "") ;;
   *) echo "usage: bench/python_read.sh [--quick]" >&2; exit 2 ;;
 esac
+
+# Debian's packages for the module, named by a command each installs.
+source scripts/packages.sh
+need_package python3-config python3-dev
+need_package f2py3 python3-numpy
+need_package pybind11-config pybind11-dev python3-pybind11
 
 build=build-bench-python
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKVO2ASCII_TESTS=OFF -DKVO2ASCII_PYTHON=ON \
