@@ -135,7 +135,8 @@ def read(source, headonly: bool = False) -> Event:
     """Read an event file: its header and, unless ``headonly``, its samples.
 
     ``source`` is a path (str or os.PathLike), a bytes-like object holding the file's bytes
-    (bytes, bytearray, memoryview, mmap, ...), or a binary file object (anything with
+    (bytes, bytearray, memoryview, mmap, ...; a bytes object is never taken for a path), or a
+    binary file object (anything with
     ``readinto`` or a ``read`` that returns bytes), which is read from its current position and
     left just after the last sample read (after the header with ``headonly``; a file object
     that cannot seek may have been read up to 32 KiB further, and after an error its position

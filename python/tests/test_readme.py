@@ -1,5 +1,6 @@
-"""What README.md shows of the module is what it prints: the From Python example, the numpy
-recipe of the cookbook and the one-line read of the installed package, each run in examples/."""
+"""What README.md and the module's docstring show of the module is what it prints: the From
+Python example, the numpy recipe of the cookbook, the one-line read of the installed package and
+the docstring's example, each run in examples/."""
 
 import re
 import subprocess
@@ -43,3 +44,10 @@ def test_readme_shows_what_the_module_prints(block):
                          capture_output=True, text=True)
     assert run.returncode == 0, run.stderr
     assert run.stdout == expected
+
+
+def test_the_module_docstring_example_runs_as_shown():
+    code = "import doctest, kvo; print(tuple(doctest.testmod(kvo)))"
+    run = subprocess.run([sys.executable, "-c", code], cwd=SOURCE_DIR / "examples",
+                         capture_output=True, text=True)
+    assert (run.returncode, run.stdout) == (0, "(0, 4)\n"), run.stdout + run.stderr
