@@ -123,6 +123,72 @@ class Event:
                              "second apart), so its samples have no times")
         return np.arange(self.data.size, dtype=np.float64) / rate
 
+    def write_sac(self, path, network: Optional[str] = None, station: Optional[str] = None,
+                  location: Optional[str] = None, channel: Optional[str] = None,
+                  instrument: str = "N") -> None:
+        """Write the event as a SAC file (header version 6, little-endian, float32 samples), as
+        the program kvo2sac does.
+
+        ``path`` is a path (str or os.PathLike), created or emptied, or a binary file object,
+        written to from where it stands. The codes are those of kvo2sac's -n, -t, -l, -c and
+        -i: None takes the default (network XX, the station from the first five letters and
+        digits of the sensor location, no location, the channel from the rate's band letter,
+        ``instrument`` (N accelerometer, H seismometer) and the orientation Z, N or E). Codes
+        are checked, never cut.
+
+        The header keeps the times (the start as UTC), the rate, the codes, the orientation,
+        the sensor's and the event's coordinates, the event's depth, magnitude and time; every
+        other field is SAC's undefined value.
+
+        Raises ValueError with the reason, before anything is created or written, when the
+        event cannot be written: a code too long or with a character other than A-Z and 0-9,
+        no sampling rate, a start that is no real time (never rolled over), no station or
+        channel to make, no samples (an event read with headonly).
+        """
+        self._write(path, "sac", network, station, location, channel, instrument, 4096, 11)
+
+    def write_mseed(self, path, network: Optional[str] = None, station: Optional[str] = None,
+                    location: Optional[str] = None, channel: Optional[str] = None,
+                    record_length: int = 4096, encoding: int = 11,
+                    instrument: str = "N") -> None:
+        """Write the event as miniSEED 2 data records, as the program kvo2mseed does.
+
+        ``path``, the codes and the errors are those of write_sac; ``record_length`` is a power
+        of 2 from 256 to 8192, ``encoding`` 1 (16-bit integers), 10 (Steim-1) or 11 (Steim-2).
+        The rate is kept exactly (the reduced fraction in each record's rate factor and
+        multiplier, or a Blockette 100), and each record starts at its first sample's time.
+        miniSEED holds the samples, codes, start and rate only.
+
+        Raises NotImplementedError when this module was built without libmseed.
+        """
+        if not _kvo.has_mseed:
+            raise NotImplementedError("this kvo module was built without libmseed, so it writes "
+                                      "no miniSEED (write_sac needs nothing)")
+        self._write(path, "mseed", network, station, location, channel, instrument,
+                    record_length, encoding)
+
+    def _write(self, path, kind, network, station, location, channel, instrument,
+               record_length, encoding):
+        if not (isinstance(path, (str, os.PathLike)) or callable(getattr(path, "write", None))):
+            raise TypeError("the output is a path or a binary file object, "
+                            f"not {type(path).__name__}")
+        for name, code in (("network", network), ("station", station), ("location", location),
+                           ("channel", channel), ("instrument", instrument)):
+            if code is not None and not isinstance(code, str):
+                raise TypeError(f"the {name} code is a str, not {type(code).__name__}")
+        refusal, data = _kvo.export_event(
+            kind, self._stored_header, np.ascontiguousarray(self.data, dtype=np.int16),
+            network, station, location, channel, instrument, int(record_length),
+            int(encoding))
+        if refusal is not None:
+            raise ValueError(refusal)
+        # The whole output is made before the file is opened: a refusal creates nothing.
+        if isinstance(path, (str, os.PathLike)):
+            with open(path, "wb") as file:
+                file.write(data)
+        else:
+            path.write(data)
+
     def __repr__(self) -> str:
         start = self.header.start_time
         return (f"<kvo.Event version {self.header.version}, "

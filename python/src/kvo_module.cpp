@@ -17,14 +17,22 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <kvo/export.h>
 #include <kvo/kvo.h>
+#include <kvo/sac.h>
 #include <kvo/version.h>
+#ifdef KVO_PYTHON_MSEED
+#include <kvo/mseed.h>
+#endif
 
 #include "event_source.h"
 #include "file_object_stream.h"
@@ -162,6 +170,67 @@ py::tuple read_buffer(const py::object& bytes, bool headonly) {
     return finish_reading(source, headonly, py::none());
 }
 
+std::optional<std::string> code_of(const py::object& code) {
+    if (code.is_none()) return std::nullopt;
+    return code.cast<std::string>();
+}
+
+// An event in the field's formats, whole, before any file is opened: (refusal, bytes). The
+// refusal is the library's reason (a code, the rate, the start, the record format), and then
+// bytes is None. `format` is "sac" or "mseed".
+py::tuple export_event(const std::string& format, const py::bytes& stored,
+                       const py::array_t<std::int16_t, py::array::c_style>& data,
+                       const py::object& network, const py::object& station,
+                       const py::object& location, const py::object& channel,
+                       const std::string& instrument, std::int32_t record_length,
+                       std::int32_t encoding) {
+    const std::string header_bytes = stored;
+    EventFile event;
+    if (open_event_buffer(reinterpret_cast<const unsigned char*>(header_bytes.data()),
+                          header_bytes.size(), event) != Status::ok) {
+        throw py::value_error("the event holds no valid stored header");
+    }
+    const Header header = decode_header(event.prefix, event.header, event.sample_count);
+    const auto refused = [](const std::string& reason) {
+        return py::make_tuple(reason, py::none());
+    };
+    if (instrument.size() != 1) {
+        return refused("instrument code \"" + instrument + "\" is neither N nor H");
+    }
+    const ExportRequest request{code_of(network), code_of(station), code_of(location),
+                                code_of(channel), instrument[0]};
+#ifdef KVO_PYTHON_MSEED
+    const MseedFormat mseed_format{record_length, encoding};
+    if (format == "mseed") {
+        const std::string refusal = check_mseed_format(mseed_format);
+        if (!refusal.empty()) return refused(refusal);
+    }
+#else
+    (void)record_length;
+    (void)encoding;
+#endif
+    ExportPlan plan{};
+    const std::string refusal = plan_export(header, request, plan);
+    if (!refusal.empty()) return refused(refusal);
+    const std::int16_t* const samples = data.data();
+    const auto count = static_cast<std::size_t>(data.size());
+    if (count == 0) return refused("the event holds no samples (read without headonly)");
+
+    std::vector<unsigned char> bytes;
+    {
+        const py::gil_scoped_release unlocked;
+#ifdef KVO_PYTHON_MSEED
+        bytes = format == "mseed" ? mseed_records(plan, mseed_format, samples, count)
+                                  : sac_file_bytes(header, plan, samples, count);
+#else
+        bytes = sac_file_bytes(header, plan, samples, count);
+#endif
+    }
+    if (bytes.empty()) throw std::bad_alloc();
+    return py::make_tuple(py::none(),
+                          py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
 }  // namespace
 }  // namespace kvo::python
 
@@ -179,4 +248,15 @@ PYBIND11_MODULE(_kvo, module) {
                "readinto (or read): the prefix and header, then the samples up to the count.");
     module.def("read_buffer", &kvo::python::read_buffer, py::arg("data"), py::arg("headonly"),
                "Reads an event file held in a bytes-like object.");
+#ifdef KVO_PYTHON_MSEED
+    module.attr("has_mseed") = true;
+#else
+    module.attr("has_mseed") = false;
+#endif
+    module.def("export_event", &kvo::python::export_event, py::arg("format"),
+               py::arg("stored_header"), py::arg("data"), py::arg("network"),
+               py::arg("station"), py::arg("location"), py::arg("channel"),
+               py::arg("instrument"), py::arg("record_length"), py::arg("encoding"),
+               "The event as a SAC file or miniSEED records (format \"sac\" or \"mseed\"): "
+               "(refusal, bytes), the refusal's reason and None when it cannot be written.");
 }
