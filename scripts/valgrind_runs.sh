@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the built kvo2ascii under valgrind's memcheck over a few whole runs: valid version 2 and
 # version 3 files in every mode and to an output file, an invalid file, a missing file, the usage
-# text and a full disk. Each run must show no memory error and no leak, exit with its usual
-# status, and print the same as the same run without valgrind.
+# text and a full disk; then kvo2sac and kvo2mseed (built here when the build has them) in each
+# encoding over many records, a refusal and a full disk. Each run must show no memory error and
+# no leak, exit with its usual status, and print the same as the same run without valgrind.
 #   scripts/valgrind_runs.sh BUILD_DIR
 # BUILD_DIR is a build without sanitizers and with -DKVO2ASCII_LINK=none: memcheck finds a
 # program's heap by replacing malloc and free in the C library it loads (a leak check of a
@@ -42,10 +43,11 @@ check() {
     local out_valgrind=${stdout_device:-stdout_$runs.valgrind}
     local out_plain=${stdout_device:-stdout_$runs.plain}
     rm -f out.txt
+    local program=${program:-$binary}
     valgrind --leak-check=full --error-exitcode=1 --log-file="$log" \
-        "$binary" "$@" >"$out_valgrind" || status=$?
+        "$program" "$@" >"$out_valgrind" || status=$?
     [[ -e out.txt ]] && mv out.txt out_$runs.valgrind
-    "$binary" "$@" >"$out_plain" || plain_status=$?
+    "$program" "$@" >"$out_plain" || plain_status=$?
     [[ -e out.txt ]] && mv out.txt out_$runs.plain
 
     local problem=""
@@ -63,10 +65,10 @@ check() {
     fi
     if [[ -n $problem ]]; then
         failures=$((failures + 1))
-        echo "FAIL: kvo2ascii $*:$problem"
+        echo "FAIL: ${program##*/} $*:$problem"
         cat "$log"
     else
-        echo "clean: kvo2ascii $* (status $status)"
+        echo "clean: ${program##*/} $* (status $status)"
     fi
 }
 
@@ -83,6 +85,26 @@ check 1 missing.kvo out_never_made.txt
 check 0 /?
 check 1 /x v3.kvo
 stdout_device=/dev/full check 255 v3.kvo
+
+# The exporters: libmseed packs records from a buffer it may move and free, and the SAC writer
+# builds the whole file in memory.
+cp seeds/event_file/v3_several_blocks.kvo long.kvo
+for exporter in kvo2sac kvo2mseed; do
+    cmake --build "$build" --target "$exporter" >/dev/null 2>&1 || true
+    if [[ ! -x $build/$exporter ]]; then
+        echo "skipped: $exporter is not built in $build"
+        continue
+    fi
+    program=$build/$exporter check 0 -t A example.kvo out.txt
+    program=$build/$exporter check 0 -t A long.kvo out.txt
+    program=$build/$exporter check 1 -t PARKFIELD example.kvo out.txt
+    program=$build/$exporter check 255 -t A example.kvo /dev/full
+done
+if [[ -x $build/kvo2mseed ]]; then
+    for encoding in 1 10; do
+        program=$build/kvo2mseed check 0 -t A -e "$encoding" -r 256 long.kvo out.txt
+    done
+fi
 
 echo "valgrind: $runs runs, $((runs - failures)) clean, $failures with findings"
 [[ $failures -eq 0 ]]

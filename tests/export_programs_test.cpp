@@ -93,7 +93,9 @@ AlphaSac read_alpha_sac(const std::string& path) {
             sac.texts.push_back(trimmed(line.substr(0, 8)));
             sac.texts.push_back(trimmed(line.substr(8, 16)));
         } else {
-            for (std::size_t at = 0; at < 24; at += 8) sac.texts.push_back(trimmed(line.substr(at, 8)));
+            for (std::size_t at = 0; at < 24; at += 8) {
+                sac.texts.push_back(trimmed(line.substr(at, 8)));
+            }
         }
     }
     for (double value = 0; file >> value;) sac.samples.push_back(value);
@@ -443,7 +445,8 @@ TEST(ExportUsage, HelpAndVersionOnStandardOutput) {
         ScratchDir dir;
         const ProcessResult help = run_in(program, dir.path, {"-h"});
         EXPECT_EQ(0, help.exit_status);
-        EXPECT_EQ(0U, help.stdout_text.find("Usage: " + name + " [-n NET] [-t STA] [-l LOC] [-c CHA]"))
+        EXPECT_EQ(0U, help.stdout_text.find("Usage: " + name +
+                                            " [-n NET] [-t STA] [-l LOC] [-c CHA]"))
             << help.stdout_text;
         EXPECT_EQ(name == "kvo2mseed", help.stdout_text.find("-e ENCODING") != std::string::npos);
         const ProcessResult version = run_in(program, dir.path, {"-V"});

@@ -271,7 +271,8 @@ std::vector<unsigned char> sac_of(const EventImage& image, const ExportRequest& 
 
 // full_v3_event: 1999-12-31 23:59:50.5, 100 samples in 20 s, orientation N, event 23:59:55.2.
 TEST(SacFile, HeaderFieldsOfAFullVersion3Event) {
-    const std::vector<unsigned char> sac = sac_of(testing::full_v3_event(), {"KV", {}, "00", {}, 'N'});
+    const std::vector<unsigned char> sac =
+        sac_of(testing::full_v3_event(), {"KV", {}, "00", {}, 'N'});
     ASSERT_EQ(sac_header_size + 4 * 100, sac.size());
     EXPECT_FLOAT_EQ(0.2F, float_at(sac, 0));     // DELTA
     EXPECT_EQ(-50.0F, float_at(sac, 1));         // DEPMIN

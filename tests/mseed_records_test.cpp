@@ -75,10 +75,13 @@ class MseedRate : public ::testing::TestWithParam<RateCase> {};
 
 TEST_P(MseedRate, ExactInEveryRecordAndEveryStartExact) {
     const RateCase& row = GetParam();
-    ExportPlan plan{"XX", "TEST", "", "HNZ", {2004, 9, 28, 272, 23, 0, 0, 5}, {row.samples, row.seconds}, ""};
+    const ExportPlan plan{"XX", "TEST", "", "HNZ", {2004, 9, 28, 272, 23, 0, 0, 5},
+                          {row.samples, row.seconds}, ""};
     const std::size_t count = 3000;
     std::vector<std::int16_t> samples(count);
-    for (std::size_t i = 0; i < count; ++i) samples[i] = static_cast<std::int16_t>(i * 37 % 2001 - 1000);
+    for (std::size_t i = 0; i < count; ++i) {
+        samples[i] = static_cast<std::int16_t>(i * 37 % 2001 - 1000);
+    }
     for (const std::int32_t encoding : {1, 10, 11}) {
         const MseedFormat format{512, encoding};
         const Bytes records = mseed_records(plan, format, samples.data(), count);
@@ -101,7 +104,8 @@ TEST_P(MseedRate, ExactInEveryRecordAndEveryStartExact) {
                 const std::uint32_t bits = be32(records, b100 + 4);
                 float value = 0;
                 std::memcpy(&value, &bits, sizeof value);
-                EXPECT_EQ(static_cast<float>(static_cast<double>(row.samples) / row.seconds), value);
+                EXPECT_EQ(static_cast<float>(static_cast<double>(row.samples) / row.seconds),
+                          value);
             }
             // The first sample's time, rounded down to 100 microseconds.
             const std::int64_t expected =

@@ -73,7 +73,9 @@ std::string check_start(const Header& header, UtcTime& start) {
         return "the start " + stored_start_text(header) + " is no real time";
     }
     std::int32_t day_of_year = d.day;
-    for (std::int32_t month = 1; month < d.month; ++month) day_of_year += days_in_month(d.year, month);
+    for (std::int32_t month = 1; month < d.month; ++month) {
+        day_of_year += days_in_month(d.year, month);
+    }
     start = UtcTime{d.year, d.month, d.day, day_of_year, t.hour, t.minute, t.second, t.tenths};
     return {};
 }

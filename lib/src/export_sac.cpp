@@ -82,7 +82,9 @@ SacHeader undefined_header() {
 // SAC's code for a magnitude type, or none for a type SAC does not name.
 std::int32_t magnitude_type_code(const std::string& type) {
     std::string upper;
-    for (const char c : type) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const char c : type) {
+        upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
     if (upper == "MB") return sac::imb;
     if (upper == "MS") return sac::ims;
     if (upper == "ML") return sac::iml;

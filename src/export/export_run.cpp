@@ -45,7 +45,8 @@ std::string usage_text(const ExportProgram& program) {
                        "  -l LOC       location code, up to 2 (default empty)\n"
                        "  -c CHA       channel code, 3 (default: band letter of the rate, the\n"
                        "               instrument letter, the orientation Z, N or E)\n"
-                       "  -i N|H       instrument letter: N accelerometer (default), H seismometer\n";
+                       "  -i N|H       instrument letter: N accelerometer (default),\n"
+                       "               H seismometer\n";
     if (records) {
         text += "  -r BYTES     record length, a power of 2 from 256 to 8192 (default 4096)\n"
                 "  -e ENCODING  1 16-bit integers, 10 Steim-1, 11 Steim-2 (default)\n";
