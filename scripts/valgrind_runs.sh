@@ -45,9 +45,9 @@ check() {
     rm -f out.txt
     local program=${program:-$binary}
     valgrind --leak-check=full --error-exitcode=1 --log-file="$log" \
-        "$program" "$@" >"$out_valgrind" || status=$?
+        "$program" "$@" >"$out_valgrind" 2>"stderr_$runs.valgrind" || status=$?
     [[ -e out.txt ]] && mv out.txt out_$runs.valgrind
-    "$program" "$@" >"$out_plain" || plain_status=$?
+    "$program" "$@" >"$out_plain" 2>"stderr_$runs.plain" || plain_status=$?
     [[ -e out.txt ]] && mv out.txt out_$runs.plain
 
     local problem=""
@@ -59,6 +59,8 @@ check() {
     if [[ -z ${stdout_device:-} ]] && ! cmp -s "$out_valgrind" "$out_plain"; then
         problem+=" standard output differs from the run without valgrind;"
     fi
+    cmp -s "stderr_$runs.valgrind" "stderr_$runs.plain" ||
+        problem+=" standard error differs from the run without valgrind;"
     if [[ -e out_$runs.plain || -e out_$runs.valgrind ]] &&
         ! cmp -s "out_$runs.valgrind" "out_$runs.plain"; then
         problem+=" output file differs from the run without valgrind;"
