@@ -6,7 +6,8 @@
 # the event files both hosts generate must be the same bytes, and the dumps of the s390x build
 # (standard output, standard error, output file and exit status) must be byte-identical to the
 # native build's, on the example file, generated version 2 and version 3 files in every mode, and
-# invalid inputs.
+# invalid inputs. kvo2sac is built for s390x too: its SAC files and messages must be the native
+# build's byte for byte.
 #
 # Installs g++-s390x-linux-gnu and qemu-user when they are missing.
 # Usage: scripts/check-big-endian.sh   (KVO2ASCII_NATIVE_BUILD names the native build, default build)
@@ -20,9 +21,9 @@ QEMU=$(command -v qemu-s390x)
 echo "packages: $((SECONDS - started)) s"
 
 started=$SECONDS
-build_native kvo2ascii make_event_file make_event_set
+build_native kvo2ascii kvo2sac make_event_file make_event_set
 BE_BUILD=$SOURCE_DIR/build-s390x
-build_cross "$BE_BUILD" s390x-linux-gnu.cmake kvo2ascii make_event_file make_event_set
+build_cross "$BE_BUILD" s390x-linux-gnu.cmake kvo2ascii kvo2sac make_event_file make_event_set
 echo "builds: $((SECONDS - started)) s; $BE_BUILD/kvo2ascii: $(readelf -h "$BE_BUILD/kvo2ascii" |
     awk -F': +' '/Data:|Machine:/ {printf "%s%s", sep, $2; sep=", "}'), $(file -b "$BE_BUILD/kvo2ascii" |
     grep -o 'statically linked')"
@@ -96,5 +97,16 @@ run_case "missing input" - missing.kvo out.txt
 run_case "usage asked for" - "/?"
 run_case "unknown option" - /x synthetic_event.kvo
 run_case "output names the input" - synthetic_event.kvo ./synthetic_event.kvo
+
+# kvo2sac: a SAC file is little-endian on every host, so the big-endian build writes the same
+# bytes; so do its messages.
+echo "--- kvo2sac, native against s390x"
+REFERENCE=("$NATIVE_BUILD/kvo2sac") CANDIDATE=("$QEMU" "$BE_BUILD/kvo2sac")
+for name in synthetic_event.kvo v2_past_midnight.kvo v3_long_count.kvo v3_slow_rate.kvo; do
+    run_case "kvo2sac $name" out.sac -t TEST "$name" out.sac
+done
+run_case "kvo2sac, station from the sensor location" out.sac synthetic_event.kvo out.sac
+run_case "kvo2sac refuses a start that is no real time" - -c HNZ v2_empty_texts.kvo out.sac
+run_case "kvo2sac refuses a file without a rate" - v3_zero_duration_short_data.kvo out.sac
 echo "runs: $((SECONDS - started)) s"
 finish

@@ -15,11 +15,13 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
 #include <kvo/header.h>
 #include <kvo/reader.h>
+#include <kvo/sac.h>
 
 #include "support/process_runner.h"
 #include "support/scratch_dir.h"
@@ -436,6 +438,29 @@ TEST(ExportFault, ReadErrorInTheSamplesWritesNothing) {
                   result.stderr_text);
         EXPECT_FALSE(file_exists(dir.file("out"))) << name;
     }
+}
+
+// A FIFO as the output is written through, not opened to be compared first (which would wait
+// for a writer that never comes).
+TEST(ExportOutput, IntoAFifoWithAReader) {
+    ScratchDir dir;
+    ASSERT_TRUE(eventgen::write_file(dir.file("ev.kvo"), eventgen::file_bytes(full_v3_event())));
+    ASSERT_EQ(0, mkfifo(dir.file("fifo").c_str(), 0600));
+    std::string received;
+    std::thread reader([&] { received = read_text(dir.file("fifo")); });
+    ProcessRequest request{{"-t", "A", "ev.kvo", "fifo"}, dir.path};
+    request.program = kvo2sac;
+    request.time_limit_seconds = 20;
+    const ProcessResult result = run_kvo2ascii(request);
+    if (result.timed_out) {
+        // Unblock the reader before failing.
+        std::FILE* const unblock = std::fopen(dir.file("fifo").c_str(), "wb");
+        if (unblock != nullptr) std::fclose(unblock);
+    }
+    reader.join();
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(0, result.exit_status) << result.stderr_text;
+    EXPECT_EQ(sac_header_size + 4 * 100, received.size());
 }
 
 TEST(ExportUsage, HelpAndVersionOnStandardOutput) {

@@ -196,8 +196,7 @@ int convert(const ExportProgram& program, const ExportOptions& options) {
     }
 
     // The output is compared with the input before anything can change it.
-    if (const Stream existing{open_input_file(output_path)};
-        existing && same_file(existing.get(), input.get())) {
+    if (names_file_of(output_path, input.get())) {
         say(program, "output file " + output_path + " is the input file");
         return export_refused;
     }

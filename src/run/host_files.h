@@ -22,6 +22,11 @@ std::FILE* open_output_file(const std::string& path, std::FILE* input);
 // after standard output was closed takes over its descriptor without becoming its file.
 bool same_file(std::FILE* a, std::FILE* b);
 
+// True when `path` names the file open in `stream`, by whatever spelling or link. The path is
+// only looked at, never opened for reading or writing (a FIFO there would block an open). False
+// when it names nothing or either identity cannot be learnt.
+bool names_file_of(const std::string& path, std::FILE* stream);
+
 // Writes `text` to `stream` (standard output or standard error) and flushes it. Returns false
 // when the text could not be written in full.
 bool write_message(std::FILE* stream, const std::string& text);

@@ -56,6 +56,13 @@ bool same_file(std::FILE* a, std::FILE* b) {
            fstat(fd_b, &status_b) == 0 && same_identity(status_a, status_b);
 }
 
+bool names_file_of(const std::string& path, std::FILE* stream) {
+    struct stat path_status {};
+    struct stat stream_status {};
+    return ::stat(path.c_str(), &path_status) == 0 && fstat(fileno(stream), &stream_status) == 0 &&
+           same_identity(path_status, stream_status);
+}
+
 bool write_message(std::FILE* stream, const std::string& text) {
     const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
     return std::fflush(stream) == 0 && written;

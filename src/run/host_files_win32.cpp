@@ -178,6 +178,20 @@ bool same_file(std::FILE* a, std::FILE* b) {
     return compare_files(handle_a, handle_b) == Sameness::same;
 }
 
+// A handle for the file's attributes alone: no data is read or written, a pipe is not opened.
+bool names_file_of(const std::string& path, std::FILE* stream) {
+    const HANDLE handle = CreateFileW(host_path(path).c_str(), FILE_READ_ATTRIBUTES,
+                                      shared_access | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const HANDLE open = handle_of(stream);
+    const bool same = GetFileType(handle) == FILE_TYPE_DISK &&
+                      GetFileType(open) == FILE_TYPE_DISK &&
+                      compare_files(handle, open) == Sameness::same;
+    CloseHandle(handle);
+    return same;
+}
+
 // A console gets the text as UTF-16, so that every name shows as typed; a file or a pipe gets
 // its UTF-8 bytes, the bytes the Linux build writes, through the C stream.
 bool write_message(std::FILE* stream, const std::string& text) {
