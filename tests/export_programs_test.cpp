@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -429,7 +430,12 @@ TEST(ExportFault, ReadErrorInTheSamplesWritesNothing) {
         ProcessRequest request{{"-t", "A", "big.kvo", "out"}, dir.path};
         request.program = program;
         // The prefix, the header, then the first read of the samples fails.
-        request.launcher = {"strace", "-qq", "-o", "/dev/null", "-P", dir.file("big.kvo"),
+        // LeakSanitizer cannot work under ptrace; the other runs check leaks.
+        const char* sanitizer_options = std::getenv("ASAN_OPTIONS");
+        const std::string no_leak_check =
+            std::string(sanitizer_options != nullptr ? sanitizer_options : "") + ":detect_leaks=0";
+        request.launcher = {"strace", "-qq", "-o", "/dev/null",
+                            "-E", "ASAN_OPTIONS=" + no_leak_check, "-P", dir.file("big.kvo"),
                             "-e", "trace=read", "-e", "inject=read:error=EIO:when=3"};
         const ProcessResult result = run_kvo2ascii(request);
         const std::string name = program.substr(program.rfind('/') + 1);
