@@ -244,7 +244,9 @@ std::vector<std::string> metadata_fields(const std::string& text) {
 class SacRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(SacRoundTrip, Sac2mseedReadsTheHeaderAndMseed2sacTheSamples) {
-    if (tools_missing()) GTEST_SKIP() << "kvo2mseed, mseed2sac or sac2mseed is missing";
+    if (mseed2sac.empty() || sac2mseed.empty()) {
+        GTEST_SKIP() << "mseed2sac or sac2mseed is missing";
+    }
     const RoundTripCase& row = GetParam();
     ScratchDir dir;
     ASSERT_TRUE(eventgen::write_file(dir.file("ev.kvo"),

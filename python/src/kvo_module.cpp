@@ -206,6 +206,8 @@ py::tuple export_event(const std::string& format, const py::bytes& stored,
         if (!refusal.empty()) return refused(refusal);
     }
 #else
+    // Without libmseed the package never asks for "mseed" (Event.write_mseed raises first).
+    (void)format;
     (void)record_length;
     (void)encoding;
 #endif
