@@ -3,13 +3,13 @@
 # share/man/man1/kvo2ascii.1 there; the installed binary dumps the example file exactly as the
 # golden outputs say, and the installed page formats without a warning and is found by man.
 #
-# Installs groff-base and man-db when they are missing.
+# Installs the Debian packages it needs when they are missing (check-install in
+# scripts/packages.sh: groff-base, man-db).
 # Usage: scripts/check-install.sh   (KVO2ASCII_NATIVE_BUILD names the build, default build)
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-need_package groff groff-base
-need_package man man-db
+install_purposes build check-install
 build_native kvo2ascii
 
 PREFIX=$SCRATCH/prefix

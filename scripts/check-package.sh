@@ -10,18 +10,16 @@
 # Then a packager's build: Debian's build flags (dpkg-buildflags, all hardening), build type
 # None, prefix /usr; its package must show lintian no hardening tag either.
 #
-# Installs groff-base, man-db, dpkg-dev and lintian when they are missing.
+# Installs the Debian packages it needs when they are missing (check-package in
+# scripts/packages.sh: groff-base, man-db, dpkg-dev, file, lintian).
 # Usage: scripts/check-package.sh   (KVO2ASCII_NATIVE_BUILD names the build, default build;
 #                                    the package is left in <build>/package)
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-need_package groff groff-base
-need_package man man-db
-need_package dpkg-deb dpkg
-# cpack fills Depends with dpkg-shlibdeps; without it, it leaves Depends out and says no more.
-need_package dpkg-shlibdeps dpkg-dev
-need_package lintian lintian
+# cpack fills Depends with dpkg-shlibdeps (dpkg-dev); without it, it leaves Depends out and says
+# no more.
+install_purposes build check-package
 # cpack installs from the build after bringing every target up to date, one job at a time; a
 # parallel build first leaves it nothing to do.
 build_native all

@@ -11,7 +11,8 @@
 # naming the input is checked with Windows' own spellings, messages on a console (a
 # pseudo-terminal), and the release zip: built, unpacked, and its program run.
 #
-# Installs g++-mingw-w64-x86-64-win32, wine, wine64, groff-base and unzip when they are missing.
+# Installs the Debian packages it needs when they are missing (check-windows in
+# scripts/packages.sh: mingw-w64, wine, groff-base, unzip).
 # Usage: scripts/check-windows.sh   (KVO2ASCII_NATIVE_BUILD names the Linux build, default build)
 set -euo pipefail
 # Arguments and file names in UTF-8, for bash and for wine alike.
@@ -19,10 +20,7 @@ export LC_ALL=C.UTF-8
 source "$(dirname "$0")/lib.sh"
 
 started=$SECONDS
-need_package x86_64-w64-mingw32-g++-win32 g++-mingw-w64-x86-64-win32
-need_package wine wine wine64
-need_package groff groff-base
-need_package unzip unzip
+install_purposes build check-windows
 echo "packages: $((SECONDS - started)) s"
 
 started=$SECONDS
@@ -50,9 +48,7 @@ cp "$EXAMPLE" "$CASE_INPUTS/synthetic_event.kvo"
 cp "$EXAMPLE" "$CASE_INPUTS/copy.kvo"
 ln "$CASE_INPUTS/synthetic_event.kvo" "$CASE_INPUTS/hard.kvo"
 "$NATIVE_BUILD/make_event_set" "$CASE_INPUTS" >/dev/null
-: >"$CASE_INPUTS/empty.kvo"
-head -c 100 "$EXAMPLE" >"$CASE_INPUTS/short.kvo"
-printf 'not an event file\n' >"$CASE_INPUTS/text.kvo"
+add_invalid_inputs "$CASE_INPUTS"
 printf 'previous contents, longer than a header report would be if it were cut short\n' \
     >"$CASE_INPUTS/old.txt"
 # Names from Latin-1, Cyrillic, the CJK plane and past U+FFFF (a surrogate pair in UTF-16); and
@@ -97,24 +93,17 @@ echo "--- Windows build against Linux build"
 run_case "example, report and samples" - synthetic_event.kvo
 run_case "example, report only" - /h synthetic_event.kvo
 run_case "example, samples only" - /d synthetic_event.kvo
-run_case "example into a file" out.txt synthetic_event.kvo out.txt
+run_shared_cases
 run_case "existing output file is emptied first" old.txt /h synthetic_event.kvo old.txt
 for event in "$CASE_INPUTS"/v[23]_*.kvo; do
     run_case "${event##*/}" - "${event##*/}"
 done
-run_case "usage asked for" - "/?"
 run_case "no arguments" -
-run_case "unknown option" - /x synthetic_event.kvo
 run_case "/d and /h together" - /d /h synthetic_event.kvo
 run_case "four arguments" - a.kvo b.kvo c.kvo d.kvo
-run_case "missing input creates no output" out.txt missing.kvo out.txt
 run_case "a folder as input" - folder
-run_case "empty file" - empty.kvo
-run_case "file shorter than a header" - short.kvo
-run_case "text file" - text.kvo
 run_case "invalid input leaves the output file alone" kept:old.txt text.kvo old.txt
 run_case "output names the input" - synthetic_event.kvo synthetic_event.kvo
-run_case "output names the input as ./" - synthetic_event.kvo ./synthetic_event.kvo
 run_case "output names the input through a folder" - synthetic_event.kvo folder/../synthetic_event.kvo
 run_case "output is a hard link to the input" - synthetic_event.kvo hard.kvo
 run_case "three paths: the last is written, the middle one left alone" out.txt synthetic_event.kvo middle.txt out.txt
@@ -249,12 +238,12 @@ done
 if [ -f "$UNZIPPED/kvo2ascii.txt" ]; then
     manual=$UNZIPPED/kvo2ascii.txt
     bare=$(grep -a -c -v $'\r$' "$manual" || true)
-    sections=$(sed 's/\r$//' "$manual" | grep -c -E "$MANUAL_SECTIONS" || true)
-    if [ "$bare" -eq 0 ] && [ "$sections" -eq 9 ] && ! grep -q -P '[\x08\x1b]' "$manual" &&
-        grep -qF 'kvo2ascii [ /d /h /? ] InputFile [ OutputFile ]' "$manual"; then
-        pass "kvo2ascii.txt: the manual page, $(lines_of "$manual") lines of plain text CRLF, all 9 sections, the usage line"
+    sections=$(sed 's/\r$//' "$manual" | grep -c -E "$MANUAL_SECTION_LINE" || true)
+    if [ "$bare" -eq 0 ] && [ "$sections" -eq "$MANUAL_SECTION_COUNT" ] &&
+        ! grep -q -P '[\x08\x1b]' "$manual" && grep -qF "$USAGE_LINE" "$manual"; then
+        pass "kvo2ascii.txt: the manual page, $(lines_of "$manual") lines of plain text CRLF, all $MANUAL_SECTION_COUNT sections, the usage line"
     else
-        fail "kvo2ascii.txt: $bare lines without CR, $sections of 9 sections, or overstrikes or escapes"
+        fail "kvo2ascii.txt: $bare lines without CR, $sections of $MANUAL_SECTION_COUNT sections, or overstrikes or escapes"
     fi
 fi
 if [ -f "$UNZIPPED/kvo2ascii.exe" ]; then

@@ -5,7 +5,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-need_package gnuplot gnuplot-nox
+install_purposes build plot
 build_native kvo2ascii
 recipe=$(sed -n "/^gnuplot <<'EOF'\$/,/^EOF\$/p" "$SOURCE_DIR/README.md")
 [ -n "$recipe" ] || { echo "FAIL: no gnuplot recipe in README.md"; exit 1; }
