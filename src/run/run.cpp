@@ -2,18 +2,20 @@
 
 #include <cstdio>
 
+#include <kvo/reader.h>
+
 #include "command_line.h"
+#include "dump/dump.h"
 #include "host_files.h"
 #include "usage.h"
-#include "../dump/dump.h"
-#include "../eventfile/event_file.h"
 
 namespace kvo {
 namespace {
 
 // What a run has open and how far it got. Every run ends in finish_run with it.
 struct RunState {
-    EventFile event;                   // the input, once it has been opened
+    std::FILE* input = nullptr;        // the input file, once it has been opened
+    EventFile event;                   // its reader, once the input has been opened
     std::FILE* output_file = nullptr;  // the output file, once it has been opened
     int status = exit_ok;
     bool written = true;               // all that was meant for the output or the screen got there
@@ -39,11 +41,16 @@ void run_sequence(const std::vector<std::string>& arguments, RunState& state) {
         state.status = exit_failure;
         return;
     }
+    state.input = input;
+    // The reader buffers the sample data itself; a stream buffer as well would only copy it
+    // once more and split each block read in two.
+    std::setvbuf(input, nullptr, _IONBF, 0);
     // Standard output may be the input file itself (kvo2ascii ev.kvo >> ev.kvo). Then not one
     // byte may go there: messages take standard error, and the dump needs an output file.
     const bool stdout_is_input = same_file(stdout, input);
     std::FILE* const messages = stdout_is_input ? stderr : stdout;
-    if (!open_event_file(input, state.event)) {
+    // Whatever check failed, the program says the same.
+    if (open_event_file(input, state.event) != Status::ok) {
         say(messages, "Invalid KVO event file.");
         state.status = exit_failure;
         return;
@@ -51,7 +58,7 @@ void run_sequence(const std::vector<std::string>& arguments, RunState& state) {
 
     std::FILE* output = stdout;
     if (!options.output_path.empty()) {
-        state.output_file = open_output_file(options.output_path, state.event.stream);
+        state.output_file = open_output_file(options.output_path, input);
         if (state.output_file == nullptr) {
             say(messages, "Can't open output file " + options.output_path + ".");
             state.status = exit_failure;
@@ -78,7 +85,7 @@ void run_sequence(const std::vector<std::string>& arguments, RunState& state) {
 // keeps its status, whatever became of its message.
 int finish_run(RunState& state) {
     bool written = state.written;
-    if (close_event_file(state.event) != 0) written = false;
+    if (state.input != nullptr && std::fclose(state.input) != 0) written = false;
     if (state.output_file != nullptr) {
         // Closing flushes; a write error left on the stream counts as well.
         const bool stream_failed = std::ferror(state.output_file) != 0;
