@@ -4,13 +4,12 @@
 # A purpose is a list PACKAGES_<purpose> below (a dash in the purpose's name is an underscore in
 # the list's). One package a line, so that a new need is one added line.
 
-# To build the program and run it: cmake 3.20 or later, a C++17 compiler.
+# To build the program and run it: CMake 3.20 or later (Debian 12 has 3.25), a C++17 compiler
+# (g++ 12), and make for CMake's default generator. The program needs nothing else.
 PACKAGES_build=(
     cmake
     g++
     make
-    libmseed-dev        # miniSEED output
-    pkg-config          # finds libmseed
 )
 
 # To run the whole test suite (ctest) with nothing skipped for want of a tool or a locale.
@@ -18,17 +17,19 @@ PACKAGES_suite=(
     libgtest-dev        # GoogleTest
     groff-base          # the manual-page test formats the page
     man-db              # man, to read the page
-    strace              # the fault tests make read and write errors real with it
+    strace              # the fault tests make read, write and close errors real with it
     locales             # de_DE.UTF-8, a decimal-comma locale, for the locale test (generated too)
-    pybind11-dev        # the Python module
+    inotify-tools       # inotifywait: which files a run opens and writes
+    bindfs              # a second file system, mounted over a folder
+    pybind11-dev        # the Python module and its tests
     python3-pybind11
     python3-dev
     python3-numpy
-    python3-pytest      # the Python module's tests, run by ctest
-    mseed2sac           # miniSEED output read back by other tools
+    python3-pytest
+    libmseed-dev        # the miniSEED exporter, and its exports read back
+    pkg-config          # finds libmseed
+    mseed2sac
     sac2mseed
-    inotify-tools
-    bindfs
 )
 
 # The release checks, each of its own, and what CI runs beside the suite.
@@ -92,22 +93,25 @@ package_purposes() {
 SUITE_LOCALE=de_DE.UTF-8
 
 # as_root COMMAND...: runs COMMAND as root: directly when this is root, else through sudo.
-# Returns 127 when neither can.
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then
         "$@"
-    elif command -v sudo >/dev/null 2>&1; then
-        sudo "$@"
     else
-        return 127
+        sudo "$@"
     fi
 }
 
-# cannot_install WHAT: ends the script with a message saying what to install, and how, by hand.
+# can_be_root: this is root, or sudo is there to become it.
+can_be_root() {
+    [ "$(id -u)" -eq 0 ] || command -v sudo >/dev/null 2>&1
+}
+
+# cannot_install WHAT COMMAND: ends the script saying that WHAT is missing and that COMMAND, run
+# as root, installs it.
 cannot_install() {
-    echo "error: cannot install $1: this is not root and there is no sudo." >&2
-    echo "Install them as root, then run this again:" >&2
-    echo "  apt-get install --no-install-recommends $1" >&2
+    echo "error: $1 is missing, and this is neither root nor has sudo to install it." >&2
+    echo "As root, run:  $2" >&2
+    echo "then run this again." >&2
     exit 1
 }
 
@@ -120,50 +124,52 @@ missing_packages() {
     done | awk '!seen[$0]++'
 }
 
+# apt_as_root ARGUMENT...: apt-get as root, its output kept and shown only when it fails.
+apt_as_root() {
+    local log status=0
+    log=$(mktemp)
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=600 "$@" \
+        >"$log" 2>&1 </dev/null || status=$?
+    if [ "$status" -ne 0 ]; then
+        tail -n 30 "$log" >&2
+        echo "error: apt-get $* failed (status $status)" >&2
+    fi
+    rm -f "$log"
+    return "$status"
+}
+
 # install_packages PACKAGE...: installs those of the Debian packages that are missing, as root or
-# through sudo, refreshing the package lists first (once a process tree: .ci/run's scripts share
-# its refresh through KVO2ASCII_APT_UPDATED). Ends the script with a message where it cannot.
+# through sudo, after refreshing the package lists. Ends the script with a message where it
+# cannot.
 install_packages() {
     if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
-        echo "error: no dpkg or apt-get here; install the equivalents of these Debian packages: $*" >&2
+        echo "error: this is no Debian system (no dpkg, no apt-get); install the equivalents of" \
+            "these Debian 12 packages: $*" >&2
         exit 1
     fi
     local missing
     missing=$(missing_packages "$@" | tr '\n' ' ')
     missing=${missing% }
     [ -n "$missing" ] || return 0
-    if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null 2>&1; then
-        cannot_install "$missing"
-    fi
+    can_be_root || cannot_install "$missing" "apt-get install --no-install-recommends $missing"
     echo "installing $missing"
-    local apt=(env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=600)
-    if [ -z "${KVO2ASCII_APT_UPDATED:-}" ]; then
-        as_root "${apt[@]}" update >/dev/null || { echo "error: apt-get update failed" >&2; exit 1; }
-        export KVO2ASCII_APT_UPDATED=1
-    fi
+    apt_as_root update || exit 1
     # shellcheck disable=SC2086 # the names are words
-    as_root "${apt[@]}" install -y --no-install-recommends $missing >/dev/null ||
-        { echo "error: apt-get could not install $missing" >&2; exit 1; }
-}
-
-# need_package COMMAND PACKAGE...: installs the packages when COMMAND is missing (for scripts
-# that go by a command rather than by a purpose above).
-need_package() {
-    command -v "$1" >/dev/null 2>&1 || install_packages "${@:2}"
+    apt_as_root install -y --no-install-recommends $missing || exit 1
 }
 
 # need_locale LOCALE: generates LOCALE (de_DE.UTF-8, say) when it is not there yet, through
 # /etc/locale.gen so that a later locale-gen keeps it. Needs the locales package.
 need_locale() {
-    local wanted=$1 listed
+    local wanted=$1 line listed
+    line="$wanted ${wanted#*.}"
     listed=$(tr '[:upper:]' '[:lower:]' <<<"${wanted/UTF-8/utf8}")
     locale -a 2>/dev/null | tr '[:upper:]' '[:lower:]' | grep -qxF "$listed" && return 0
-    if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null 2>&1; then
-        cannot_install "the locale $wanted (Debian: locales, then locale-gen)"
-    fi
+    can_be_root || cannot_install "the locale $wanted" \
+        "echo '$line' >>/etc/locale.gen && locale-gen"
     echo "generating the locale $wanted"
-    as_root sh -c "grep -qx '$wanted ${wanted#*.}' /etc/locale.gen 2>/dev/null ||
-        echo '$wanted ${wanted#*.}' >>/etc/locale.gen; locale-gen --keep-existing >/dev/null" ||
+    as_root sh -c "grep -qx '$line' /etc/locale.gen || echo '$line' >>/etc/locale.gen
+        locale-gen --keep-existing >/dev/null" ||
         { echo "error: could not generate the locale $wanted" >&2; exit 1; }
 }
 
