@@ -35,7 +35,6 @@ else
 fi
 
 started=$SECONDS
-EXAMPLE=$SOURCE_DIR/examples/synthetic_event.kvo
 NATIVE_FILES=$SCRATCH/native-files
 BE_FILES=$SCRATCH/s390x-files
 mkdir -p "$NATIVE_FILES" "$BE_FILES"

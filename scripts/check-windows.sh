@@ -41,7 +41,6 @@ wineboot -i >/dev/null 2>&1
 CLEANUP+=("wineserver -k >/dev/null 2>&1 || true")
 echo "wine prefix: $((SECONDS - started)) s"
 
-EXAMPLE=$SOURCE_DIR/examples/synthetic_event.kvo
 CASE_INPUTS=$SCRATCH/inputs
 mkdir -p "$CASE_INPUTS/folder"
 cp "$EXAMPLE" "$CASE_INPUTS/synthetic_event.kvo"

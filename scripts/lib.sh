@@ -4,13 +4,16 @@
 SOURCE_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # The native build that the cross builds are compared with (the README's build folder).
 NATIVE_BUILD=${KVO2ASCII_NATIVE_BUILD:-$SOURCE_DIR/build}
+# The example event file shipped with the sources.
+EXAMPLE=$SOURCE_DIR/examples/synthetic_event.kvo
 
 source "$SOURCE_DIR/scripts/packages.sh"
 
-# build_native TARGET...: the native build of the given targets (configured when missing).
+# build_native TARGET...: the native build of the given targets. A build folder made here is
+# configured without the tests, which need GoogleTest; the README's test command turns them on.
 build_native() {
     if [ ! -f "$NATIVE_BUILD/CMakeCache.txt" ]; then
-        cmake -S "$SOURCE_DIR" -B "$NATIVE_BUILD" >/dev/null
+        cmake -S "$SOURCE_DIR" -B "$NATIVE_BUILD" -DKVO2ASCII_TESTS=OFF >/dev/null
     fi
     cmake --build "$NATIVE_BUILD" -j --target "$@" >/dev/null
 }
@@ -219,7 +222,7 @@ run_case() {
 # that ends inside the header, a text file.
 add_invalid_inputs() {
     : >"$1/empty.kvo"
-    head -c 100 "$SOURCE_DIR/examples/synthetic_event.kvo" >"$1/short.kvo"
+    head -c 100 "$EXAMPLE" >"$1/short.kvo"
     printf 'not an event file\n' >"$1/text.kvo"
 }
 
