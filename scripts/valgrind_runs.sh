@@ -9,7 +9,7 @@
 # program with the C library linked in would pass without looking), and operator new and delete
 # in the C++ runtime it loads (with the runtime linked in, a delete that does not match its new
 # would go unseen).
-# Installs valgrind when it is missing.
+# Installs valgrind when it is missing (valgrind-runs in scripts/packages.sh).
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -27,7 +27,7 @@ cd "$SCRATCH"
 cp seeds/event_file/v2_full.kvo v2.kvo
 cp seeds/event_file/v3_full.kvo v3.kvo
 cp seeds/event_file/version_4.kvo invalid.kvo
-cp "$SOURCE_DIR/examples/synthetic_event.kvo" example.kvo
+cp "$EXAMPLE" example.kvo
 
 runs=0
 
