@@ -32,6 +32,16 @@ PACKAGES_suite=(
     sac2mseed
 )
 
+# To read the installed manual page with man, and to make the Debian package with cpack (file;
+# dpkg-dev's dpkg-shlibdeps fills in its Depends).
+PACKAGES_man=(
+    man-db
+)
+PACKAGES_deb=(
+    dpkg-dev
+    file
+)
+
 # The release checks, each of its own, and what CI runs beside the suite.
 PACKAGES_valgrind_runs=(
     valgrind
@@ -42,14 +52,13 @@ PACKAGES_bench=(
     time                # GNU time: peak resident memory
 )
 PACKAGES_check_install=(
-    groff-base
-    man-db
+    groff-base          # groff -ww
+    "${PACKAGES_man[@]}"
 )
 PACKAGES_check_package=(
     groff-base
-    man-db
-    dpkg-dev            # dpkg-shlibdeps (cpack's Depends), dpkg-buildflags, dpkg-parsechangelog
-    file                # cpack -G DEB needs it
+    "${PACKAGES_man[@]}"
+    "${PACKAGES_deb[@]}"  # also dpkg-buildflags and dpkg-parsechangelog
     lintian
 )
 PACKAGES_check_windows=(
