@@ -67,6 +67,8 @@ PACKAGES_check_windows=(
     wine64
     groff-base          # the manual page as plain text in the zip
     unzip
+    icoutils            # wrestool: the program's version resource, read back
+    python3             # scripts/version_resource.py decodes it
 )
 PACKAGES_check_big_endian=(
     g++-s390x-linux-gnu
