@@ -6,6 +6,7 @@
 #     build     to build the program and run it (cmake, g++, make)
 #     suite     to run the whole test suite with nothing skipped (GoogleTest, groff, strace, ...)
 #     release   the release checks and the rest of CI (valgrind, lintian, mingw-w64, wine, qemu, ...)
+#     python    the Python module kvo and its tests (pybind11, numpy, pytest)
 #     man       man, to read the installed manual page
 #     deb       to make the Debian package (cpack -G DEB)
 #     fuzz      libFuzzer (clang)
@@ -16,7 +17,7 @@
 set -euo pipefail
 source "$(dirname "$0")/packages.sh"
 
-usage() { sed -n '2,15s/^# \{0,1\}//p' "$0"; }
+usage() { sed -n '2,16s/^# \{0,1\}//p' "$0"; }
 case ${1:-} in
     '') usage >&2; exit 2 ;;
     -h | --help) usage; exit 0 ;;

@@ -12,6 +12,15 @@ PACKAGES_build=(
     make
 )
 
+# To build the Python module kvo (CMake builds it when it finds these) and run its tests.
+PACKAGES_python=(
+    pybind11-dev
+    python3-pybind11
+    python3-dev
+    python3-numpy
+    python3-pytest
+)
+
 # To run the whole test suite (ctest) with nothing skipped for want of a tool or a locale.
 PACKAGES_suite=(
     libgtest-dev        # GoogleTest
@@ -21,11 +30,7 @@ PACKAGES_suite=(
     locales             # de_DE.UTF-8, a decimal-comma locale, for the locale test (generated too)
     inotify-tools       # inotifywait: which files a run opens and writes
     bindfs              # a second file system, mounted over a folder
-    pybind11-dev        # the Python module and its tests
-    python3-pybind11
-    python3-dev
-    python3-numpy
-    python3-pytest
+    "${PACKAGES_python[@]}"
     libmseed-dev        # the miniSEED exporter, and its exports read back
     pkg-config          # finds libmseed
     mseed2sac
