@@ -49,7 +49,7 @@ DumpResult dump(const std::uint8_t* data, std::size_t size, DumpMode mode) {
     std::size_t length = 0;
     std::FILE* output = open_memstream(&text, &length);
     require(output != nullptr);
-    require(kvo::write_dump(output, event, mode) == kvo::DumpStatus::complete);
+    require(kvo::write_dump(output, event, mode).status == kvo::DumpStatus::complete);
     require(kvo::close_event_file(event) == 0);
     require(std::fclose(output) == 0);
     result.text.assign(text, length);

@@ -15,7 +15,7 @@ std::string listing_of(const eventgen::EventImage& image) {
     EventFile event;
     EXPECT_TRUE(open_event_file(std::fopen(path.c_str(), "rb"), event));
     std::FILE* out = std::tmpfile();
-    EXPECT_EQ(DumpStatus::complete, write_sample_list(out, event));
+    EXPECT_EQ(DumpStatus::complete, write_sample_list(out, event).status);
     close_event_file(event);
     std::rewind(out);
     std::string text;

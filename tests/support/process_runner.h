@@ -41,6 +41,14 @@ struct ProcessRequest {
     // A command that runs the program, such as strace with its options; the program's path and
     // arguments follow it.
     std::vector<std::string> launcher = {};
+    // Standard error onto the same open file as standard output, as 2>&1 does; stderr_text stays
+    // empty.
+    bool stderr_to_stdout = false;
+    // Standard error appending to this path (as 2>> does) instead of being collected.
+    std::string stderr_path = {};
+    // When set, the program's whole environment (as env -i gives it), instead of the tests' own.
+    bool fixed_environment = false;
+    std::vector<std::string> environment = {};
 };
 
 // The path of the binary under test (set by the build).
