@@ -1,5 +1,5 @@
-// Any byte sequence as an event file, through the whole in-process pipeline: open and validate,
-// then the dump in each of the three modes, into memory streams.
+// Any byte sequence as an event file in memory, through the whole in-process pipeline: open
+// and check, then the dump in each of the three modes, each into a temporary file.
 //
 // Besides the sanitizers' checks, the three dumps must agree with each other: the combined dump
 // is the header-only report, the line "Data:", then the data-only listing; and the listing holds
@@ -7,16 +7,18 @@
 #include <cstdlib>
 #include <string>
 
+#include <kvo/reader.h>
+
 #include "dump/dump.h"
-#include "eventfile/event_file.h"
 #include "fuzz_entry.h"
 
 namespace {
 
 using kvo::DumpMode;
+using kvo::Status;
 
 struct DumpResult {
-    bool valid = false;
+    Status status = Status::ok;
     std::int32_t sample_count = 0;
     std::string text;
 };
@@ -25,35 +27,31 @@ void require(bool property) {
     if (!property) std::abort();
 }
 
-// The input as a read-only stream; fmemopen wants a buffer even for an empty input.
-std::FILE* input_stream(const std::uint8_t* data, std::size_t size) {
-    static unsigned char empty_input = 0;
-    void* buffer = size == 0 ? &empty_input
-                             : const_cast<void*>(static_cast<const void*>(data));
-    std::FILE* stream = fmemopen(buffer, size, "rb");
-    require(stream != nullptr);
-    return stream;
+// Everything written to `stream` so far.
+std::string contents(std::FILE* stream) {
+    std::string text;
+    std::rewind(stream);
+    char block[4096];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, stream)) > 0;) {
+        text.append(block, got);
+    }
+    require(std::ferror(stream) == 0);
+    return text;
 }
 
 DumpResult dump(const std::uint8_t* data, std::size_t size, DumpMode mode) {
     DumpResult result;
     kvo::EventFile event;
-    result.valid = kvo::open_event_file(input_stream(data, size), event);
-    if (!result.valid) {
-        require(event.stream == nullptr);
-        return result;
-    }
+    result.status = kvo::open_event_buffer(data, size, event);
+    require(kvo::status_text(result.status) != nullptr);
+    if (result.status != Status::ok) return result;
     result.sample_count = event.sample_count;
 
-    char* text = nullptr;
-    std::size_t length = 0;
-    std::FILE* output = open_memstream(&text, &length);
+    std::FILE* output = std::tmpfile();
     require(output != nullptr);
     require(kvo::write_dump(output, event, mode).status == kvo::DumpStatus::complete);
-    require(kvo::close_event_file(event) == 0);
+    result.text = contents(output);
     require(std::fclose(output) == 0);
-    result.text.assign(text, length);
-    std::free(text);
     return result;
 }
 
@@ -70,9 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const DumpResult header = dump(data, size, DumpMode::header_only);
     const DumpResult samples = dump(data, size, DumpMode::data_only);
 
-    require(both.valid == header.valid && both.valid == samples.valid);
-    if (size < kvo::first_sample_offset) require(!both.valid);
-    if (!both.valid) return 0;
+    require(both.status == header.status && both.status == samples.status);
+    if (size < kvo::first_sample_offset) require(both.status == Status::too_short);
+    if (both.status != Status::ok) return 0;
 
     require(kvo::minimum_sample_count <= both.sample_count &&
             both.sample_count <= kvo::maximum_sample_count);

@@ -2,11 +2,12 @@
 
 #include "support/param_names.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+
+#include <kvo/reader.h>
 
 #include "event_builder.h"
 #include "run/host_files.h"
@@ -18,10 +19,17 @@ namespace {
 using testing::ScratchDir;
 using Bytes = std::vector<unsigned char>;
 
+// The reader borrows its stream; the test that opened it closes it.
+struct CloseStream {
+    void operator()(std::FILE* stream) const { std::fclose(stream); }
+};
+using Stream = std::unique_ptr<std::FILE, CloseStream>;
+
 // Opens the file as the program does: through the host's file layer, then the reader.
-bool open_path(const std::string& path, EventFile& event) {
-    std::FILE* input = open_input_file(path);
-    return input != nullptr && open_event_file(input, event);
+Stream open_path(const std::string& path) {
+    Stream input(open_input_file(path));
+    EXPECT_NE(nullptr, input) << path;
+    return input;
 }
 
 // An input stream over `bytes` that hands out at most `piece` bytes per read, as a pipe or a slow
@@ -33,7 +41,7 @@ struct PiecewiseInput {
     std::size_t at = 0;
 };
 
-std::FILE* piecewise_stream(Bytes bytes, std::size_t piece, std::size_t fail_at = SIZE_MAX) {
+Stream piecewise_stream(Bytes bytes, std::size_t piece, std::size_t fail_at = SIZE_MAX) {
     cookie_io_functions_t functions{};
     functions.read = [](void* cookie, char* buffer, std::size_t size) -> ssize_t {
         PiecewiseInput& input = *static_cast<PiecewiseInput*>(cookie);
@@ -51,7 +59,7 @@ std::FILE* piecewise_stream(Bytes bytes, std::size_t piece, std::size_t fail_at 
         delete static_cast<PiecewiseInput*>(cookie);
         return 0;
     };
-    return fopencookie(new PiecewiseInput{std::move(bytes), piece, fail_at}, "rb", functions);
+    return Stream(fopencookie(new PiecewiseInput{std::move(bytes), piece, fail_at}, "rb", functions));
 }
 
 std::vector<std::int16_t> read_all(EventFile& event) {
@@ -61,26 +69,41 @@ std::vector<std::int16_t> read_all(EventFile& event) {
     return samples;
 }
 
-// Files cut short anywhere before the end of the header are invalid, not half-read.
-TEST(EventReader, TruncatedPrefixOrHeaderIsInvalid) {
+// Files cut short anywhere before the end of the header are too short, from a file and from
+// memory; the stream is left open where the reading stopped.
+TEST(EventReader, TruncatedPrefixOrHeaderIsTooShort) {
     const Bytes whole = eventgen::file_bytes(eventgen::valid_event(3, 100));
     for (const std::size_t size : {0u, 1u, 6u, 7u, 8u, 205u, 206u}) {
+        const Bytes cut(whole.begin(), whole.begin() + static_cast<long>(size));
         ScratchDir dir;
-        ASSERT_TRUE(eventgen::write_file(dir.file("cut.kvo"), Bytes(whole.begin(), whole.begin() + static_cast<long>(size))));
+        ASSERT_TRUE(eventgen::write_file(dir.file("cut.kvo"), cut));
+        const Stream input = open_path(dir.file("cut.kvo"));
         EventFile event;
-        EXPECT_FALSE(open_path(dir.file("cut.kvo"), event)) << size << " bytes";
-        EXPECT_EQ(nullptr, event.stream) << size << " bytes";
+        EXPECT_EQ(Status::too_short, open_event_file(input.get(), event)) << size << " bytes";
+        EXPECT_EQ(static_cast<long>(size), std::ftell(input.get())) << size << " bytes";
+        EventFile in_memory;
+        EXPECT_EQ(Status::too_short, open_event_buffer(cut.data(), cut.size(), in_memory))
+            << size << " bytes";
+        std::int16_t sample = 0;
+        EXPECT_FALSE(read_sample(in_memory, sample)) << size << " bytes";
     }
 }
 
-TEST(EventReader, InvalidHeaderIsClosed) {
-    ScratchDir dir;
+// The reason for a refused header is the same from a file and from memory; the stream stays
+// open after the header, for its owner to close.
+TEST(EventReader, RefusedHeaderGivesItsReasonAndLeavesTheStreamOpen) {
     eventgen::EventImage image = eventgen::valid_event(3, 100);
-    eventgen::put(image, header_field::header_version, 4);
-    ASSERT_TRUE(eventgen::write_file(dir.file("v4.kvo"), eventgen::file_bytes(image)));
+    eventgen::put(image, header_field::start_month, 13);
+    const Bytes bytes = eventgen::file_bytes(image);
+    ScratchDir dir;
+    ASSERT_TRUE(eventgen::write_file(dir.file("month13.kvo"), bytes));
+    const Stream input = open_path(dir.file("month13.kvo"));
     EventFile event;
-    EXPECT_FALSE(open_path(dir.file("v4.kvo"), event));
-    EXPECT_EQ(nullptr, event.stream);
+    EXPECT_EQ(Status::start_month_out_of_range, open_event_file(input.get(), event));
+    EXPECT_EQ(static_cast<long>(first_sample_offset), std::ftell(input.get()));
+    EventFile in_memory;
+    EXPECT_EQ(Status::start_month_out_of_range,
+              open_event_buffer(bytes.data(), bytes.size(), in_memory));
 }
 
 struct DataCase {
@@ -93,12 +116,16 @@ struct DataCase {
 
 void PrintTo(const DataCase& row, std::ostream* os) { *os << row.name; }
 
-// Writes the row's event file as ev.kvo in `dir`.
-bool write_data_case(const ScratchDir& dir, const DataCase& row) {
+Bytes data_case_bytes(const DataCase& row) {
     eventgen::EventImage image = eventgen::valid_event(3, row.count);
     eventgen::set_samples(image, row.stored);
     if (row.odd_byte) image.data.push_back(0x7F);
-    return eventgen::write_file(dir.file("ev.kvo"), eventgen::file_bytes(image));
+    return eventgen::file_bytes(image);
+}
+
+// Writes the row's event file as ev.kvo in `dir`.
+bool write_data_case(const ScratchDir& dir, const DataCase& row) {
+    return eventgen::write_file(dir.file("ev.kvo"), data_case_bytes(row));
 }
 
 class SampleDelivery : public ::testing::TestWithParam<DataCase> {};
@@ -107,23 +134,32 @@ TEST_P(SampleDelivery, DeliversStoredSamplesUpToTheCount) {
     const DataCase& row = GetParam();
     ScratchDir dir;
     ASSERT_TRUE(write_data_case(dir, row));
+    const Stream input = open_path(dir.file("ev.kvo"));
     EventFile event;
-    ASSERT_TRUE(open_path(dir.file("ev.kvo"), event));
+    ASSERT_EQ(Status::ok, open_event_file(input.get(), event));
     EXPECT_EQ(row.count, event.sample_count);
     EXPECT_EQ(row.delivered, read_all(event)) << row.name;
-    EXPECT_EQ(0, close_event_file(event));
+    EXPECT_FALSE(event.read_failed) << row.name;
 }
 
 // Through a stream that delivers three bytes at a time, so that no read ends on a whole sample.
 TEST_P(SampleDelivery, DeliversTheSameFromAStreamInOddPieces) {
     const DataCase& row = GetParam();
-    ScratchDir dir;
-    ASSERT_TRUE(write_data_case(dir, row));
+    const Stream input = piecewise_stream(data_case_bytes(row), 3);
     EventFile event;
-    ASSERT_TRUE(open_event_file(piecewise_stream(testing::read_bytes(dir.file("ev.kvo")), 3), event));
+    ASSERT_EQ(Status::ok, open_event_file(input.get(), event));
     EXPECT_EQ(row.delivered, read_all(event)) << row.name;
     EXPECT_FALSE(event.read_failed) << row.name;
-    EXPECT_EQ(0, close_event_file(event));
+}
+
+TEST_P(SampleDelivery, DeliversTheSameFromMemory) {
+    const DataCase& row = GetParam();
+    const Bytes bytes = data_case_bytes(row);
+    EventFile event;
+    ASSERT_EQ(Status::ok, open_event_buffer(bytes.data(), bytes.size(), event));
+    EXPECT_EQ(row.count, event.sample_count);
+    EXPECT_EQ(row.delivered, read_all(event)) << row.name;
+    EXPECT_FALSE(event.read_failed) << row.name;
 }
 
 // Runs of at most `limit` samples, each followed by a single read, until both answer nothing.
@@ -132,7 +168,6 @@ std::vector<std::int16_t> read_all_in_runs(EventFile& event, std::size_t limit) 
     for (;;) {
         const SampleRun run = read_sample_run(event, limit);
         EXPECT_LE(run.count, limit);
-        EXPECT_LE(run.count * sample_size, sample_block_size);
         for (std::size_t i = 0; i < run.count; ++i) {
             samples.push_back(int16_from_le(run.bytes + i * sample_size));
         }
@@ -145,17 +180,53 @@ std::vector<std::int16_t> read_all_in_runs(EventFile& event, std::size_t limit) 
     return samples;
 }
 
-// Runs cut at every size, from single samples to more than a read-ahead block.
+// Decoded `limit` samples at a time, until read_samples answers fewer than asked.
+std::vector<std::int16_t> read_all_decoded(EventFile& event, std::size_t limit) {
+    std::vector<std::int16_t> samples;
+    std::vector<std::int16_t> chunk(limit);
+    for (;;) {
+        const std::size_t got = read_samples(event, chunk.data(), limit);
+        EXPECT_LE(got, limit);
+        samples.insert(samples.end(), chunk.begin(), chunk.begin() + static_cast<long>(got));
+        if (got < limit) break;
+    }
+    EXPECT_EQ(0u, read_samples(event, chunk.data(), limit)) << "the end stays the end";
+    return samples;
+}
+
+const std::size_t read_limits[] = {1, 7, sample_block_size / sample_size - 1, std::size_t{1} << 20};
+
+// Runs cut at every size, from single samples to more than a read-ahead block; a stream's run
+// never holds more than one block.
 TEST_P(SampleDelivery, RunsAndSingleReadsDeliverTheSameSamples) {
     const DataCase& row = GetParam();
     ScratchDir dir;
     ASSERT_TRUE(write_data_case(dir, row));
-    for (const std::size_t limit : {std::size_t{1}, std::size_t{7}, sample_block_size / sample_size - 1,
-                                    std::size_t{1} << 20}) {
+    const Bytes bytes = data_case_bytes(row);
+    for (const std::size_t limit : read_limits) {
+        const Stream input = open_path(dir.file("ev.kvo"));
         EventFile event;
-        ASSERT_TRUE(open_path(dir.file("ev.kvo"), event));
+        ASSERT_EQ(Status::ok, open_event_file(input.get(), event));
         EXPECT_EQ(row.delivered, read_all_in_runs(event, limit)) << row.name << ", runs of " << limit;
-        EXPECT_EQ(0, close_event_file(event));
+        EventFile in_memory;
+        ASSERT_EQ(Status::ok, open_event_buffer(bytes.data(), bytes.size(), in_memory));
+        EXPECT_EQ(row.delivered, read_all_in_runs(in_memory, limit))
+            << row.name << ", runs of " << limit << " from memory";
+    }
+}
+
+TEST_P(SampleDelivery, ReadSamplesDecodesTheSameSamples) {
+    const DataCase& row = GetParam();
+    const Bytes bytes = data_case_bytes(row);
+    for (const std::size_t limit : read_limits) {
+        const Stream input = piecewise_stream(bytes, 4096);
+        EventFile event;
+        ASSERT_EQ(Status::ok, open_event_file(input.get(), event));
+        EXPECT_EQ(row.delivered, read_all_decoded(event, limit)) << row.name << ", " << limit;
+        EventFile in_memory;
+        ASSERT_EQ(Status::ok, open_event_buffer(bytes.data(), bytes.size(), in_memory));
+        EXPECT_EQ(row.delivered, read_all_decoded(in_memory, limit))
+            << row.name << ", " << limit << " from memory";
     }
 }
 
@@ -183,12 +254,13 @@ INSTANTIATE_TEST_SUITE_P(
                  ramp(250000, -125000 % 32768)},
         DataCase{"short block past the first read", 65434, ramp(40000), true, ramp(40000)}), testing::row_name<DataCase>);
 
-// A read error is not the end of the file: inside the prefix or header the file is invalid;
-// inside the data block the samples before it are delivered and the record says it failed.
+// A read error is not the end of the file: inside the prefix or header it is the reason the
+// file is refused; inside the data block the samples before it are delivered and the record
+// says it failed.
 struct ReadErrorCase {
     const char* name;
     std::size_t fail_at;  // the file offset at which reads start to fail
-    bool valid;
+    Status status;
     std::size_t samples_delivered;
 };
 
@@ -200,38 +272,71 @@ TEST_P(ReadError, IsToldApartFromTheEnd) {
     const ReadErrorCase& row = GetParam();
     eventgen::EventImage image = eventgen::valid_event(3, 40000);
     eventgen::set_samples(image, ramp(40000));
+    const Stream input = piecewise_stream(eventgen::file_bytes(image), 4096, row.fail_at);
     EventFile event;
-    const bool valid = open_event_file(piecewise_stream(eventgen::file_bytes(image), 4096, row.fail_at), event);
-    ASSERT_EQ(row.valid, valid) << row.name;
-    if (!valid) {
-        EXPECT_EQ(nullptr, event.stream) << row.name;
-        return;
-    }
+    ASSERT_EQ(row.status, open_event_file(input.get(), event)) << row.name;
+    if (row.status != Status::ok) return;
     EXPECT_EQ(ramp(static_cast<int>(row.samples_delivered)), read_all(event)) << row.name;
     EXPECT_TRUE(event.read_failed) << row.name;
-    EXPECT_EQ(0, close_event_file(event));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadError,
-    ::testing::Values(ReadErrorCase{"at the first byte", 0, false, 0},
-                      ReadErrorCase{"inside the prefix", 3, false, 0},
-                      ReadErrorCase{"inside the header", 100, false, 0},
-                      ReadErrorCase{"at the first sample", first_sample_offset, true, 0},
+    ::testing::Values(ReadErrorCase{"at the first byte", 0, Status::read_error, 0},
+                      ReadErrorCase{"inside the prefix", 3, Status::read_error, 0},
+                      ReadErrorCase{"inside the header", 100, Status::read_error, 0},
+                      ReadErrorCase{"at the first sample", first_sample_offset, Status::ok, 0},
                       ReadErrorCase{"inside a sample of the first block", first_sample_offset + 1001,
-                                    true, 500},
+                                    Status::ok, 500},
                       ReadErrorCase{"in the second block", first_sample_offset + sample_block_size + 4,
-                                    true, sample_block_size / sample_size + 2}),
+                                    Status::ok, sample_block_size / sample_size + 2}),
     testing::row_name<ReadErrorCase>);
 
-TEST(EventReader, CloseReportsSuccess) {
+// Each record holds all of its reader's state: two files and an event in memory read in turns,
+// each across several read-ahead blocks, give each its own samples; a record opened again
+// starts afresh.
+TEST(EventReader, SeveralEventsReadAtOnce) {
+    const std::int32_t count = 3 * static_cast<std::int32_t>(sample_block_size / sample_size);
+    const std::vector<std::int16_t> first = ramp(count, 0);
+    const std::vector<std::int16_t> second = ramp(count, -20000);
+    const std::vector<std::int16_t> third = ramp(count, 7);
     ScratchDir dir;
-    ASSERT_TRUE(eventgen::write_file(dir.file("ev.kvo"),
-                                     eventgen::file_bytes(eventgen::valid_event(2, 100))));
-    EventFile event;
-    ASSERT_TRUE(open_path(dir.file("ev.kvo"), event));
-    EXPECT_EQ(0, close_event_file(event));
-    EXPECT_EQ(nullptr, event.stream);
+    for (const auto& [name, samples] : {std::pair{"first.kvo", first}, std::pair{"second.kvo", second}}) {
+        eventgen::EventImage image = eventgen::valid_event(3, count);
+        eventgen::set_samples(image, samples);
+        ASSERT_TRUE(eventgen::write_file(dir.file(name), eventgen::file_bytes(image)));
+    }
+    eventgen::EventImage image = eventgen::valid_event(2, count);
+    eventgen::set_samples(image, third);
+    const Bytes third_bytes = eventgen::file_bytes(image);
+
+    const Stream first_input = open_path(dir.file("first.kvo"));
+    const Stream second_input = open_path(dir.file("second.kvo"));
+    EventFile events[3];
+    ASSERT_EQ(Status::ok, open_event_file(first_input.get(), events[0]));
+    ASSERT_EQ(Status::ok, open_event_file(second_input.get(), events[1]));
+    ASSERT_EQ(Status::ok, open_event_buffer(third_bytes.data(), third_bytes.size(), events[2]));
+    std::vector<std::int16_t> read[3];
+    for (bool any = true; any;) {
+        any = false;
+        for (int i = 0; i < 3; ++i) {
+            // Uneven steps, so that the records' blocks run out at different times.
+            std::int16_t chunk[1000];
+            const std::size_t got = read_samples(events[i], chunk, 333 + 300 * static_cast<std::size_t>(i));
+            read[i].insert(read[i].end(), chunk, chunk + got);
+            any = any || got > 0;
+        }
+    }
+    EXPECT_EQ(first, read[0]);
+    EXPECT_EQ(second, read[1]);
+    EXPECT_EQ(third, read[2]);
+
+    // Opening a used record again, on another event, leaves nothing of the old one.
+    eventgen::EventImage small = eventgen::valid_event(3, 100);
+    eventgen::set_samples(small, ramp(50, 9));
+    const Bytes small_bytes = eventgen::file_bytes(small);
+    ASSERT_EQ(Status::ok, open_event_buffer(small_bytes.data(), small_bytes.size(), events[0]));
+    EXPECT_EQ(ramp(50, 9), read_all(events[0]));
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <kvo/reader.h>
+
 #include "support/process_runner.h"
 #include "support/scratch_dir.h"
 #include "test_files.h"

@@ -4,7 +4,7 @@
 
 #include "event_builder.h"
 #include "dump/number_format.h"
-#include "eventfile/header_decoders.h"
+#include "header_decoders.h"
 
 namespace kvo {
 namespace {

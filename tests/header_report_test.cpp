@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+#include <kvo/reader.h>
+
 #include "dump/header_report.h"
 #include "support/scratch_dir.h"
 #include "test_files.h"
@@ -15,16 +17,17 @@ namespace {
 using eventgen::EventImage;
 using namespace header_field;
 
-std::string report_text(const EventHeader& header, std::int32_t sample_count) {
+// The report of any header, valid or not, as decoded.
+std::string report_text(const EventImage& image, std::int32_t sample_count) {
     std::string report;
-    write_header_report(report, header, sample_count);
+    write_header_report(report, decode_header(image.prefix, image.header, sample_count));
     return report;
 }
 
 std::string report_of(const EventImage& image) {
     const HeaderCheck check = check_event_header(image.prefix, image.header);
-    EXPECT_TRUE(check.valid);
-    return report_text(image.header, check.sample_count);
+    EXPECT_EQ(Status::ok, check.status);
+    return report_text(image, check.sample_count);
 }
 
 // The line of the report that starts with `label`, or "(missing)".
@@ -211,7 +214,7 @@ TEST_P(ReportExtremes, PrintsBothEndsOfTheRange) {
         EventImage image = testing::full_v3_event();
         row.change(image, value);
         const std::string label = line.substr(0, line.find(':') + 1);
-        EXPECT_EQ(line, line_of(report_text(image.header, 100), label)) << row.name << " at " << value;
+        EXPECT_EQ(line, line_of(report_text(image, 100), label)) << row.name << " at " << value;
     }
 }
 

@@ -12,11 +12,12 @@ std::string listing_of(const eventgen::EventImage& image) {
     testing::ScratchDir dir;
     const std::string path = dir.file("ev.kvo");
     EXPECT_TRUE(eventgen::write_file(path, eventgen::file_bytes(image)));
+    std::FILE* input = std::fopen(path.c_str(), "rb");
     EventFile event;
-    EXPECT_TRUE(open_event_file(std::fopen(path.c_str(), "rb"), event));
+    EXPECT_EQ(Status::ok, open_event_file(input, event));
     std::FILE* out = std::tmpfile();
     EXPECT_EQ(DumpStatus::complete, write_sample_list(out, event).status);
-    close_event_file(event);
+    std::fclose(input);
     std::rewind(out);
     std::string text;
     for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out)) text.push_back(static_cast<char>(c));

@@ -11,7 +11,7 @@ DumpResult write_dump(std::FILE* output, EventFile& event, DumpMode mode) {
     if (mode != DumpMode::data_only) {
         // The report and the line that introduces the listing go out in one write.
         std::string report;
-        write_header_report(report, event.header, event.sample_count);
+        write_header_report(report, decode_header(event.prefix, event.header, event.sample_count));
         if (mode == DumpMode::both) report += "Data:\n";
         if (std::fwrite(report.data(), 1, report.size(), output) != report.size()) {
             return {DumpStatus::write_failed, 0};

@@ -4,8 +4,9 @@
 
 #include <cstdio>
 
+#include <kvo/reader.h>
+
 #include "dump_mode.h"
-#include "../eventfile/event_file.h"
 
 namespace kvo {
 

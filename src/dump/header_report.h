@@ -1,15 +1,13 @@
 // The labelled, line-oriented report of an event file's header.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-#include "../eventfile/event_file.h"
+#include <kvo/header.h>
 
 namespace kvo {
 
-// Writes the report's 22 lines, each ended by a newline, at the end of `report`.
-void write_header_report(std::string& report, const EventHeader& header,
-                         std::int32_t sample_count);
+// Writes the report's 22 lines of `header`, each ended by a newline, at the end of `report`.
+void write_header_report(std::string& report, const Header& header);
 
 }  // namespace kvo

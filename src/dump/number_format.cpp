@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "../eventfile/event_file.h"
+#include <kvo/layout.h>
 
 namespace kvo {
 namespace {
@@ -120,27 +120,11 @@ void round_half_up(ExactDecimal& number, int keep) {
 
 }  // namespace
 
-char* append_decimal(char* out, std::int32_t value) {
-    std::uint32_t magnitude = static_cast<std::uint32_t>(value);
-    if (value < 0) {
-        *out++ = '-';
-        magnitude = 0u - magnitude;
-    }
-    char reversed[10];
-    int count = 0;
-    do {
-        reversed[count++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    while (count > 0) *out++ = reversed[--count];
-    return out;
-}
-
 char* append_sample_lines(char* out, const unsigned char* samples, std::size_t count) {
     const unsigned char* const end = samples + count * sample_size;
     for (; samples != end; samples += sample_size) {
         // The stored bits are the index: no sign to extend, no range to test.
-        const auto index = static_cast<std::size_t>(samples[0] | (samples[1] << 8));
+        const std::size_t index = load_le16(samples);
         const SampleLine& line = sample_lines.line[index];
         std::memcpy(out, line.text, sizeof line.text);
         out += line.text[sample_line_length_byte];
@@ -150,7 +134,7 @@ char* append_sample_lines(char* out, const unsigned char* samples, std::size_t c
 
 std::string decimal_text(std::int32_t value) {
     char buffer[max_int32_chars];
-    return std::string(buffer, append_decimal(buffer, value));
+    return std::string(buffer, std::to_chars(std::begin(buffer), std::end(buffer), value).ptr);
 }
 
 std::string two_digit_text(std::int32_t value) {

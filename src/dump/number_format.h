@@ -10,9 +10,6 @@ namespace kvo {
 // Longest decimal int32 text: a sign and ten digits.
 constexpr std::size_t max_int32_chars = 11;
 
-// Writes `value` in decimal at `out` (no terminator); returns the end of the written text.
-char* append_decimal(char* out, std::int32_t value);
-
 // The longest sample line, "-32768\n".
 constexpr std::size_t max_sample_line = 7;
 

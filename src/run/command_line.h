@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "../dump/dump_mode.h"
+#include "dump/dump_mode.h"
 
 namespace kvo {
 

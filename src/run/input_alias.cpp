@@ -1,7 +1,8 @@
 #include "input_alias.h"
 
+#include <kvo/reader.h>
+
 #include "host_files.h"
-#include "../eventfile/event_file.h"
 
 namespace kvo {
 namespace {

@@ -4,12 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include <kvo/reader.h>
+
 #include "command_line.h"
+#include "dump/dump.h"
 #include "host_files.h"
 #include "input_alias.h"
 #include "usage.h"
-#include "../dump/dump.h"
-#include "../eventfile/event_file.h"
 
 namespace kvo {
 namespace {
@@ -23,7 +24,8 @@ struct IoFailure {
 
 // What a run has open and how far it got. Every run ends in finish_run with it.
 struct RunState {
-    EventFile event;                   // the input, once it has been opened
+    std::FILE* input = nullptr;        // the input file, once it has been opened
+    EventFile event;                   // its reader, once the input has been opened
     std::FILE* output_file = nullptr;  // the output file, once it has been opened
     std::string input_path;
     std::string output_path;
@@ -105,12 +107,17 @@ void run_sequence(const std::vector<std::string>& arguments, RunState& state) {
         state.status = exit_failure;
         return;
     }
+    state.input = input;
+    // The reader buffers the sample data itself; a stream buffer as well would only copy it
+    // once more and split each block read in two.
+    std::setvbuf(input, nullptr, _IONBF, 0);
     // Standard output may be the input file itself (kvo2ascii ev.kvo >> ev.kvo). Then not one
     // byte may go there: messages take standard error, and the dump needs an output file.
     bool stdout_is_input = same_file(stdout, input);
     if (stdout_is_input) keep_messages_off_stdout(state);
     InputLook input_look = look_at_input(input);
-    if (!open_event_file(input, state.event)) {
+    // Whatever check failed, the program says the same.
+    if (open_event_file(input, state.event) != Status::ok) {
         say(state, "Invalid KVO event file.");
         state.status = exit_failure;
         return;
@@ -125,9 +132,9 @@ void run_sequence(const std::vector<std::string>& arguments, RunState& state) {
     if (!options.output_path.empty()) {
         // The input by identity or by its looks is refused before the file is opened for writing.
         state.output_path = options.output_path;
-        if (!same_file(state.event.stream, options.output_path) &&
+        if (!same_file(input, options.output_path) &&
             !looks_like_input(options.output_path, input_look)) {
-            state.output_file = open_output_file(options.output_path, state.event.stream);
+            state.output_file = open_output_file(options.output_path, input);
         }
         if (state.output_file == nullptr) {
             say(state, "Can't open output file " + options.output_path + ".");
@@ -167,7 +174,7 @@ void run_sequence(const std::vector<std::string>& arguments, RunState& state) {
 // failure is told last.
 int finish_run(RunState& state) {
     bool written = state.written;
-    if (close_event_file(state.event) != 0) {
+    if (state.input != nullptr && std::fclose(state.input) != 0) {
         written = false;
         note_failure(state, "read error", state.input_path, errno);
     }

@@ -111,8 +111,9 @@ void put_long_sample_count(EventImage& image, std::int32_t count) {
 }
 
 void set_sample_count(EventImage& image, std::int32_t count) {
-    if (count >= 0 && count <= 65434) {
-        put(image, header_field::short_sample_count, static_cast<std::uint16_t>(count + 100));
+    if (count >= 0 && count < long_count_follows - short_count_bias) {
+        put(image, header_field::short_sample_count,
+            static_cast<std::uint16_t>(count + short_count_bias));
         put_long_sample_count(image, 0);
     } else {
         put(image, header_field::short_sample_count, long_count_follows);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "eventfile/event_file.h"
+#include <kvo/layout.h>
 
 namespace kvo::eventgen {
 

@@ -1,4 +1,4 @@
-// The KVO event file: its byte layout and the reader that validates it and hands out samples.
+// The KVO event file's byte layout, its field readers and the bounds of a valid header.
 //
 // An event file is a 7-byte prefix, a 200-byte header and then the 16-bit samples. Every
 // multi-byte number is little-endian. The records below hold the bytes exactly as read; fields
@@ -9,8 +9,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <memory>
+
+#include <kvo/status.h>
 
 namespace kvo {
 
@@ -92,8 +92,8 @@ static_assert(header_field::comment_v3.offset + header_field::comment_v3.bytes =
 constexpr std::int16_t no_event_time = -1;        // event_time_flag value: no event time given
 constexpr unsigned char event_time_kind_shown = 'U';
 constexpr std::uint16_t long_count_follows = 0xFFFF;  // short_sample_count value
-constexpr std::int32_t minimum_sample_count = 100;
-constexpr std::int32_t maximum_sample_count = 250000;
+// short_sample_count holds the count plus this bias; stored values below it give a negative count.
+constexpr std::int32_t short_count_bias = 100;
 
 struct CoordinatePair {
     std::int16_t whole;
@@ -127,59 +127,31 @@ CoordinatePair field_value(const EventHeader& header, CoordinatePairField field)
 // True for a version 3 header (a validated header holds 2 or 3).
 bool is_version3(const EventHeader& header);
 
-struct HeaderCheck {
-    bool valid;
-    std::int32_t sample_count;  // meaningful only when valid
+// The range checks of a valid header, applied in this order after the marker and the version.
+// Bounds are inclusive and compare the fields as int16; the times have upper bounds only, so
+// negative values pass, and the tenths are not checked.
+struct FieldBounds {
+    Int16Field field;
+    std::int16_t low;
+    std::int16_t high;
+    Status failure;
 };
 
-// Applies the validity tests in their fixed order; no side effects.
-HeaderCheck check_event_header(const FilePrefix& prefix, const EventHeader& header);
-
-// Bytes of sample data the reader asks the input for at a time.
-constexpr std::size_t sample_block_size = 32 * 1024;
-
-// The reader's event record, owned by the reader from a successful open until it is closed.
-struct EventFile {
-    std::FILE* stream = nullptr;
-    FilePrefix prefix{};
-    EventHeader header{};
-    std::int32_t sample_count = 0;
-
-    // Sample data read ahead of the listing, never more than the sample count asks for: one
-    // block of sample_block_size bytes, allocated at the open and left uninitialised (only the
-    // bytes read are used). It lives off the stack, so the program runs on the smallest stack.
-    std::unique_ptr<unsigned char[]> block;
-    std::size_t block_pos = 0;
-    std::size_t block_end = 0;
-    std::size_t data_bytes_unrequested = 0;
-    bool input_ended = false;
-    // The data block could not be read to its end: a read error, not the end of the file.
-    bool read_failed = false;
+constexpr FieldBounds header_field_bounds[] = {
+    {header_field::start_year, 1960, 2010, Status::start_year_out_of_range},
+    {header_field::start_month, 1, 12, Status::start_month_out_of_range},
+    {header_field::start_day, 1, 31, Status::start_day_out_of_range},
+    {header_field::start_hour, INT16_MIN, 24, Status::start_hour_out_of_range},
+    {header_field::start_minute, INT16_MIN, 60, Status::start_minute_out_of_range},
+    {header_field::start_second, INT16_MIN, 60, Status::start_second_out_of_range},
+    {header_field::end_hour, INT16_MIN, 24, Status::end_hour_out_of_range},
+    {header_field::end_minute, INT16_MIN, 60, Status::end_minute_out_of_range},
+    {header_field::end_second, INT16_MIN, 60, Status::end_second_out_of_range},
 };
 
-// Takes over `input`, a stream opened in binary mode at the start of the file, and reads and
-// validates its prefix and header. True when it is a valid event file; the stream then stands
-// at the first sample. On false (a short file, a read error, an invalid header) the stream has
-// been closed. Prints nothing: the run sequence writes the messages.
-bool open_event_file(std::FILE* input, EventFile& event);
-
-// The next sample, or false when fewer than two bytes remain, the read fails or the sample
-// count has been delivered.
-bool read_sample(EventFile& event, std::int16_t& sample);
-
-// Whole samples straight from the read-ahead block, each stored little-endian (read them with
-// int16_from_le). The bytes stay valid until the next read from the same record.
-struct SampleRun {
-    const unsigned char* bytes;
-    std::size_t count;
-};
-
-// Up to `max_count` of the next samples, as many as the read-ahead block holds, so that a
-// listing pays one call per block rather than one per sample. An empty run when read_sample
-// would answer no sample. Runs and single reads take from the same position and mix freely.
-SampleRun read_sample_run(EventFile& event, std::size_t max_count);
-
-// Closes the input; 0 on success, nonzero when the close failed.
-int close_event_file(EventFile& event);
+// The last check, on the count worked out from the short or the long field:
+// Status::sample_count_out_of_range outside these bounds (inclusive).
+constexpr std::int32_t minimum_sample_count = 100;
+constexpr std::int32_t maximum_sample_count = 250000;
 
 }  // namespace kvo

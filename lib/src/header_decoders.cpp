@@ -1,3 +1,4 @@
+// Decodes the header's packed texts, coordinates and times.
 #include "header_decoders.h"
 
 namespace kvo {
@@ -59,7 +60,7 @@ double coordinate_to_degrees(CoordinatePair pair) {
     return coordinate_to_degrees(pair.whole, pair.thousandths);
 }
 
-std::optional<double> sample_rate(const EventHeader& header, std::int32_t sample_count) {
+std::int32_t duration_seconds(const EventHeader& header) {
     using namespace header_field;
     const std::int16_t start_h = field_value(header, start_hour);
     const std::int16_t end_h = field_value(header, end_hour);
@@ -71,7 +72,11 @@ std::optional<double> sample_rate(const EventHeader& header, std::int32_t sample
     const std::int32_t end = tenths_of_day(end_day_hour, field_value(header, end_minute),
                                            field_value(header, end_second),
                                            field_value(header, end_tenths));
-    const std::int32_t seconds = (end - start) / 10;  // whole seconds, truncated toward zero
+    return (end - start) / 10;  // whole seconds, truncated toward zero
+}
+
+std::optional<double> sample_rate(const EventHeader& header, std::int32_t sample_count) {
+    const std::int32_t seconds = duration_seconds(header);
     if (seconds == 0) return std::nullopt;
     return static_cast<double>(sample_count) / static_cast<double>(seconds);
 }

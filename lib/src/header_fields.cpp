@@ -1,5 +1,5 @@
 // Little-endian field access over the raw prefix and header bytes.
-#include "event_file.h"
+#include <kvo/layout.h>
 
 namespace kvo {
 

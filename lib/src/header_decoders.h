@@ -1,4 +1,4 @@
-// Turns the header's packed texts, coordinates and times into the values the report prints.
+// Turns the header's packed texts, coordinates and times into plain values (for decode_header).
 #pragma once
 
 #include <cstddef>
@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "event_file.h"
+#include <kvo/layout.h>
 
 namespace kvo {
 
@@ -28,8 +28,11 @@ std::string decode_text(const EventHeader& header, SwappedTextField field);
 double coordinate_to_degrees(std::int16_t whole, std::int16_t thousandths);
 double coordinate_to_degrees(CoordinatePair pair);
 
-// Samples per second over the recording's duration in whole seconds; an end hour below the
-// start hour means the recording ran past midnight. No value when the duration is 0 seconds.
+// The recording's duration in whole seconds, truncated toward zero; an end hour below the start
+// hour means the recording ran past midnight. Negative when the end lies before the start.
+std::int32_t duration_seconds(const EventHeader& header);
+
+// Samples per second over duration_seconds. No value when the duration is 0 seconds.
 std::optional<double> sample_rate(const EventHeader& header, std::int32_t sample_count);
 
 }  // namespace kvo
