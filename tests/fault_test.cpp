@@ -37,6 +37,7 @@ struct DestinationCase {
     std::string stdout_path;  // relative to the working folder; empty: collected
     StdoutKind stdout_kind;
     int status;
+    std::string stderr_text;  // the one line that says what failed, if anything did
 };
 
 void PrintTo(const DestinationCase& row, std::ostream* os) { *os << row.name; }
@@ -54,27 +55,33 @@ TEST_P(WriteFailure, NeverEndsInSuccess) {
     request.stdout_kind = row.stdout_kind;
     const ProcessResult result = run_kvo2ascii(request);
     EXPECT_EQ(row.status, result.exit_status) << row.name;
-    EXPECT_EQ("", result.stderr_text) << row.name;
+    EXPECT_EQ(row.stderr_text, result.stderr_text) << row.name;
 }
+
+const std::string stdout_full = "kvo2ascii: standard output: write error: No space left on device\n";
+const std::string stdout_closed = "kvo2ascii: standard output: write error: Bad file descriptor\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Destinations, WriteFailure,
     ::testing::Values(
         DestinationCase{"output file on a full disk", {"ev.kvo", "full"}, "", StdoutKind::collected,
-                        255},
+                        255, "kvo2ascii: full: write error: No space left on device\n"},
         DestinationCase{"standard output on a full disk", {"ev.kvo"}, "full",
-                        StdoutKind::collected, 255},
-        DestinationCase{"standard output closed", {"/h", "ev.kvo"}, "", StdoutKind::closed, 255},
+                        StdoutKind::collected, 255, stdout_full},
+        DestinationCase{"standard output closed", {"/h", "ev.kvo"}, "", StdoutKind::closed, 255,
+                        stdout_closed},
+        DestinationCase{"standard output closed, the dump into a file: nothing failed",
+                        {"/h", "ev.kvo", "out.txt"}, "", StdoutKind::closed, 0, ""},
         DestinationCase{"a device that accepts the dump", {"ev.kvo", "null"}, "",
-                        StdoutKind::collected, 0},
+                        StdoutKind::collected, 0, ""},
         DestinationCase{"usage text asked for, onto a full disk", {"/?"}, "full",
-                        StdoutKind::collected, 255},
+                        StdoutKind::collected, 255, stdout_full},
         DestinationCase{"usage text asked for, standard output closed", {"/?"}, "",
-                        StdoutKind::closed, 255},
+                        StdoutKind::closed, 255, stdout_closed},
         DestinationCase{"a bad command line stays 1 whatever its usage text did", {"/x"}, "full",
-                        StdoutKind::collected, 1},
+                        StdoutKind::collected, 1, stdout_full},
         DestinationCase{"a missing input stays 1 whatever its message did", {"missing.kvo"}, "full",
-                        StdoutKind::collected, 1}),
+                        StdoutKind::collected, 1, stdout_full}),
     row_name<DestinationCase>);
 
 // A reader that stops early, as `kvo2ascii ev.kvo | head` does. With SIGPIPE at its default the
@@ -184,6 +191,7 @@ struct InjectedCase {
     // that the writes before the failed one wrote.
     std::size_t lines_kept;
     const char* message;       // what standard output says when the dump goes elsewhere
+    const char* stderr_text;   // the line that says what failed
 };
 
 void PrintTo(const InjectedCase& row, std::ostream* os) { *os << row.name; }
@@ -231,27 +239,42 @@ TEST_P(InjectedFault, StopsAtTheFaultAndSaysSo) {
     if (std::string(row.output) != "stdout.txt") {
         EXPECT_EQ(row.message, read_text(dir.file("stdout.txt"))) << row.name;
     }
+    EXPECT_EQ(row.stderr_text, result.stderr_text) << row.name;
 }
+
+const char* const big_kvo_unreadable = "kvo2ascii: big.kvo: read error: Input/output error\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Strace, InjectedFault,
     ::testing::Values(
         InjectedCase{"read error in the prefix: invalid, no output file", {"big.kvo", "out.txt"},
                      "read", "EIO", 1, "big.kvo", 1, "out.txt", not_created,
-                     "Invalid KVO event file.\n"},
+                     "Invalid KVO event file.\n", big_kvo_unreadable},
         InjectedCase{"read error in the header: invalid, no output file", {"big.kvo", "out.txt"},
                      "read", "EIO", 2, "big.kvo", 1, "out.txt", not_created,
-                     "Invalid KVO event file.\n"},
+                     "Invalid KVO event file.\n", big_kvo_unreadable},
         InjectedCase{"read error in the first data block, output file", {"big.kvo", "out.txt"},
-                     "read", "EIO", 3, "big.kvo", 255, "out.txt", report_lines, ""},
+                     "read", "EIO", 3, "big.kvo", 255, "out.txt", report_lines, "",
+                     big_kvo_unreadable},
         InjectedCase{"read error in the third data block, standard output", {"big.kvo"}, "read",
-                     "EIO", 5, "big.kvo", 255, "stdout.txt", report_lines + 2 * block_samples, ""},
+                     "EIO", 5, "big.kvo", 255, "stdout.txt", report_lines + 2 * block_samples, "",
+                     big_kvo_unreadable},
         InjectedCase{"the first write fails: nothing written after it", {"big.kvo", "out.txt"},
-                     "write", "ENOSPC", 1, "out.txt", 255, "out.txt", 0, ""},
+                     "write", "ENOSPC", 1, "out.txt", 255, "out.txt", 0, "",
+                     "kvo2ascii: out.txt: write error: No space left on device\n"},
         InjectedCase{"the first write to standard output fails", {"/d", "big.kvo"}, "write", "ENOSPC",
-                     1, "stdout.txt", 255, "stdout.txt", 0, ""},
+                     1, "stdout.txt", 255, "stdout.txt", 0, "",
+                     "kvo2ascii: standard output: write error: No space left on device\n"},
         InjectedCase{"a later write fails: what came before stays whole", {"big.kvo", "out.txt"},
-                     "write", "EIO", 3, "out.txt", 255, "out.txt", up_to_the_failure, ""}),
+                     "write", "EIO", 3, "out.txt", 255, "out.txt", up_to_the_failure, "",
+                     "kvo2ascii: out.txt: write error: Input/output error\n"},
+        // A file system that reports a lost write only when the file is closed (a quota, NFS).
+        InjectedCase{"closing standard output fails: 255", {"/h", "big.kvo"}, "close", "EIO", 1,
+                     "stdout.txt", 255, "stdout.txt", report_lines - 1, "",
+                     "kvo2ascii: standard output: write error: Input/output error\n"},
+        InjectedCase{"closing the output file fails: 255", {"big.kvo", "out.txt"}, "close", "EDQUOT",
+                     1, "out.txt", 255, "out.txt", report_lines + 250000, "",
+                     "kvo2ascii: out.txt: write error: Disk quota exceeded\n"}),
     row_name<InjectedCase>);
 
 // The read-ahead block and the text block live off the stack, so a whole dump runs under the

@@ -14,6 +14,11 @@ namespace kvo {
 // for whatever reason, or when it is a folder, which is no file to convert.
 std::FILE* open_input_file(const std::string& path);
 
+// A standard descriptor closed at the start (kvo2ascii ev.kvo out.txt 2>&-) would be taken by
+// the next file the run opens, and a message meant for it would land in that file. Each closed
+// one is held by the null device opened for reading only, so that a write to it still fails.
+void hold_standard_descriptors();
+
 // Creates or truncates the file at `path` and opens it for writing in text mode. Refuses (and
 // leaves the file untouched) when `path` names the same file as the open `input` stream, by
 // whatever spelling or link, and on Windows when it names a device other than NUL and CON.

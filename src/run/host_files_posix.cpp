@@ -36,6 +36,15 @@ int open_for_reading(const std::string& path) {
 
 }  // namespace
 
+void hold_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        // open answers the lowest free descriptor, which is `fd`.
+        const int held = ::open("/dev/null", O_RDONLY);
+        if (held >= 0 && held != fd) ::close(held);
+    }
+}
+
 std::FILE* open_input_file(const std::string& path) {
     std::FILE* stream = std::fopen(path.c_str(), "rb");
     if (stream == nullptr) return nullptr;

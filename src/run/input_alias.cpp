@@ -30,13 +30,15 @@ bool same_start(bool read, const std::string& start, InputLook& input) {
 InputLook look_at_input(std::FILE* input) {
     InputLook look;
     look.input = input;
-    look.regular = regular_file_size(input, look.size);
+    // A file shorter than a prefix and a header holds nothing worth telling apart, and would
+    // match every empty file (kvo2ascii empty.kvo > log.txt, which the shell has emptied).
+    look.comparable = regular_file_size(input, look.size) && look.size >= first_sample_offset;
     return look;
 }
 
 bool looks_like_input(const std::string& path, InputLook& input) {
     std::uint64_t size = 0;
-    if (!input.regular || !regular_file_size(path, size) || size != input.size) return false;
+    if (!input.comparable || !regular_file_size(path, size) || size != input.size) return false;
     std::string start;
     const bool read = read_file_start(path, compared_bytes, start);
     return same_start(read, start, input);
@@ -44,7 +46,10 @@ bool looks_like_input(const std::string& path, InputLook& input) {
 
 bool looks_like_input(std::FILE* stream, InputLook& input) {
     std::uint64_t size = 0;
-    if (!input.regular || same_descriptor(stream, input.input) || !regular_file_size(stream, size) || size != input.size) return false;
+    if (!input.comparable || same_descriptor(stream, input.input) ||
+        !regular_file_size(stream, size) || size != input.size) {
+        return false;
+    }
     std::string start;
     const bool read = read_file_start(stream, compared_bytes, start);
     return same_start(read, start, input);

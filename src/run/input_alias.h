@@ -15,7 +15,8 @@ namespace kvo {
 // input's size.
 struct InputLook {
     std::FILE* input = nullptr;
-    bool regular = false;  // only a regular input can have an alias that is a regular file
+    // A regular file of at least a prefix and a header: only such an input is compared.
+    bool comparable = false;
     std::uint64_t size = 0;
     bool start_read = false;
     bool start_known = false;

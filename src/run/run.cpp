@@ -53,8 +53,9 @@ void choose_message_streams(const std::vector<std::string>& arguments, RunState&
     state.messages = stdout_named ? state.notes : stdout;
 }
 
-void keep_messages_off_stdout(RunState& state) {
-    if (state.messages == stdout) state.messages = state.notes;
+// True when `stream` is the open input by identity, or a file that looks like it.
+bool reaches_input(std::FILE* stream, std::FILE* input, InputLook& look) {
+    return same_file(stream, input) || looks_like_input(stream, look);
 }
 
 // The name a failure line gives the stream written to.
@@ -86,6 +87,7 @@ void say(RunState& state, const std::string& line) {
 }
 
 void run_sequence(const std::vector<std::string>& arguments, RunState& state) {
+    hold_standard_descriptors();
     choose_message_streams(arguments, state);
     const CommandLine command_line = parse_command_line(arguments);
     if (command_line.status != ParseStatus::valid) {
@@ -111,21 +113,24 @@ void run_sequence(const std::vector<std::string>& arguments, RunState& state) {
     // The reader buffers the sample data itself; a stream buffer as well would only copy it
     // once more and split each block read in two.
     std::setvbuf(input, nullptr, _IONBF, 0);
-    // Standard output may be the input file itself (kvo2ascii ev.kvo >> ev.kvo). Then not one
-    // byte may go there: messages take standard error, and the dump needs an output file.
-    bool stdout_is_input = same_file(stdout, input);
-    if (stdout_is_input) keep_messages_off_stdout(state);
+    // Standard output or standard error may be the input itself (kvo2ascii ev.kvo >> ev.kvo
+    // 2>&1), or reach it where identity cannot tell (a mirror through FUSE, NFS or SMB). Then
+    // not one byte may go there: messages take the other stream, and the dump needs an output
+    // file. The input's looks are those of its bytes, so this holds for an invalid input too.
     InputLook input_look = look_at_input(input);
-    // Whatever check failed, the program says the same.
-    if (open_event_file(input, state.event) != Status::ok) {
+    const bool stdout_is_input = reaches_input(stdout, input, input_look);
+    if (reaches_input(stderr, input, input_look)) {
+        if (state.messages == stderr) state.messages = nullptr;
+        state.notes = nullptr;
+    }
+    if (stdout_is_input && state.messages == stdout) state.messages = state.notes;
+    // Whatever check failed, the program says the same; a read error is said besides.
+    const Status opened = open_event_file(input, state.event);
+    if (opened != Status::ok) {
+        if (opened == Status::read_error) note_failure(state, "read error", options.input_path, errno);
         say(state, "Invalid KVO event file.");
         state.status = exit_failure;
         return;
-    }
-    // The input is known to be valid now, so a file that looks like it is taken for it.
-    if (!stdout_is_input && looks_like_input(stdout, input_look)) {
-        stdout_is_input = true;
-        keep_messages_off_stdout(state);
     }
 
     std::FILE* output = stdout;
