@@ -277,9 +277,28 @@ INSTANTIATE_TEST_SUITE_P(
                      "kvo2ascii: out.txt: write error: Disk quota exceeded\n"}),
     row_name<InjectedCase>);
 
-// The read-ahead block and the text block live off the stack, so a whole dump runs under the
-// smallest stack limit, as cat and od do. The sanitizers' runtime alone needs more.
-TEST(SmallStack, WholeDumpOfTheLargestFile) {
+// The read-ahead block and the text block live off the stack, and symbols are bound at load, so
+// a whole dump runs under the smallest stack limit wherever cat does: the deepest point of a run
+// is then the dynamic loader mapping the C library, as for cat. (A symbol bound on its first call
+// runs the loader's resolver, which saves the vector registers, about 1 KiB further down, under
+// the report's number texts.) Randomisation takes up to 8 KiB off the top of the stack, a
+// different amount each run, so here the stack is laid out without it and the environment is one
+// variable of a chosen size: the run cannot pass or fail by chance. The room is cat's own: the
+// largest environment with which cat, started by a name and arguments of the same lengths,
+// survives `ulimit -s 16`; the program must survive it less 256 bytes, the loader's share for
+// the program's two more libraries and then some.
+ProcessRequest on_smallest_stack(const std::string& dir, const std::string& program,
+                                 std::size_t environment_bytes) {
+    ProcessRequest request{{"big.kvo", "out.txt"}, dir};
+    request.program = program;
+    request.stack_limit_kib = 16;
+    request.fixed_stack_layout = true;
+    request.fixed_environment = true;
+    request.environment = {"P=" + std::string(environment_bytes, 'x')};
+    return request;
+}
+
+TEST(SmallStack, WholeDumpOfTheLargestFileWhereverCatRuns) {
 #if defined(__SANITIZE_ADDRESS__) || defined(KVO2ASCII_CLANG_ASAN)
     GTEST_SKIP() << "the sanitizer runtime needs a larger stack";
 #endif
@@ -287,10 +306,23 @@ TEST(SmallStack, WholeDumpOfTheLargestFile) {
     eventgen::EventImage image = eventgen::valid_event(3, 250000);
     eventgen::set_samples(image, std::vector<std::int16_t>(250000, INT16_MIN));
     ASSERT_TRUE(eventgen::write_file(dir.file("big.kvo"), eventgen::file_bytes(image)));
-    ProcessRequest request{{"big.kvo", "out.txt"}, dir.path};
-    request.stack_limit_kib = 16;
-    const ProcessResult result = run_kvo2ascii(request);
-    EXPECT_EQ(0, result.signal);
+    // Names of one length for both programs: the kernel copies each onto the stack twice.
+    ASSERT_EQ(0, symlink(kvo2ascii_binary().c_str(), dir.file("k").c_str()));
+    ASSERT_EQ(0, symlink("/bin/cat", dir.file("c").c_str()));
+    const auto cat_survives = [&](std::size_t environment_bytes) {
+        EXPECT_TRUE(eventgen::write_file(dir.file("out.txt"), {'x', '\n'}));
+        return run_kvo2ascii(on_smallest_stack(dir.path, "./c", environment_bytes)).exit_status == 0;
+    };
+    if (!cat_survives(0)) GTEST_SKIP() << "cat cannot run under ulimit -s 16 here";
+    std::size_t room = 0;          // cat survives an environment of this size
+    std::size_t too_much = 16384;  // and not this one, which fills the whole stack
+    while (too_much - room > 16) {
+        const std::size_t middle = (room + too_much) / 2;
+        (cat_survives(middle) ? room : too_much) = middle;
+    }
+    ASSERT_GT(room, 256u);
+    const ProcessResult result = run_kvo2ascii(on_smallest_stack(dir.path, "./k", room - 256));
+    EXPECT_EQ(0, result.signal) << "cat survives an environment of " << room << " bytes";
     EXPECT_EQ(0, result.exit_status);
     std::string listing = "Data:\n";
     for (int i = 0; i < 250000; ++i) listing += "-32768\n";

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,7 +66,7 @@ ProcessResult run_kvo2ascii(const ProcessRequest& request) {
     ScratchDir capture;
     const std::string out_path = capture.file("stdout");
     const std::string err_path = capture.file("stderr");
-    const std::string binary = kvo2ascii_binary();
+    const std::string binary = request.program.empty() ? kvo2ascii_binary() : request.program;
     const StdoutKind kind = request.stdout_kind;
     // Standard output goes to the given path, in the kind's mode, or to a file collected here.
     const bool on_path = !request.stdout_path.empty();
@@ -113,12 +114,14 @@ ProcessResult run_kvo2ascii(const ProcessRequest& request) {
         close(out);
         close(err);
         if (kind == StdoutKind::closed) close(1);
+        for (const int fd : request.closed_descriptors) close(fd);
         if (!request.working_dir.empty() && chdir(request.working_dir.c_str()) != 0) _exit(127);
         if (request.stack_limit_kib != 0) {
             const rlim_t limit = rlim_t{request.stack_limit_kib} * 1024;
             const rlimit stack{limit, limit};
             if (setrlimit(RLIMIT_STACK, &stack) != 0) _exit(127);
         }
+        if (request.fixed_stack_layout && personality(ADDR_NO_RANDOMIZE) < 0) _exit(127);
         if (request.fixed_environment) {
             execve(argv[0], argv.data(), environment.data());
         } else {
