@@ -40,6 +40,7 @@ struct EndToEndCase {
     StdoutKind stdout_kind = StdoutKind::collected;
     bool stderr_on_stdout = false;  // 2>&1: standard error opened as standard output is
     std::string stderr_file = {};   // standard error appending to this file, not collected
+    std::vector<int> closed = {};    // descriptors closed before the run, as 2>&- does
 };
 
 // The row with standard output opened on `file` as `kind` does, and what standard error gets.
@@ -62,6 +63,13 @@ EndToEndCase with_both_on(EndToEndCase row, const std::string& file, StdoutKind 
 // The row with standard error appending to `file`, as 2>> does.
 EndToEndCase with_stderr_on(EndToEndCase row, const std::string& file) {
     row.stderr_file = file;
+    return row;
+}
+
+// The row with standard input and standard error closed (0<&- 2>&-): the next files the run
+// opens would take their numbers.
+EndToEndCase with_stdin_and_stderr_closed(EndToEndCase row) {
+    row.closed = {0, 2};
     return row;
 }
 
@@ -269,6 +277,10 @@ std::vector<EndToEndCase> cases() {
         with_stderr_on({"standard error on the input: a message still goes to standard output",
                         {"ev.kvo", "./ev.kvo"}, {v3}, "Can't open output file ./ev.kvo.\n", 1},
                        "ev.kvo"),
+        with_stdin_and_stderr_closed(
+            {"standard error closed: the note on a short block never lands in the output file",
+             {"/d", "short.kvo", "out.txt"}, {{"short.kvo", bytes_of(short_data())}}, "", 0,
+             "out.txt", sample_lines(eventgen::ramp(40, -50))}),
         // Files that identity cannot tell from the input: what a mirror through FUSE, NFS or
         // SMB looks like, and a copy.
         {"an output that is a copy of the input is refused", {"ev.kvo", "copy.kvo"}, {v3, copy},
@@ -310,6 +322,7 @@ TEST_P(EndToEnd, PrintsWritesAndEndsAsTheRowSays) {
     }
     request.stderr_to_stdout = row.stderr_on_stdout;
     if (!row.stderr_file.empty()) request.stderr_path = dir.file(row.stderr_file);
+    request.closed_descriptors = row.closed;
     const ProcessResult result = run_kvo2ascii(request);
     EXPECT_EQ(row.expected_stdout, result.stdout_text) << row.name;
     EXPECT_EQ(row.expected_status, result.exit_status) << row.name;

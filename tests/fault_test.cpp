@@ -5,6 +5,7 @@
 
 #include "support/param_names.h"
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -332,34 +333,151 @@ TEST(SmallStack, WholeDumpOfTheLargestFileWhereverCatRuns) {
     EXPECT_TRUE(same_text(listing, dump.substr(dump.size() - listing.size())));
 }
 
-// However the output path reaches the input file, it must not be truncated or touched.
+// Tells whether a file was opened for writing or written, by whatever process: inotify reports
+// IN_CLOSE_WRITE when a descriptor opened for writing is closed, IN_MODIFY for a write or a
+// truncation.
+struct WriteWatch {
+    int fd;
+    explicit WriteWatch(const std::string& path) : fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd >= 0 && inotify_add_watch(fd, path.c_str(), IN_CLOSE_WRITE | IN_MODIFY) < 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    ~WriteWatch() {
+        if (fd >= 0) close(fd);
+    }
+    WriteWatch(const WriteWatch&) = delete;
+    WriteWatch& operator=(const WriteWatch&) = delete;
+
+    // What happened since the last call: "opened for writing", "written", both, or "".
+    std::string seen() {
+        alignas(inotify_event) char events[4096];
+        std::string what;
+        for (ssize_t got; (got = read(fd, events, sizeof events)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if ((event->mask & IN_CLOSE_WRITE) != 0) what += "opened for writing ";
+                if ((event->mask & IN_MODIFY) != 0) what += "written ";
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return what;
+    }
+};
+
+// However the output path reaches the input file, it must not be truncated or touched, nor even
+// opened for writing; a copy of the input is taken for it too.
 TEST(OutputNamesInput, RefusedByAnySpelling) {
     ScratchDir dir;
     const Bytes input = eventgen::file_bytes(full_v3_event());
     ASSERT_TRUE(eventgen::write_file(dir.file("ev.kvo"), input));
+    ASSERT_TRUE(eventgen::write_file(dir.file("copy.kvo"), input));
     ASSERT_EQ(0, system(("mkdir " + dir.file("sub")).c_str()));
     ASSERT_EQ(0, link(dir.file("ev.kvo").c_str(), dir.file("hard.kvo").c_str()));
     ASSERT_EQ(0, link(dir.file("ev.kvo").c_str(), dir.file("sub/hard.kvo").c_str()));
     ASSERT_EQ(0, symlink("ev.kvo", dir.file("soft.kvo").c_str()));
     ASSERT_EQ(0, symlink("soft.kvo", dir.file("softer.kvo").c_str()));
     ASSERT_TRUE(make_old(dir.file("ev.kvo")));
+    ASSERT_TRUE(make_old(dir.file("copy.kvo")));
+    WriteWatch input_watch(dir.file("ev.kvo"));
+    WriteWatch copy_watch(dir.file("copy.kvo"));
+    ASSERT_LE(0, input_watch.fd);
+    ASSERT_LE(0, copy_watch.fd);
 
     const std::pair<std::string, std::string> runs[] = {
         {"ev.kvo", "ev.kvo"},        {"ev.kvo", "./ev.kvo"},      {"ev.kvo", "sub/../ev.kvo"},
         {"ev.kvo", "hard.kvo"},      {"ev.kvo", "sub/hard.kvo"},  {"ev.kvo", "soft.kvo"},
         {"ev.kvo", "softer.kvo"},    {"soft.kvo", "ev.kvo"},      {"hard.kvo", "soft.kvo"},
+        {"ev.kvo", "copy.kvo"},      {"copy.kvo", "softer.kvo"},
     };
     for (const auto& [in, out] : runs) {
         const ProcessResult result = run_kvo2ascii({{in, out}, dir.path});
         EXPECT_EQ("Can't open output file " + out + ".\n", result.stdout_text) << in << " " << out;
         EXPECT_EQ(1, result.exit_status) << in << " " << out;
-        EXPECT_EQ(input, read_bytes(dir.file("ev.kvo"))) << in << " " << out;
-        EXPECT_EQ(long_ago_ns, modification_time(dir.file("ev.kvo"))) << in << " " << out;
+        for (const char* name : {"ev.kvo", "copy.kvo"}) {
+            EXPECT_EQ(input, read_bytes(dir.file(name))) << in << " " << out << ": " << name;
+            EXPECT_EQ(long_ago_ns, modification_time(dir.file(name))) << in << " " << out << ": " << name;
+        }
+        EXPECT_EQ("", input_watch.seen()) << in << " " << out << ": ev.kvo";
+        EXPECT_EQ("", copy_watch.seen()) << in << " " << out << ": copy.kvo";
     }
     // Reading through a link is fine when the output is elsewhere.
     const ProcessResult through_link = run_kvo2ascii({{"/h", "soft.kvo", "out.txt"}, dir.path});
     EXPECT_EQ(0, through_link.exit_status);
     EXPECT_EQ(full_v3_report, read_text(dir.file("out.txt")));
+}
+
+// A second file system over the input's folder, as FUSE, NFS, sshfs or SMB give one: the input
+// seen through it has a device of its own, so identity cannot tell; its looks do. Whatever way
+// the mirror is named, the input is never opened for writing, and no message lands in it.
+struct MirrorCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string stdout_file;  // standard output appending to this file, or empty: collected
+    bool stderr_on_stdout;
+    std::string expected_stdout;
+    std::string expected_stderr;
+};
+
+TEST(SecondFileSystem, TheInputThroughAMirrorIsRefused) {
+    if (std::system("command -v bindfs >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "bindfs (Debian bindfs) is not installed, so no second file system";
+    }
+    if (access("/dev/fuse", R_OK | W_OK) != 0) {
+        GTEST_SKIP() << "no usable /dev/fuse here, so no FUSE mount for bindfs";
+    }
+    ScratchDir dir;
+    const Bytes input = eventgen::file_bytes(full_v3_event());
+    ASSERT_EQ(0, mkdir(dir.file("orig").c_str(), 0755));
+    ASSERT_EQ(0, mkdir(dir.file("mirror").c_str(), 0755));
+    ASSERT_TRUE(eventgen::write_file(dir.file("orig/ev.kvo"), input));
+    ASSERT_TRUE(make_old(dir.file("orig/ev.kvo")));
+    if (std::system(("bindfs " + dir.file("orig") + " " + dir.file("mirror")).c_str()) != 0) {
+        GTEST_SKIP() << "bindfs cannot mount here (no permission for FUSE mounts)";
+    }
+    struct Unmount {
+        std::string path;
+        ~Unmount() { std::system(("fusermount -u " + path + " || umount " + path).c_str()); }
+    } unmount{dir.file("mirror")};
+    struct stat original {};
+    struct stat mirrored {};
+    ASSERT_EQ(0, stat(dir.file("orig/ev.kvo").c_str(), &original));
+    ASSERT_EQ(0, stat(dir.file("mirror/ev.kvo").c_str(), &mirrored));
+    ASSERT_NE(original.st_dev, mirrored.st_dev) << "the mirror is no second file system";
+    WriteWatch watch(dir.file("orig/ev.kvo"));
+    ASSERT_LE(0, watch.fd);
+
+    const std::string onto_input = "Can't write the dump to the input file orig/ev.kvo.\n";
+    const MirrorCase rows[] = {
+        {"the output names the mirror", {"orig/ev.kvo", "mirror/ev.kvo"}, "", false,
+         "Can't open output file mirror/ev.kvo.\n", ""},
+        {"the input read through the mirror, the output names the original",
+         {"mirror/ev.kvo", "orig/ev.kvo"}, "", false, "Can't open output file orig/ev.kvo.\n", ""},
+        {"standard output appending to the mirror", {"orig/ev.kvo"}, "mirror/ev.kvo", false, "",
+         onto_input},
+        {"both appending to the mirror: nothing lands", {"orig/ev.kvo"}, "mirror/ev.kvo", true, "",
+         ""},
+        {"both appending to the mirror, a bad output path: nothing lands",
+         {"orig/ev.kvo", "nodir/out.txt"}, "mirror/ev.kvo", true, "", ""},
+    };
+    for (const MirrorCase& row : rows) {
+        ProcessRequest request{row.arguments, dir.path};
+        if (!row.stdout_file.empty()) {
+            request.stdout_path = dir.file(row.stdout_file);
+            request.stdout_kind = StdoutKind::appending;
+        }
+        request.stderr_to_stdout = row.stderr_on_stdout;
+        const ProcessResult result = run_kvo2ascii(request);
+        EXPECT_EQ(1, result.exit_status) << row.name;
+        EXPECT_EQ(row.expected_stdout, result.stdout_text) << row.name;
+        EXPECT_EQ(row.expected_stderr, result.stderr_text) << row.name;
+        EXPECT_EQ(input, read_bytes(dir.file("orig/ev.kvo"))) << row.name;
+        EXPECT_EQ(long_ago_ns, modification_time(dir.file("orig/ev.kvo"))) << row.name;
+        // Standard output on the mirror was opened for appending by the caller, as the shell's >>
+        // does, and closed when the program ended; not one byte was written through it.
+        EXPECT_EQ(row.stdout_file.empty() ? "" : "opened for writing ", watch.seen()) << row.name;
+    }
 }
 
 // Root reads a file whatever its mode, so the case only means something for another user.
@@ -374,6 +492,18 @@ TEST(InputUnreadable, ReportedAsNotFoundAndNoOutputMade) {
     EXPECT_EQ("Input file locked.kvo not found.\n", result.stdout_text);
     EXPECT_EQ(1, result.exit_status);
     EXPECT_FALSE(file_exists(dir.file("out.txt")));
+
+    // A write-only input with standard output appending to it (kvo2ascii wo.kvo >> wo.kvo): the
+    // input cannot be opened, but the message still takes standard error.
+    const Bytes input = eventgen::file_bytes(full_v3_event());
+    ASSERT_TRUE(eventgen::write_file(dir.file("wo.kvo"), input));
+    ASSERT_EQ(0, chmod(dir.file("wo.kvo").c_str(), 0200));
+    ProcessRequest onto_itself{{"wo.kvo"}, dir.path, dir.file("wo.kvo"), StdoutKind::appending};
+    const ProcessResult appended = run_kvo2ascii(onto_itself);
+    EXPECT_EQ("Input file wo.kvo not found.\n", appended.stderr_text);
+    EXPECT_EQ(1, appended.exit_status);
+    ASSERT_EQ(0, chmod(dir.file("wo.kvo").c_str(), 0600));
+    EXPECT_EQ(input, read_bytes(dir.file("wo.kvo")));
 }
 
 }  // namespace
