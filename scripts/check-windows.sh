@@ -9,7 +9,9 @@
 # inputs are unharmed. The cases include names outside every ANSI code page, paths longer than
 # Windows' 260 characters and standard output on the input. Then the refusal of an output path
 # naming the input is checked with Windows' own spellings, messages on a console (a
-# pseudo-terminal), and the release zip: built, unpacked, and its program run.
+# pseudo-terminal), what only Windows has (cmd and .bat redirections onto the input, the input
+# through a second drive letter, device names as output), and the release zip: built, unpacked,
+# and its program run.
 #
 # Installs g++-mingw-w64-x86-64-win32, wine, wine64, groff-base and unzip when they are missing.
 # Usage: scripts/check-windows.sh   (KVO2ASCII_NATIVE_BUILD names the Linux build, default build)
@@ -118,7 +120,7 @@ run_case "output names the input as ./" - synthetic_event.kvo ./synthetic_event.
 run_case "output names the input through a folder" - synthetic_event.kvo folder/../synthetic_event.kvo
 run_case "output is a hard link to the input" - synthetic_event.kvo hard.kvo
 run_case "three paths: the last is written, the middle one left alone" out.txt synthetic_event.kvo middle.txt out.txt
-run_case "output is a copy of the input" copy.kvo synthetic_event.kvo copy.kvo
+run_case "output is a copy of the input, refused" kept:copy.kvo synthetic_event.kvo copy.kvo
 run_case "write to a full device" - synthetic_event.kvo @FULL@
 STDOUT_TO=closed run_case "standard output closed" - synthetic_event.kvo
 STDOUT_TO='>>synthetic_event.kvo' run_case "standard output appended to the input" - synthetic_event.kvo
@@ -126,6 +128,17 @@ STDOUT_TO='<>synthetic_event.kvo' run_case "standard output opened read-write on
 STDOUT_TO='>>synthetic_event.kvo' run_case "standard output on the input, the dump into a file" \
     out.txt synthetic_event.kvo out.txt
 STDOUT_TO='>>text.kvo' run_case "standard output on an invalid input" kept:text.kvo text.kvo
+STDOUT_TO='>>copy.kvo' run_case "standard output appended to a copy of the input" - synthetic_event.kvo
+# Standard error on the input as well: no message may land there, whatever the run says.
+STDOUT_TO='&>>synthetic_event.kvo' run_case "standard output and error appended to the input" - \
+    synthetic_event.kvo
+STDOUT_TO='&>>synthetic_event.kvo' run_case "both appended to the input, an output that cannot be opened" - \
+    synthetic_event.kvo folder/missing/out.txt
+STDOUT_TO='&<>synthetic_event.kvo' run_case "both read-write on the input" - synthetic_event.kvo
+STDOUT_TO='&>>text.kvo' run_case "both appended to an invalid input" kept:text.kvo text.kvo
+STDOUT_TO='<>synthetic_event.kvo' run_case "a bad command line, standard output on the input" - \
+    /d /h synthetic_event.kvo
+STDOUT_TO='&>>synthetic_event.kvo' run_case "/? with both appended to the input" - "/?" synthetic_event.kvo
 
 echo "--- names outside the ANSI code page, long paths"
 for name in "${NAMES[@]}"; do
@@ -164,6 +177,85 @@ for pair in 'synthetic_event.kvo SYNTHETIC_EVENT.KVO' 'synthetic_event.kvo .\syn
         fail "input $input, output $shown: status $status, stdout: $(head -c 200 "$folder.stdout")"
     fi
 done
+
+echo "--- what only Windows has: cmd and .bat redirections, another drive letter, device names"
+# windows_case NAME STATUS STDOUT STDERR COMMAND...: COMMAND, run in a fresh copy of the inputs
+# (drive E: mapped onto it), must end in STATUS and print STDOUT and STDERR (texts without their
+# CRLF line ends; "" for nothing), leave every input as it was and make no file.
+mkdir -p "$SCRATCH/windows"
+ln -sfn "$SCRATCH/windows/current" "$WINEPREFIX/dosdevices/e:"
+windows_number=0
+windows_case() {
+    local name=$1 status=$2 stdout=$3 stderr=$4
+    shift 4
+    windows_number=$((windows_number + 1))
+    local folder=$SCRATCH/windows/$windows_number actual=0 problems=() changed others
+    lay_out "$folder"
+    ln -sfn "$folder" "$SCRATCH/windows/current"
+    (cd "$folder" && "$@") >"$folder.stdout" 2>"$folder.stderr" </dev/null || actual=$?
+    [ "$actual" -eq "$status" ] || problems+=("status $actual")
+    [ "$(tr -d '\r' <"$folder.stdout")" = "$stdout" ] ||
+        problems+=("stdout: $(head -c 200 "$folder.stdout")")
+    [ "$(tr -d '\r' <"$folder.stderr")" = "$stderr" ] ||
+        problems+=("stderr: $(head -c 200 "$folder.stderr")")
+    changed=$(changed_inputs "$folder" "" | tr '\n' ' ')
+    [ -z "$changed" ] || problems+=("inputs changed: $changed")
+    others=$(other_names "$folder" "$SCRATCH/inputs.names")
+    [ -z "$others" ] || problems+=("other names in the folder: $others")
+    if [ ${#problems[@]} -eq 0 ]; then
+        pass "$name: status $status${stdout:+, stdout \"$stdout\"}${stderr:+, stderr \"$stderr\"}, inputs intact, no file made"
+    else
+        fail "$name: $(IFS=';'; echo "${problems[*]}")"
+    fi
+}
+# cmd finds kvo2ascii on wine's PATH; the .bat passes its arguments on as a user's script would.
+export WINEPATH
+WINEPATH=$(wine winepath -w "$WINDOWS_BUILD" 2>/dev/null | tr -d '\r')
+printf '@kvo2ascii %%1 %%2 >> %%1 2>&1\r\n@exit /b %%errorlevel%%\r\n' >"$SCRATCH/append.bat"
+BAT=$(wine winepath -w "$SCRATCH/append.bat" 2>/dev/null | tr -d '\r')
+windows_case "cmd: >> the input 2>&1" 1 "" "" \
+    wine cmd /c 'kvo2ascii synthetic_event.kvo >> synthetic_event.kvo 2>&1'
+windows_case "cmd: >> the input 2>&1, an output that cannot be opened" 1 "" "" \
+    wine cmd /c 'kvo2ascii synthetic_event.kvo folder\missing\out.txt >> synthetic_event.kvo 2>&1'
+windows_case "cmd: >> the input 2>&1, an invalid command line" 1 "" "" \
+    wine cmd /c 'kvo2ascii /d /h synthetic_event.kvo >> synthetic_event.kvo 2>&1'
+windows_case "cmd: >> the input, the message on standard error" 1 "" \
+    "Can't write the dump to the input file synthetic_event.kvo." \
+    wine cmd /c 'kvo2ascii synthetic_event.kvo >> synthetic_event.kvo'
+windows_case ".bat with %1 %2 >> %1 2>&1, an output that cannot be opened" 1 "" "" \
+    wine cmd /c "$BAT" synthetic_event.kvo 'folder\missing\out.txt'
+windows_case ".bat with %1 %2 >> %1 2>&1, no output file" 1 "" "" \
+    wine cmd /c "$BAT" synthetic_event.kvo
+# E: is the same folder as a second drive: the same file index under another volume serial.
+windows_case "E:\\synthetic_event.kvo into its hard link hard.kvo, refused" 1 \
+    "Can't open output file hard.kvo." "" wine "$WINDOWS_EXE" 'E:\synthetic_event.kvo' hard.kvo
+windows_case "E:\\synthetic_event.kvo into synthetic_event.kvo, refused" 1 \
+    "Can't open output file synthetic_event.kvo." "" \
+    wine "$WINDOWS_EXE" 'E:\synthetic_event.kvo' synthetic_event.kvo
+windows_case "cmd: E:\\synthetic_event.kvo >> hard.kvo, refused" 1 "" \
+    "Can't write the dump to the input file E:\\synthetic_event.kvo." \
+    wine cmd /c 'kvo2ascii E:\synthetic_event.kvo >> hard.kvo'
+# Device names in any case, folder and extension open a port or a printer: refused.
+for device in aux.kvo AUX PRN prn.txt COM1 com9.dump LPT1 'lpt3 .txt' 'folder\Aux.kvo' COM1:; do
+    windows_case "output $device, a device, refused" 1 "Can't open output file $device." "" \
+        wine "$WINDOWS_EXE" /h synthetic_event.kvo "$device"
+done
+windows_case "output NUL, a sink, allowed" 0 "" "" wine "$WINDOWS_EXE" synthetic_event.kvo NUL
+windows_case "output com10.txt and auxiliary.kvo are files" 0 "" "" \
+    wine cmd /c 'kvo2ascii /h synthetic_event.kvo com10.txt && kvo2ascii /h synthetic_event.kvo auxiliary.kvo && del com10.txt auxiliary.kvo'
+# CON is the console, where a user may mean to see the dump.
+con_folder=$SCRATCH/windows/con
+lay_out "$con_folder"
+con_status=0
+script -qec "cd $(printf %q "$con_folder") && wine $(printf %q "$WINDOWS_EXE") /h synthetic_event.kvo CON" \
+    /dev/null </dev/null >"$con_folder.console" || con_status=$?
+con_text=$(sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\x1b\][^\x07]*\x07//g' "$con_folder.console" | tr -d '\r')
+if [ "$con_status" -eq 0 ] && [ "$con_text" = "$(cd "$con_folder" && "$LINUX_EXE" /h synthetic_event.kvo)" ] &&
+    [ -z "$(other_names "$con_folder" "$SCRATCH/inputs.names")" ]; then
+    pass "output CON, the console: status 0, the console shows the report, no file made"
+else
+    fail "output CON: status $con_status; the console shows: $(head -3 <<<"$con_text")"
+fi
 
 echo "--- messages on a console (a pseudo-terminal, through script)"
 # What the console shows, without wine's cursor and title sequences and the CRs. Its console
