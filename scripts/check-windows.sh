@@ -180,10 +180,12 @@ done
 
 echo "--- what only Windows has: cmd and .bat redirections, another drive letter, device names"
 # windows_case NAME STATUS STDOUT STDERR COMMAND...: COMMAND, run in a fresh copy of the inputs
-# (drive E: mapped onto it), must end in STATUS and print STDOUT and STDERR (texts without their
-# CRLF line ends; "" for nothing), leave every input as it was and make no file.
-mkdir -p "$SCRATCH/windows"
-ln -sfn "$SCRATCH/windows/current" "$WINEPREFIX/dosdevices/e:"
+# (which drive E: shows as E:\current), must end in STATUS and print STDOUT and STDERR (texts
+# without their CRLF line ends; "" for nothing), leave every input as it was and make no file.
+# Drive E: is a second drive over the same files, with a volume serial number of its own.
+mkdir -p "$SCRATCH/windows/drive_e"
+printf '1234abcd\n' >"$SCRATCH/windows/drive_e/.windows-serial"
+ln -sfn "$SCRATCH/windows/drive_e" "$WINEPREFIX/dosdevices/e:"
 windows_number=0
 windows_case() {
     local name=$1 status=$2 stdout=$3 stderr=$4
@@ -191,7 +193,7 @@ windows_case() {
     windows_number=$((windows_number + 1))
     local folder=$SCRATCH/windows/$windows_number actual=0 problems=() changed others
     lay_out "$folder"
-    ln -sfn "$folder" "$SCRATCH/windows/current"
+    ln -sfn "$folder" "$SCRATCH/windows/drive_e/current"
     (cd "$folder" && "$@") >"$folder.stdout" 2>"$folder.stderr" </dev/null || actual=$?
     [ "$actual" -eq "$status" ] || problems+=("status $actual")
     [ "$(tr -d '\r' <"$folder.stdout")" = "$stdout" ] ||
@@ -226,15 +228,17 @@ windows_case ".bat with %1 %2 >> %1 2>&1, an output that cannot be opened" 1 "" 
     wine cmd /c "$BAT" synthetic_event.kvo 'folder\missing\out.txt'
 windows_case ".bat with %1 %2 >> %1 2>&1, no output file" 1 "" "" \
     wine cmd /c "$BAT" synthetic_event.kvo
-# E: is the same folder as a second drive: the same file index under another volume serial.
-windows_case "E:\\synthetic_event.kvo into its hard link hard.kvo, refused" 1 \
-    "Can't open output file hard.kvo." "" wine "$WINDOWS_EXE" 'E:\synthetic_event.kvo' hard.kvo
-windows_case "E:\\synthetic_event.kvo into synthetic_event.kvo, refused" 1 \
+# The input through drive E:, the output by its own folder: the same file index under another
+# volume serial number.
+windows_case "E:\\current\\synthetic_event.kvo into its hard link hard.kvo, refused" 1 \
+    "Can't open output file hard.kvo." "" \
+    wine "$WINDOWS_EXE" 'E:\current\synthetic_event.kvo' hard.kvo
+windows_case "E:\\current\\synthetic_event.kvo into synthetic_event.kvo, refused" 1 \
     "Can't open output file synthetic_event.kvo." "" \
-    wine "$WINDOWS_EXE" 'E:\synthetic_event.kvo' synthetic_event.kvo
-windows_case "cmd: E:\\synthetic_event.kvo >> hard.kvo, refused" 1 "" \
-    "Can't write the dump to the input file E:\\synthetic_event.kvo." \
-    wine cmd /c 'kvo2ascii E:\synthetic_event.kvo >> hard.kvo'
+    wine "$WINDOWS_EXE" 'E:\current\synthetic_event.kvo' synthetic_event.kvo
+windows_case "cmd: E:\\current\\synthetic_event.kvo >> hard.kvo, refused" 1 "" \
+    "Can't write the dump to the input file E:\\current\\synthetic_event.kvo." \
+    wine cmd /c 'kvo2ascii E:\current\synthetic_event.kvo >> hard.kvo'
 # Device names in any case, folder and extension open a port or a printer: refused.
 for device in aux.kvo AUX PRN prn.txt COM1 com9.dump LPT1 'lpt3 .txt' 'folder\Aux.kvo' COM1:; do
     windows_case "output $device, a device, refused" 1 "Can't open output file $device." "" \
