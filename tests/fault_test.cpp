@@ -438,7 +438,11 @@ TEST(SecondFileSystem, TheInputThroughAMirrorIsRefused) {
     }
     struct Unmount {
         std::string path;
-        ~Unmount() { std::system(("fusermount -u " + path + " || umount " + path).c_str()); }
+        ~Unmount() {
+            const std::string command = "fusermount -u " + path + " || fusermount3 -u " + path +
+                                        " || umount " + path;
+            EXPECT_EQ(0, std::system(("(" + command + ") 2>/dev/null").c_str()));
+        }
     } unmount{dir.file("mirror")};
     struct stat original {};
     struct stat mirrored {};

@@ -33,8 +33,8 @@ struct RunState {
     bool written = true;               // all that was meant for the output or the screen got there
     // Not one byte may land in a file that the command line names (kvo2ascii ev.kvo >> ev.kvo
     // 2>&1): messages go to standard output, to standard error where standard output is such a
-    // file or the input, and nowhere where both are; `notes` (the lines on I/O failures and
-    // short data blocks) is standard error, or nowhere where it is such a file.
+    // file or reaches the input, and nowhere where both are; `notes` (the lines on I/O failures
+    // and short data blocks) is standard error, or nowhere where it is such a file.
     std::FILE* messages = stdout;
     std::FILE* notes = stderr;
     IoFailure failure;
