@@ -25,6 +25,14 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# The package holds the program's component alone: the library's headers, archive, CMake
+# package and pkg-config file (component "development") are for building programs over it and
+# come from `cmake --install`; a station's converter needs none of them. One package from one
+# component; packages by component (CPACK_DEB_COMPONENT_INSTALL) and the Windows zip choose
+# their components themselves (CPACK_COMPONENTS_ALL).
+if(NOT WIN32 AND NOT CPACK_DEB_COMPONENT_INSTALL)
+  set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};program;/")
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KVO2ASCII_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)

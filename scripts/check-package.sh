@@ -197,12 +197,21 @@ if run_lintian "$PACKAGER_DEB" &&
 else
     fail "lintian on the packager's build: errors, warnings or hardening tags above"
 fi
-# DESTDIR and the configured prefix.
+# DESTDIR and the configured prefix: the program's two files, and the library's headers,
+# archive, CMake package and pkg-config file in Debian's multiarch folder, the pkg-config file
+# naming the prefix (not DESTDIR).
 DESTDIR="$SCRATCH/destdir" cmake --install "$PACKAGER" >/dev/null
-installed=$(cd "$SCRATCH/destdir" && find . -type f | sort | tr '\n' ' ')
-if [ "$installed" = "./usr/bin/kvo2ascii ./usr/share/man/man1/kvo2ascii.1 " ]; then
-    pass "DESTDIR=<scratch> cmake --install, prefix /usr: $installed"
+installed=$(cd "$SCRATCH/destdir" && find . -type f | sort)
+libdir=usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+program=$(grep -vE "^\./(usr/include/kvo/[a-z_]+\.h|$libdir/(libkvo\.a|cmake/kvo/kvo[A-Za-z-]+\.cmake|pkgconfig/kvo\.pc))$" \
+    <<<"$installed" | tr '\n' ' ')
+if [ "$program" = "./usr/bin/kvo2ascii ./usr/share/man/man1/kvo2ascii.1 " ] &&
+    grep -qx "./$libdir/libkvo.a" <<<"$installed" &&
+    grep -qx "./$libdir/cmake/kvo/kvoConfig.cmake" <<<"$installed" &&
+    grep -qx './usr/include/kvo/kvo.h' <<<"$installed" &&
+    grep -qx 'prefix=/usr' "$SCRATCH/destdir/$libdir/pkgconfig/kvo.pc"; then
+    pass "DESTDIR=<scratch> cmake --install, prefix /usr: ${program}and the library: $(grep -c "^\./usr/include/kvo/" <<<"$installed") headers, /$libdir/libkvo.a, its CMake package and kvo.pc (prefix=/usr)"
 else
-    fail "DESTDIR=<scratch> cmake --install, prefix /usr: $installed"
+    fail "DESTDIR=<scratch> cmake --install, prefix /usr: $(tr '\n' ' ' <<<"$installed")"
 fi
 finish

@@ -1,4 +1,4 @@
-#include "utf8_win32.h"
+#include "utf8.h"
 
 #include <cstddef>
 
@@ -26,20 +26,20 @@ void append_utf8(std::string& out, char32_t code) {
     }
 }
 
-void append_utf16(std::wstring& out, char32_t code) {
+void append_utf16(std::u16string& out, char32_t code) {
     if (code < 0x10000) {
-        out += static_cast<wchar_t>(code);
+        out += static_cast<char16_t>(code);
     } else {
         code -= 0x10000;
-        out += static_cast<wchar_t>(0xD800 + (code >> 10));
-        out += static_cast<wchar_t>(0xDC00 + (code & 0x3FF));
+        out += static_cast<char16_t>(0xD800 + (code >> 10));
+        out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
     }
 }
 
 // The code point of the sequence at `text[i]`, which takes `length` bytes; 0xFFFFFFFF when no
 // valid sequence starts there (a stray continuation byte, a cut or overlong sequence, a value
 // past U+10FFFF).
-char32_t decode_at(const std::string& text, std::size_t i, std::size_t& length) {
+char32_t decode_at(std::string_view text, std::size_t i, std::size_t& length) {
     const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
     const unsigned char lead = byte(i);
     constexpr char32_t invalid = 0xFFFFFFFF;
@@ -73,7 +73,7 @@ char32_t decode_at(const std::string& text, std::size_t i, std::size_t& length) 
 
 }  // namespace
 
-std::string utf8_from_wide(const std::wstring& text) {
+std::string utf8_from_utf16(std::u16string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -88,14 +88,14 @@ std::string utf8_from_wide(const std::wstring& text) {
     return out;
 }
 
-std::wstring wide_from_utf8(const std::string& text) {
-    std::wstring out;
+std::u16string utf16_from_utf8(std::string_view text) {
+    std::u16string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         std::size_t length = 1;
         const char32_t code = decode_at(text, i, length);
         if (code == 0xFFFFFFFF) {
-            out += L'\xFFFD';
+            out += u'\xFFFD';
             ++i;
         } else {
             append_utf16(out, code);
