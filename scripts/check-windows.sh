@@ -240,7 +240,7 @@ windows_case "cmd: E:\\current\\synthetic_event.kvo >> hard.kvo, refused" 1 "" \
     "Can't write the dump to the input file E:\\current\\synthetic_event.kvo." \
     wine cmd /c 'kvo2ascii E:\current\synthetic_event.kvo >> hard.kvo'
 # Device names in any case, folder and extension open a port or a printer: refused.
-for device in aux.kvo AUX PRN prn.txt COM1 com9.dump LPT1 'lpt3 .txt' 'folder\Aux.kvo' COM1:; do
+for device in aux.kvo AUX PRN prn.txt COM1 com9.dump LPT1 'lpt3 .txt' 'folder\Aux.kvo' COM1: COM¹.txt; do
     windows_case "output $device, a device, refused" 1 "Can't open output file $device." "" \
         wine "$WINDOWS_EXE" /h synthetic_event.kvo "$device"
 done

@@ -287,7 +287,8 @@ bool read_file_start(const std::string& path, std::size_t length, std::string& b
     const HANDLE reading = CreateFileW(host_path(path).c_str(), GENERIC_READ, all_access_shared,
                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (reading == INVALID_HANDLE_VALUE) return false;
-    const bool read = GetFileType(reading) == FILE_TYPE_DISK && read_start_of(reading, length, bytes);
+    const bool read =
+        GetFileType(reading) == FILE_TYPE_DISK && read_start_of(reading, length, bytes);
     CloseHandle(reading);
     return read;
 }

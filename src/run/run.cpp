@@ -127,7 +127,9 @@ void run_sequence(const std::vector<std::string>& arguments, RunState& state) {
     // Whatever check failed, the program says the same; a read error is said besides.
     const Status opened = open_event_file(input, state.event);
     if (opened != Status::ok) {
-        if (opened == Status::read_error) note_failure(state, "read error", options.input_path, errno);
+        if (opened == Status::read_error) {
+            note_failure(state, "read error", options.input_path, errno);
+        }
         say(state, "Invalid KVO event file.");
         state.status = exit_failure;
         return;
