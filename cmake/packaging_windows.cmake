@@ -1,7 +1,9 @@
 # The Windows release zip: `cpack -G ZIP` in the mingw-w64 build folder makes
 # kvo2ascii-<version>-win64.zip, one folder of that name holding the stripped kvo2ascii.exe, the
-# license, the README and the manual page as plain text, the texts with CRLF line ends so that
-# every Windows editor shows their lines. Included by packaging.cmake before include(CPack).
+# example event file to try it on, README-Windows.txt (the first steps in that folder and the
+# recipes for cmd and PowerShell), the license, the README and the manual page as plain text, the
+# texts with CRLF line ends so that every Windows editor shows their lines. Included by
+# packaging.cmake before include(CPack).
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win64")
@@ -16,6 +18,10 @@ set(CPACK_COMPONENTS_ALL zip)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 install(TARGETS kvo2ascii RUNTIME DESTINATION . COMPONENT zip EXCLUDE_FROM_ALL)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/synthetic_event.kvo DESTINATION . COMPONENT zip
+  EXCLUDE_FROM_ALL)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/README-Windows.txt.in
+  ${PROJECT_BINARY_DIR}/packaging/README-Windows.txt @ONLY)
 
 # The texts are written when the zip is staged. The manual page is rendered by groff (Debian's
 # groff-base) in plain ASCII, without overstrikes or escape sequences.
@@ -24,6 +30,7 @@ if(NOT KVO2ASCII_GROFF)
   message(WARNING "groff not found: cpack -G ZIP cannot render the manual page")
 endif()
 install(CODE "set(kvo2ascii_source \"${PROJECT_SOURCE_DIR}\")
+set(kvo2ascii_binary \"${PROJECT_BINARY_DIR}\")
 set(kvo2ascii_groff \"${KVO2ASCII_GROFF}\")" COMPONENT zip EXCLUDE_FROM_ALL)
 install(CODE [[
   set(folder "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
@@ -38,7 +45,9 @@ install(CODE [[
   endif()
   file(READ "${kvo2ascii_source}/LICENSE" license)
   file(READ "${kvo2ascii_source}/README.md" readme)
-  foreach(text IN ITEMS "manual;kvo2ascii.txt" "license;LICENSE.txt" "readme;README.md")
+  file(READ "${kvo2ascii_binary}/packaging/README-Windows.txt" readme_windows)
+  foreach(text IN ITEMS "manual;kvo2ascii.txt" "license;LICENSE.txt" "readme;README.md"
+      "readme_windows;README-Windows.txt")
     list(GET text 0 variable)
     list(GET text 1 name)
     string(REPLACE "\n" "\r\n" crlf "${${variable}}")

@@ -13,6 +13,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# Every program of the build is linked statically, the event-file generators run under qemu
+# included; so kvo2ascii is linked fully static too (KVO2ASCII_LINK=full, whatever is asked).
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+set(KVO2ASCII_LINK_DEFAULT full)
 find_program(CMAKE_CROSSCOMPILING_EMULATOR NAMES qemu-${CMAKE_SYSTEM_PROCESSOR}
   qemu-${CMAKE_SYSTEM_PROCESSOR}-static)

@@ -11,9 +11,13 @@
 # naming the input is checked with Windows' own spellings, messages on a console (a
 # pseudo-terminal), what only Windows has (cmd and .bat redirections onto the input, the input
 # through a second drive letter, device names as output), and the release zip: built, unpacked,
-# and its program run.
+# and its program run. Last, a Windows user's first steps with the zip: the version resource
+# Windows shows, read back with wrestool; README-Windows.txt, its first steps run in the unpacked
+# folder and its Command Prompt recipes run under wine cmd on a folder of awkward names, the same
+# recipes as the README's cookbook.
 #
-# Installs g++-mingw-w64-x86-64-win32, wine, wine64, groff-base and unzip when they are missing.
+# Installs g++-mingw-w64-x86-64-win32, wine, wine64, groff-base, unzip and icoutils when they are
+# missing.
 # Usage: scripts/check-windows.sh   (KVO2ASCII_NATIVE_BUILD names the Linux build, default build)
 set -euo pipefail
 # Arguments and file names in UTF-8, for bash and for wine alike.
@@ -25,6 +29,8 @@ need_package x86_64-w64-mingw32-g++-win32 g++-mingw-w64-x86-64-win32
 need_package wine wine wine64
 need_package groff groff-base
 need_package unzip unzip
+need_package wrestool icoutils
+need_package /usr/bin/python3 python3
 echo "packages: $((SECONDS - started)) s"
 
 started=$SECONDS
@@ -211,23 +217,22 @@ windows_case() {
     fi
 }
 # cmd finds kvo2ascii on wine's PATH; the .bat passes its arguments on as a user's script would.
-export WINEPATH
-WINEPATH=$(wine winepath -w "$WINDOWS_BUILD" 2>/dev/null | tr -d '\r')
+CMD=(env "WINEPATH=$(wine winepath -w "$WINDOWS_BUILD" 2>/dev/null | tr -d '\r')" wine cmd /c)
 printf '@kvo2ascii %%1 %%2 >> %%1 2>&1\r\n@exit /b %%errorlevel%%\r\n' >"$SCRATCH/append.bat"
 BAT=$(wine winepath -w "$SCRATCH/append.bat" 2>/dev/null | tr -d '\r')
 windows_case "cmd: >> the input 2>&1" 1 "" "" \
-    wine cmd /c 'kvo2ascii synthetic_event.kvo >> synthetic_event.kvo 2>&1'
+    "${CMD[@]}" 'kvo2ascii synthetic_event.kvo >> synthetic_event.kvo 2>&1'
 windows_case "cmd: >> the input 2>&1, an output that cannot be opened" 1 "" "" \
-    wine cmd /c 'kvo2ascii synthetic_event.kvo folder\missing\out.txt >> synthetic_event.kvo 2>&1'
+    "${CMD[@]}" 'kvo2ascii synthetic_event.kvo folder\missing\out.txt >> synthetic_event.kvo 2>&1'
 windows_case "cmd: >> the input 2>&1, an invalid command line" 1 "" "" \
-    wine cmd /c 'kvo2ascii /d /h synthetic_event.kvo >> synthetic_event.kvo 2>&1'
+    "${CMD[@]}" 'kvo2ascii /d /h synthetic_event.kvo >> synthetic_event.kvo 2>&1'
 windows_case "cmd: >> the input, the message on standard error" 1 "" \
     "Can't write the dump to the input file synthetic_event.kvo." \
-    wine cmd /c 'kvo2ascii synthetic_event.kvo >> synthetic_event.kvo'
+    "${CMD[@]}" 'kvo2ascii synthetic_event.kvo >> synthetic_event.kvo'
 windows_case ".bat with %1 %2 >> %1 2>&1, an output that cannot be opened" 1 "" "" \
-    wine cmd /c "$BAT" synthetic_event.kvo 'folder\missing\out.txt'
+    "${CMD[@]}" "$BAT" synthetic_event.kvo 'folder\missing\out.txt'
 windows_case ".bat with %1 %2 >> %1 2>&1, no output file" 1 "" "" \
-    wine cmd /c "$BAT" synthetic_event.kvo
+    "${CMD[@]}" "$BAT" synthetic_event.kvo
 # The input through drive E:, the output by its own folder: the same file index under another
 # volume serial number.
 windows_case "E:\\current\\synthetic_event.kvo into its hard link hard.kvo, refused" 1 \
@@ -238,7 +243,7 @@ windows_case "E:\\current\\synthetic_event.kvo into synthetic_event.kvo, refused
     wine "$WINDOWS_EXE" 'E:\current\synthetic_event.kvo' synthetic_event.kvo
 windows_case "cmd: E:\\current\\synthetic_event.kvo >> hard.kvo, refused" 1 "" \
     "Can't write the dump to the input file E:\\current\\synthetic_event.kvo." \
-    wine cmd /c 'kvo2ascii E:\current\synthetic_event.kvo >> hard.kvo'
+    "${CMD[@]}" 'kvo2ascii E:\current\synthetic_event.kvo >> hard.kvo'
 # Device names in any case, folder and extension open a port or a printer: refused.
 for device in aux.kvo AUX PRN prn.txt COM1 com9.dump LPT1 'lpt3 .txt' 'folder\Aux.kvo' COM1: COM¹.txt; do
     windows_case "output $device, a device, refused" 1 "Can't open output file $device." "" \
@@ -246,7 +251,7 @@ for device in aux.kvo AUX PRN prn.txt COM1 com9.dump LPT1 'lpt3 .txt' 'folder\Au
 done
 windows_case "output NUL, a sink, allowed" 0 "" "" wine "$WINDOWS_EXE" synthetic_event.kvo NUL
 windows_case "output com10.txt and auxiliary.kvo are files" 0 "" "" \
-    wine cmd /c 'kvo2ascii /h synthetic_event.kvo com10.txt && kvo2ascii /h synthetic_event.kvo auxiliary.kvo && del com10.txt auxiliary.kvo'
+    "${CMD[@]}" 'kvo2ascii /h synthetic_event.kvo com10.txt && kvo2ascii /h synthetic_event.kvo auxiliary.kvo && del com10.txt auxiliary.kvo'
 # CON is the console, where a user may mean to see the dump.
 con_folder=$SCRATCH/windows/con
 lay_out "$con_folder"
@@ -309,7 +314,10 @@ rm -f "$ZIP"
 if [ -f "$ZIP" ] && unzip -q "$ZIP" -d "$SCRATCH/unzipped"; then
     files=$(cd "$SCRATCH/unzipped" && find . -type f | sort | tr '\n' ' ')
     expected=""
-    for file in LICENSE.txt README.md kvo2ascii.exe kvo2ascii.txt; do expected+="./$ZIP_NAME/$file "; done
+    for file in LICENSE.txt README-Windows.txt README.md kvo2ascii.exe kvo2ascii.txt \
+        synthetic_event.kvo; do
+        expected+="./$ZIP_NAME/$file "
+    done
     if [ "$files" = "$expected" ]; then
         pass "cpack -G ZIP: ${ZIP#$SOURCE_DIR/}, $(stat -c %s "$ZIP") bytes, holds $files"
     else
@@ -341,16 +349,26 @@ for text in LICENSE.txt:LICENSE README.md:README.md; do
         fail "${text%%:*}: $difference"
     fi
 done
-# The manual page as plain text: its sections and the usage line, no overstrikes or escapes.
+# The manual page as plain text: its sections and the usage line, no overstrikes or escapes, no
+# word broken by a hyphen at a line end.
 if [ -f "$UNZIPPED/kvo2ascii.txt" ]; then
     manual=$UNZIPPED/kvo2ascii.txt
     bare=$(grep -a -c -v $'\r$' "$manual" || true)
     sections=$(sed 's/\r$//' "$manual" | grep -c -E "$MANUAL_SECTIONS" || true)
-    if [ "$bare" -eq 0 ] && [ "$sections" -eq 9 ] && ! grep -q -P '[\x08\x1b]' "$manual" &&
+    broken=$(grep -a -c -E $'[A-Za-z]-\r$' "$manual" || true)
+    if [ "$bare" -eq 0 ] && [ "$sections" -eq 9 ] && [ "$broken" -eq 0 ] &&
+        ! grep -q -P '[\x08\x1b]' "$manual" &&
         grep -qF 'kvo2ascii [ /d /h /? ] InputFile [ OutputFile ]' "$manual"; then
-        pass "kvo2ascii.txt: the manual page, $(lines_of "$manual") lines of plain text CRLF, all 9 sections, the usage line"
+        pass "kvo2ascii.txt: the manual page, $(lines_of "$manual") lines of plain text CRLF, all 9 sections, the usage line, no line ending in a hyphenated word"
     else
-        fail "kvo2ascii.txt: $bare lines without CR, $sections of 9 sections, or overstrikes or escapes"
+        fail "kvo2ascii.txt: $bare lines without CR, $sections of 9 sections, $broken lines ending in a hyphenated word, or overstrikes or escapes: $(grep -a -E $'[A-Za-z]-\r$' "$manual" | head -3 | tr -d '\r' | tr '\n' '|')"
+    fi
+fi
+if [ -f "$UNZIPPED/synthetic_event.kvo" ]; then
+    if cmp -s "$UNZIPPED/synthetic_event.kvo" "$EXAMPLE"; then
+        pass "synthetic_event.kvo: $(stat -c %s "$EXAMPLE") bytes, examples/synthetic_event.kvo byte for byte"
+    else
+        fail "synthetic_event.kvo in the zip is not examples/synthetic_event.kvo"
     fi
 fi
 if [ -f "$UNZIPPED/kvo2ascii.exe" ]; then
@@ -359,4 +377,334 @@ if [ -f "$UNZIPPED/kvo2ascii.exe" ]; then
     run_case "the zip's kvo2ascii.exe, in_😀.kvo into out_😀.txt" out_😀.txt /h in_😀.kvo out_😀.txt
 fi
 echo "zip: $((SECONDS - started)) s"
+
+# ----------------------------------------------------------------------------------------------
+# A Windows user's first steps with the zip: the version Windows shows for the program, the
+# zip's own README and its recipes, run as a user would type or save them.
+# ----------------------------------------------------------------------------------------------
+started=$SECONDS
+echo "--- the README's Windows build: what configuring says of the link form"
+# The README's configure line as it stands (into a scratch folder), and the message the README
+# says it prints.
+readme_configure=$(grep -m 1 -E '^cmake -S \. -B build-windows ' "$SOURCE_DIR/README.md" || true)
+readme_says=$(grep -o -m 1 'configuring says `[^`]*`' "$SOURCE_DIR/README.md" |
+    sed 's/^configuring says `//; s/`$//' || true)
+read -r -a words <<<"${readme_configure/-B build-windows/-B $SCRATCH/readme-windows}"
+configured=""
+if [ ${#words[@]} -gt 0 ]; then
+    configured=$(cd "$SOURCE_DIR" && "${words[@]}" 2>&1 | sed -n 's/^-- \(Link form .*\)/\1/p')
+fi
+if [ -n "$readme_says" ] && [ "$configured" = "$readme_says" ]; then
+    pass "the README's \"${readme_configure:0:60}...\" prints \"$configured\", as the README says"
+else
+    fail "the README's Windows configure line prints \"$configured\"; the README says \"$readme_says\""
+fi
+
+echo "--- the version resource of the zip's kvo2ascii.exe, read back with wrestool"
+if [ -f "$UNZIPPED/kvo2ascii.exe" ]; then
+    exe=$UNZIPPED/kvo2ascii.exe
+    resources=$(wrestool -l "$exe" | sed 's/ *$//')
+    version_info=$(wrestool -x --raw -t 16 -n 1 "$exe" |
+        /usr/bin/python3 "$SOURCE_DIR/scripts/version_resource.py" || true)
+    copyright=$(grep -m 1 '^Copyright ' "$SOURCE_DIR/LICENSE")
+    holder=$(sed 's/^Copyright (c) [0-9, -]* //' <<<"$copyright")
+    expected_info="fixed file version: $VERSION.0
+fixed product version: $VERSION.0
+040904B0 CompanyName: $holder
+040904B0 FileDescription: Converts a KVO seismic event file to plain text
+040904B0 FileVersion: $VERSION
+040904B0 InternalName: kvo2ascii
+040904B0 LegalCopyright: $copyright, $(head -n 1 "$SOURCE_DIR/LICENSE")
+040904B0 OriginalFilename: kvo2ascii.exe
+040904B0 ProductName: kvo2ascii
+040904B0 ProductVersion: $VERSION
+Translation: 040904B0"
+    if [ "$(wc -l <<<"$resources")" -eq 1 ] && [[ $resources == *"[type=version"* ]] &&
+        [ "$version_info" = "$expected_info" ]; then
+        pass "kvo2ascii.exe holds one resource, its version ($resources): version $VERSION from the project, license from LICENSE:"
+        sed 's/^/        | /' <<<"$version_info"
+    else
+        fail "kvo2ascii.exe: resources: $resources; version resource read back:"
+        diff <(echo "$expected_info") <(echo "$version_info") | sed 's/^/        | /' || true
+    fi
+fi
+
+echo "--- README-Windows.txt, the zip's own README"
+readme_windows=$UNZIPPED/README-Windows.txt
+zip_files=$(cd "$UNZIPPED" && find . -type f | sed 's|^\./||' | sort)
+# The names that the recipes tell the reader to save or that they write.
+RECIPE_FILES="headers.bat headers.csv kvo2txt.bat synthetic_event.txt"
+if [ -f "$readme_windows" ]; then
+    bare=$(grep -a -c -v $'\r$' "$readme_windows" || true)
+    # The first word of each line of the block after "This folder holds:" that is not indented
+    # further (a description's second line is).
+    listed=$(sed 's/\r$//' "$readme_windows" |
+        awk '/^This folder holds:$/ { list = 1; next } list && /^    [^ ]/ { print $1 }
+             list && /^$/ && seen { exit } list && /^    / { seen = 1 }' | sort)
+    # File names, but not a batch file's patterns such as %~nf.txt.
+    named=$(grep -a -o -P '(?<![%~\w.-])[\w.-]+\.(bat|csv|exe|kvo|md|png|txt)\b' "$readme_windows" |
+        sort -u | tr '\n' ' ')
+    strangers=""
+    for name in $named; do
+        grep -qxF "$name" <<<"$zip_files" || [[ " $RECIPE_FILES " == *" $name "* ]] ||
+            strangers+="$name "
+    done
+    if [ "$bare" -eq 0 ] && ! grep -q -P '[^\x00-\x7f]' "$readme_windows" &&
+        [ "$listed" = "$zip_files" ] && [ -z "$strangers" ] &&
+        [ "$(head -n 1 "$readme_windows")" = "kvo2ascii $VERSION for 64-bit Windows"$'\r' ]; then
+        pass "README-Windows.txt: $(lines_of "$readme_windows") lines of ASCII CRLF; \"This folder holds\" lists the zip's $(wc -l <<<"$zip_files") files; names no file outside the zip but those its recipes save or write ($RECIPE_FILES)"
+    else
+        fail "README-Windows.txt: $bare lines without CR; lists: $(tr '\n' ' ' <<<"$listed"); names outside the zip: ${strangers:-none}; first line: $(head -n 1 "$readme_windows")"
+    fi
+fi
+
+# The text blocks of README-Windows.txt (lines indented by four spaces), one file each in the
+# folder $1: NN.step-cmd and NN.step-ps1 under "First steps" (a PowerShell line begins with .\),
+# NN.cmd (lines typed at the prompt) and NN.bat (a batch file, from @echo off) under the Command
+# Prompt recipes, NN.ps1 under the PowerShell recipes. A line typed alone loses its indent.
+readme_windows_blocks() {
+    mkdir -p "$1"
+    sed 's/\r$//' "$2" | awk -v out="$1" '
+        /^-+$/ { section = previous; next }
+        /^    / {
+            if (!in_block) {
+                number++
+                in_block = 1
+                if (section ~ /^First steps/) kind = ($0 ~ /^ *\.\\/) ? "step-ps1" : "step-cmd"
+                else if (section ~ /Command Prompt/) kind = ($0 ~ /^    @echo off$/) ? "bat" : "cmd"
+                else if (section ~ /PowerShell/) kind = "ps1"
+                else kind = "text"
+                file = sprintf("%s/%02d.%s", out, number, kind)
+            }
+            line = substr($0, 5)
+            if (kind ~ /^step-|^cmd$/) sub(/^ +/, "", line)
+            print line > file
+            next
+        }
+        { in_block = 0; previous = $0 }'
+}
+# The fenced blocks of the README's Windows recipes, one file each in the folder $1.
+readme_windows_recipes() {
+    mkdir -p "$1"
+    awk -v out="$1" '
+        /^### / { windows = ($0 ~ /^### On Windows/) }
+        /^## / { windows = 0 }
+        windows && /^```/ {
+            if (file) { close(file); file = "" } else file = sprintf("%s/%02d", out, ++number)
+            next
+        }
+        file { print > file }' "$SOURCE_DIR/README.md"
+}
+# crlf FILE: FILE with CRLF line ends, as Notepad saves a batch file.
+crlf() { sed 's/$/\r/' "$1"; }
+# typed_in FOLDER BLOCK: the lines of BLOCK typed at a Command Prompt in FOLDER, with the zip's
+# folder on the PATH; prints what the prompt shows (without its banner). cmd /q: wine's cmd shows
+# no commands anyway, a real one would show each before it runs.
+ZIP_FOLDER_WINDOWS=$(wine winepath -w "$UNZIPPED" 2>/dev/null | tr -d '\r')
+typed_in() {
+    (cd "$1" && crlf "$2" | WINEPATH=$ZIP_FOLDER_WINDOWS wine cmd /q) | tail -n +2
+}
+
+blocks=$SCRATCH/readme-windows-blocks
+[ -f "$readme_windows" ] && readme_windows_blocks "$blocks" "$readme_windows"
+readme_windows_recipes "$SCRATCH/readme-recipes"
+recipes_in_readme=0
+for block in "$blocks"/*.cmd "$blocks"/*.bat "$blocks"/*.ps1; do
+    [ -f "$block" ] || continue
+    found=no
+    for fenced in "$SCRATCH/readme-recipes"/*; do
+        if cmp -s "$block" "$fenced"; then found=yes; fi
+    done
+    if [ "$found" = yes ]; then
+        recipes_in_readme=$((recipes_in_readme + 1))
+    else
+        fail "README-Windows.txt's recipe $(head -n 1 "$block")... is no block of README.md's Windows recipes"
+    fi
+done
+[ "$recipes_in_readme" -eq 0 ] ||
+    pass "README-Windows.txt's $recipes_in_readme recipe blocks are, line for line, blocks of README.md's \"On Windows\" recipes"
+
+echo "--- README-Windows.txt's first steps, typed at a Command Prompt in the unpacked folder"
+step_number=0
+for block in "$blocks"/*.step-cmd; do
+    [ -f "$block" ] || continue
+    while IFS= read -r line; do
+        step_number=$((step_number + 1))
+        folder=$SCRATCH/steps/$step_number
+        mkdir -p "$folder"
+        cp -a "$UNZIPPED/." "$folder/windows"
+        cp -a "$UNZIPPED/." "$folder/linux"
+        echo "$line" >"$folder/line"
+        typed_in "$folder/windows" "$folder/line" >"$folder/shown"
+        # What the line runs, on Linux: its arguments, without the pager.
+        arguments=${line#kvo2ascii}
+        arguments=${arguments% | more}
+        read -r -a words <<<"$arguments"
+        (cd "$folder/linux" && "$LINUX_EXE" "${words[@]}") >"$folder/expected" || true
+        # more's prompt, which wine's more puts after a screenful of characters, even inside a line.
+        pages=$( (grep -a -o -e '-- More... --' "$folder/shown" || true) | wc -l)
+        perl -0pe 's/-- More\.\.\. --\n//g' "$folder/shown" >"$folder/text"
+        difference=$(same_text "$folder/text" "$folder/expected")
+        if [ -z "$difference" ] && [ -s "$folder/expected" ]; then
+            pass "typed \"$line\": $(describe_text "$folder/text") to the Linux build's output$([ "$pages" -eq 0 ] || echo ", shown by more in pages ($pages prompts)")"
+        else
+            fail "typed \"$line\": ${difference:-nothing to compare}"
+        fi
+    done <"$block"
+done
+cat "$blocks"/*.step-cmd 2>/dev/null | grep -qxF 'kvo2ascii synthetic_event.kvo | more' ||
+    fail "README-Windows.txt's first steps do not run \"kvo2ascii synthetic_event.kvo | more\""
+for block in "$blocks"/*.step-ps1; do
+    [ -f "$block" ] && echo "not run (PowerShell): \"$(head -n 1 "$block")\""
+done
+
+echo "--- README-Windows.txt's Command Prompt recipes under wine cmd, on a folder of awkward names"
+# A station's folder: spaces and letters outside the ANSI code page in its name and in the
+# names of its event files, one of which is not a valid event file.
+STATION="Station Łódź 2004"
+BAD="not an event.kvo"
+station=$SCRATCH/station/$STATION
+mkdir -p "$station"
+cp "$EXAMPLE" "$station/synthetic_event.kvo"
+cp "$EXAMPLE" "$station/event 1.kvo"
+cp "$CASE_INPUTS/v2_past_midnight.kvo" "$station/Ereignis Ж 中.kvo"
+cp "$CASE_INPUTS/v3_rounded_rate.kvo" "$station/événement 2.kvo"
+cp "$CASE_INPUTS/v3_nothing_given.kvo" "$station/Łódź, nothing given.kvo"
+cp "$CASE_INPUTS/v3_invalid_year.kvo" "$station/$BAD"
+# What the Linux build makes of each file: its dump and its header report.
+mkdir -p "$SCRATCH/station-linux"
+for event in "$station"/*.kvo; do
+    name=${event##*/}
+    (cd "$station" && "$LINUX_EXE" "$name") >"$SCRATCH/station-linux/${name%.kvo}.txt" || true
+    (cd "$station" && "$LINUX_EXE" /h "$name") >"$SCRATCH/station-linux/${name%.kvo}.h" || true
+done
+# recipe_folder N: a fresh copy of the station's folder for the recipe N.
+recipe_folder() {
+    local folder=$SCRATCH/recipes/$1/$STATION
+    mkdir -p "$folder"
+    cp -a "$station/." "$folder"
+    echo "$folder"
+}
+# events_changed FOLDER: the event files of FOLDER that no longer hold their bytes.
+events_changed() {
+    local event
+    for event in "$station"/*.kvo; do
+        cmp -s "$event" "$1/${event##*/}" || echo -n "${event##*/} changed; "
+    done
+}
+# dumps_beside FOLDER: empty when every valid X.kvo of FOLDER has the Linux build's dump beside
+# it as X.txt (with CRLF), the bad file none, and every event file its bytes; else what is wrong.
+dumps_beside() {
+    local event name problems
+    problems=$(events_changed "$1")
+    for event in "$station"/*.kvo; do
+        name=${event##*/}
+        if [ "$name" = "$BAD" ]; then
+            [ ! -e "$1/${name%.kvo}.txt" ] || problems+="${name%.kvo}.txt written; "
+        elif [ ! -f "$1/${name%.kvo}.txt" ]; then
+            problems+="no ${name%.kvo}.txt; "
+        else
+            difference=$(same_text "$1/${name%.kvo}.txt" "$SCRATCH/station-linux/${name%.kvo}.txt")
+            [ -z "$difference" ] || problems+="${name%.kvo}.txt: $difference; "
+        fi
+    done
+    echo "$problems"
+}
+# row_pattern: a row of headers.csv as a pattern for grep -P, from the row as expected. The
+# Command Prompt writes the name in its code page, a letter outside it as ? or as a letter like
+# it (Ł as L), so a letter outside ASCII stands for any one byte; the rest must be as it is.
+row_pattern() {
+    perl -CSD -pe 's/([\x00-\x7f]+)|[^\x00-\x7f]/defined $1 ? "\\Q$1\\E" : "."/ge'
+}
+
+station_events=("$station"/*.kvo)
+shown_station="\"$STATION\" (${#station_events[@]} files, $BAD among them)"
+recipe_number=0
+for block in "$blocks"/*.cmd "$blocks"/*.bat; do
+    [ -f "$block" ] || continue
+    recipe_number=$((recipe_number + 1))
+    folder=$(recipe_folder "$recipe_number")
+    first=$(head -n 1 "$block")
+    case $(cat "$block") in
+    "kvo2ascii synthetic_event.kvo synthetic_event.txt")
+        typed_in "$folder" "$block" >"$folder.shown"
+        difference=$(same_text "$folder/synthetic_event.txt" "$SCRATCH/station-linux/synthetic_event.txt")
+        if [ -f "$folder/synthetic_event.txt" ] && [ -z "$difference" ] && [ ! -s "$folder.shown" ]; then
+            pass "typed \"$first\": nothing shown; synthetic_event.txt $(describe_text "$folder/synthetic_event.txt") to the Linux build's dump"
+        else
+            fail "typed \"$first\": ${difference:-no synthetic_event.txt}; shown: $(head -c 200 "$folder.shown")"
+        fi ;;
+    "for %f in (*.kvo) do kvo2ascii \"%f\" \"%~nf.txt\"")
+        typed_in "$folder" "$block" >"$folder.shown"
+        problems=$(dumps_beside "$folder")
+        shown=$(tr -d '\r' <"$folder.shown")
+        if [ -z "$problems" ] && [ "$shown" = "Invalid KVO event file." ]; then
+            pass "typed \"$first\" in $shown_station: each valid X.kvo has X.txt beside it, the Linux build's dump CRLF, $BAD none; the prompt shows \"$shown\""
+        else
+            fail "typed \"$first\": ${problems}shown: $(head -c 200 <<<"$shown")"
+        fi ;;
+    "@echo off"$'\n'"rem kvo2txt.bat: "*)
+        crlf "$block" >"$folder/kvo2txt.bat"
+        status=0
+        (cd "$folder" && WINEPATH=$ZIP_FOLDER_WINDOWS wine cmd /c kvo2txt.bat) >"$folder.shown" ||
+            status=$?
+        problems=$(dumps_beside "$folder")
+        expected=$'Invalid KVO event file.\r\nfailed: '"$BAD"$'\r\n1 file(s) failed\r'
+        # The same batch file on the folder without the bad file: nothing to say, status 0.
+        clean=$(recipe_folder "$recipe_number-clean")
+        rm "$clean/$BAD"
+        crlf "$block" >"$clean/kvo2txt.bat"
+        clean_status=0
+        (cd "$clean" && WINEPATH=$ZIP_FOLDER_WINDOWS wine cmd /c kvo2txt.bat) >"$clean.shown" ||
+            clean_status=$?
+        if [ -z "$problems" ] && [ "$status" -eq 1 ] && [ "$(cat "$folder.shown")" = "$expected" ] &&
+            [ "$clean_status" -eq 0 ] && [ ! -s "$clean.shown" ]; then
+            pass "wine cmd /c kvo2txt.bat in $shown_station: status (errorlevel) 1; shows \"Invalid KVO event file.\", \"failed: $BAD\", \"1 file(s) failed\" CRLF; each valid X.kvo has X.txt, the Linux build's dump; without $BAD: status 0, nothing shown"
+        else
+            fail "wine cmd /c kvo2txt.bat: status $status (without $BAD: $clean_status); ${problems}shown: $(tr '\r\n' '|' <"$folder.shown" | head -c 300); without $BAD: $(head -c 200 "$clean.shown")"
+        fi ;;
+    "@echo off"$'\n'"rem headers.bat: "*)
+        crlf "$block" >"$folder/headers.bat"
+        status=0
+        (cd "$folder" && WINEPATH=$ZIP_FOLDER_WINDOWS wine cmd /c headers.bat) >"$folder.shown" ||
+            status=$?
+        # The columns: File and the labels of the report's lines but its "!" lines; a row: the
+        # file's name, then ", " and the value of each of those lines; the bad file's row, its
+        # name and a comma.
+        labels=$(sed -n 's/^\([^!][^:]*\): .*/\1/p' "$SCRATCH/station-linux/synthetic_event.h" |
+            sed 's/^/, /' | tr -d '\n')
+        rows=0 unmatched=""
+        if [ -f "$folder/headers.csv" ]; then
+            rows=$(($(lines_of "$folder/headers.csv") - 1))
+            tail -n +2 "$folder/headers.csv" | tr -d '\r' >"$folder.rows"
+            for event in "$station"/*.kvo; do
+                name=${event##*/}
+                if [ "$name" = "$BAD" ]; then
+                    row="$name,"
+                else
+                    row=$name$(sed -n '/^!/d; s/^[^:]*:/,/p' "$SCRATCH/station-linux/${name%.kvo}.h" |
+                        tr -d '\n')
+                fi
+                [ "$(LC_ALL=C grep -a -c -x -P "$(printf %s "$row" | row_pattern)" "$folder.rows")" -eq 1 ] ||
+                    unmatched+="$row|"
+            done
+        fi
+        bare=$(grep -a -c -v $'\r$' "$folder/headers.csv" 2>/dev/null || true)
+        if [ "$status" -eq 0 ] && [ ! -s "$folder.shown" ] && [ "${bare:-1}" -eq 0 ] &&
+            [ "$(head -n 1 "$folder/headers.csv")" = "File$labels"$'\r' ] &&
+            [ "$rows" -eq "${#station_events[@]}" ] && [ -z "$unmatched" ] &&
+            [ -z "$(events_changed "$folder")" ]; then
+            pass "wine cmd /c headers.bat in $shown_station: status 0; headers.csv CRLF, columns File and the report's $(grep -o ', ' <<<"$labels" | wc -l) labels, a row for each of the $rows files with the values of its report ($BAD: its name, no values); e.g. $(grep -a '^Ereignis' "$folder.rows" | LC_ALL=C sed 's/[\x80-\xff]/?/g' | cut -c 1-90)..."
+        else
+            fail "wine cmd /c headers.bat: status $status; shown: $(head -c 200 "$folder.shown"); heading: $(head -n 1 "$folder/headers.csv" 2>/dev/null); $rows rows; rows not found: $(head -c 300 <<<"$unmatched")"
+        fi ;;
+    *)
+        fail "README-Windows.txt has a Command Prompt recipe this check does not run: \"$first\"" ;;
+    esac
+done
+[ "$recipe_number" -gt 0 ] || fail "README-Windows.txt has no Command Prompt recipes"
+for block in "$blocks"/*.ps1; do
+    [ -f "$block" ] && echo "not run (PowerShell, which Debian does not package): \"$(head -n 1 "$block")\""
+done
+echo "first steps and recipes: $((SECONDS - started)) s"
 finish

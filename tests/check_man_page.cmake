@@ -1,6 +1,6 @@
-# The manual page must format without a single groff warning, and what it shows of the program
-# must be what the program does: its synopsis is the usage line, and its sample of the report is
-# the report of the example file, line for line.
+# The manual page must format without a single groff warning and without a word broken by a
+# hyphen, and what it shows of the program must be what the program does: its synopsis is the
+# usage line, and its sample of the report is the report of the example file, line for line.
 execute_process(COMMAND ${GROFF} -ww -z -man ${PAGE}
   RESULT_VARIABLE status ERROR_VARIABLE warnings)
 if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
@@ -31,3 +31,15 @@ if(at EQUAL -1)
   message(FATAL_ERROR "the OUTPUT sample of ${PAGE} is not the report of the example file:\n"
     "${report}")
 endif()
+
+# No word is broken across lines with a hyphen, at the width of the zip's plain-text manual
+# (groff's default) nor at narrower and wider terminals.
+foreach(width IN ITEMS 60 78 100)
+  execute_process(COMMAND ${GROFF} -man -Tascii -P-cbou -rLL=${width}n ${PAGE}
+    OUTPUT_VARIABLE rendered RESULT_VARIABLE status)
+  string(REGEX MATCHALL "[^\n]*[A-Za-z]-\n" broken "${rendered}")
+  if(NOT status EQUAL 0 OR broken)
+    list(JOIN broken "" broken)
+    message(FATAL_ERROR "${PAGE} at ${width} columns breaks words with a hyphen:\n${broken}")
+  endif()
+endforeach()
