@@ -1,17 +1,15 @@
 # Run by cpack (CPACK_PRE_BUILD_SCRIPTS, set in cmake/packaging.cmake) between installing the
-# package's files into its staging folder and making the package. For the Debian package it
-# compresses the manual page, adds /usr/share/doc/kvo2ascii/copyright and changelog.gz, and
-# drops the .comment section (the compiler's version) from the stripped program, as Debian's
-# own packaging tools do. `cmake --install` is not affected: it installs the plain page.
+# packages' files into their staging folders (one per install component) and making the
+# packages. For each Debian package it adds /usr/share/doc/<package>/copyright and
+# changelog.gz and drops the .comment section (the compiler's version) from the stripped
+# binaries, as Debian's own packaging tools do; in the program's package it compresses the
+# manual page. `cmake --install` is not affected: it installs the plain page.
 # Compressed with gzip -9n: no name and no time stamp in the header, so the bytes depend only
 # on the contents.
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
 
-set(usr "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
-set(doc "${usr}/share/doc/${CPACK_PACKAGE_NAME}")
-set(page "${usr}/share/man/man1/kvo2ascii.1")
 find_program(GZIP gzip REQUIRED)
 
 # gzip_9n SOURCE TARGET: TARGET becomes SOURCE compressed, readable by all.
@@ -24,23 +22,52 @@ function(gzip_9n source target)
   file(CHMOD "${target}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endfunction()
 
-if(NOT EXISTS "${page}")
-  message(FATAL_ERROR "the staging folder holds no manual page at ${page}")
-endif()
-gzip_9n("${page}" "${page}.gz")
-file(REMOVE "${page}")
+# add_package_docs(USR PACKAGE): the copyright file and the changelog in USR/share/doc/PACKAGE.
+function(add_package_docs usr package)
+  set(doc "${usr}/share/doc/${package}")
+  file(MAKE_DIRECTORY "${doc}")
+  file(CHMOD "${usr}/share" "${usr}/share/doc" "${doc}" PERMISSIONS OWNER_READ OWNER_WRITE
+    OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  file(COPY "${CPACK_KVO2ASCII_PACKAGING_DIR}/copyright" DESTINATION "${doc}"
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  gzip_9n("${CPACK_KVO2ASCII_PACKAGING_DIR}/changelog" "${doc}/changelog.gz")
+endfunction()
 
-file(MAKE_DIRECTORY "${doc}")
-file(CHMOD "${usr}/share/doc" "${doc}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
-  GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-file(COPY "${CPACK_KVO2ASCII_PACKAGING_DIR}/copyright" DESTINATION "${doc}"
-  FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-gzip_9n("${CPACK_KVO2ASCII_PACKAGING_DIR}/changelog" "${doc}/changelog.gz")
-
-if(CPACK_KVO2ASCII_STRIP)
-  execute_process(COMMAND "${CPACK_KVO2ASCII_STRIP}" --remove-section=.comment
-    "${usr}/bin/kvo2ascii" RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "strip --remove-section=.comment: ${status}")
+# drop_comment_section(BINARY)
+function(drop_comment_section binary)
+  if(NOT CPACK_KVO2ASCII_STRIP)
+    return()
   endif()
-endif()
+  execute_process(COMMAND "${CPACK_KVO2ASCII_STRIP}" --remove-section=.comment "${binary}"
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "strip --remove-section=.comment ${binary}: ${status}")
+  endif()
+endfunction()
+
+foreach(component ${CPACK_COMPONENTS_ALL})
+  set(usr "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/${component}${CPACK_PACKAGING_INSTALL_PREFIX}")
+  string(TOUPPER "${component}" upper)
+  set(package "${CPACK_DEBIAN_${upper}_PACKAGE_NAME}")
+  if(NOT package OR NOT IS_DIRECTORY "${usr}")
+    message(FATAL_ERROR "no Debian package name or staging folder for the component ${component}")
+  endif()
+  add_package_docs("${usr}" "${package}")
+  if(component STREQUAL "program")
+    set(page "${usr}/share/man/man1/kvo2ascii.1")
+    if(NOT EXISTS "${page}")
+      message(FATAL_ERROR "the staging folder holds no manual page at ${page}")
+    endif()
+    gzip_9n("${page}" "${page}.gz")
+    file(REMOVE "${page}")
+    drop_comment_section("${usr}/bin/kvo2ascii")
+  elseif(component STREQUAL "python")
+    file(GLOB extensions "${usr}/${CPACK_KVO2ASCII_PYTHON_INSTALL_DIR}/kvo/*.so")
+    if(NOT extensions)
+      message(FATAL_ERROR "the staging folder holds no extension of the module kvo")
+    endif()
+    foreach(extension ${extensions})
+      drop_comment_section("${extension}")
+    endforeach()
+  endif()
+endforeach()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The installed program: `cmake --install` into a scratch prefix puts bin/kvo2ascii and
 # share/man/man1/kvo2ascii.1 there; the installed binary dumps the example file exactly as the
-# golden outputs say, and the installed page formats without a warning and is found by man.
+# golden outputs say, and the installed page formats without a warning and is found by man. When
+# the build makes the Python module, lib/python3/dist-packages/kvo is there too, and the build's
+# interpreter imports it from there and reads the example as the golden dump lists it.
 #
 # Installs groff-base and man-db when they are missing.
 # Usage: scripts/check-install.sh   (KVO2ASCII_NATIVE_BUILD names the build, default build)
@@ -10,7 +12,7 @@ source "$(dirname "$0")/lib.sh"
 
 need_package groff groff-base
 need_package man man-db
-build_native kvo2ascii
+build_native all
 
 PREFIX=$SCRATCH/prefix
 cmake --install "$NATIVE_BUILD" --prefix "$PREFIX" | sed 's/^/  /'
@@ -28,5 +30,24 @@ if MANWIDTH=80 man -M "$PREFIX/share/man" -P cat kvo2ascii 2>/dev/null | grep -q
     pass "man -M <prefix>/share/man kvo2ascii finds the installed page"
 else
     fail "man -M <prefix>/share/man kvo2ascii does not find the installed page"
+fi
+python=$(sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' "$NATIVE_BUILD/CMakeCache.txt")
+if grep -q 'CPACK_DEBIAN_PYTHON_PACKAGE_NAME "python3-kvo"' "$NATIVE_BUILD/CPackConfig.cmake"; then
+    PACKAGE_DIR=$PREFIX/lib/python3/dist-packages
+    read_example=$(cd "$SOURCE_DIR/examples" && PYTHONPATH="$PACKAGE_DIR" PYTHONDONTWRITEBYTECODE=1 \
+        "$python" -c '
+import kvo
+event = kvo.read("synthetic_event.kvo")
+print(kvo.__file__)
+print(event.header.start_time, event.data.size)
+print("\n".join(map(str, event.data.tolist())))' 2>&1) || true
+    listed=$(sed '1,/^Data:$/d' "$SOURCE_DIR/tests/golden/synthetic_event_both.txt")
+    if [ "$(sed -n 1p <<<"$read_example")" = "$PACKAGE_DIR/kvo/__init__.py" ] &&
+        [ "$(sed -n 2p <<<"$read_example")" = "2004-09-28 10:21:30+00:00 4000" ] &&
+        [ "$(sed '1,2d' <<<"$read_example")" = "$listed" ]; then
+        pass "PYTHONPATH=<prefix>/lib/python3/dist-packages $python: import kvo from the prefix; kvo.read(\"synthetic_event.kvo\") gives $(sed -n 2p <<<"$read_example") samples, those of tests/golden/synthetic_event_both.txt"
+    else
+        fail "the installed module: $(head -n 3 <<<"$read_example")"
+    fi
 fi
 finish

@@ -7,8 +7,14 @@
 # package database holds this host's C library, verifies its files and removes it without a
 # trace; the installed program dumps the example file exactly as the golden output says and
 # man -l renders the installed page.
+# When the build makes the Python module, the second package python3-kvo is checked the same
+# way: lintian, its control fields (Section python, Source kvo2ascii, Depends on the build's
+# Python version, on numpy and its ABI, and on the extension's libraries), its contents, its
+# install, verify and removal in the scratch root beside python3 and numpy, the installed
+# module reading the example exactly as the golden output lists it, and its maintainer scripts,
+# which byte-compile the module on install and remove the byte code on removal.
 # Then a packager's build: Debian's build flags (dpkg-buildflags, all hardening), build type
-# None, prefix /usr; its package must show lintian no hardening tag either.
+# None, prefix /usr; its packages must show lintian no hardening tag either.
 #
 # Installs groff-base, man-db, dpkg-dev and lintian when they are missing.
 # Usage: scripts/check-package.sh   (KVO2ASCII_NATIVE_BUILD names the build, default build;
@@ -26,11 +32,24 @@ need_package lintian lintian
 # parallel build first leaves it nothing to do.
 build_native all
 
-# make_package BUILD: cpack -G DEB in BUILD, into BUILD/package; prints the package's path.
+# make_package BUILD: cpack -G DEB in BUILD, into BUILD/package; prints the path of the
+# program's package (the module's, when made, lies beside it as python3-kvo_*).
 make_package() {
     (cd "$1" && cpack -G DEB -B "$1/package") | grep -E '^CPack: - package' | sed 's/^/  /' >&2
     ls -t "$1"/package/kvo2ascii_*.deb | head -n 1
 }
+
+# python_package DEB: the python3-kvo package made with the program's package DEB.
+python_package() {
+    ls "$(dirname "$1")"/python3-kvo_"$(dpkg-deb -f "$1" Version)"_*.deb 2>/dev/null | head -n 1
+}
+
+# Whether the native build makes the Python module (its packaging names the module's package).
+if grep -q 'CPACK_DEBIAN_PYTHON_PACKAGE_NAME "python3-kvo"' "$NATIVE_BUILD/CPackConfig.cmake"; then
+    WITH_PYTHON=yes
+else
+    WITH_PYTHON=no
+fi
 
 # run_lintian DEB: lintian with every tag shown (-I --pedantic), indented; "fails" when lintian
 # does or prints an error or a warning. The tags are left in $SCRATCH/lintian.txt.
@@ -158,6 +177,117 @@ else
     fail "dpkg --root -r left: $(tr '\n' ' ' <<<"$left")"
 fi
 
+if [ "$WITH_PYTHON" = yes ]; then
+    echo "--- python3-kvo"
+    PY_DEB=$(python_package "$DEB")
+    if [ -n "$PY_DEB" ]; then
+        pass "cpack -G DEB made ${PY_DEB##*/} beside ${DEB##*/}"
+        dpkg-deb -f "$PY_DEB" | sed 's/^/  /'
+        echo "--- lintian -I --pedantic ${PY_DEB##*/}"
+        if run_lintian "$PY_DEB"; then
+            pass "lintian: no error, no warning ($(grep -cE '^[IPX]: ' "$SCRATCH/lintian.txt" || true) other tags)"
+        else
+            fail "lintian: errors or warnings above"
+        fi
+        py_field() { dpkg-deb -f "$PY_DEB" "$1"; }
+        PY_UNPACKED=$SCRATCH/python-unpacked
+        dpkg-deb -x "$PY_DEB" "$PY_UNPACKED"
+        PY_DIR=usr/lib/python3/dist-packages/kvo
+        EXTENSION=$(cd "$PY_UNPACKED" && ls $PY_DIR/_kvo.*.so)
+        # The extension's file name names the one Python version it loads into.
+        py_version=$(sed -n 's/.*_kvo\.cpython-\([0-9]\)\([0-9]*\)-.*/\1.\2/p' <<<"$EXTENSION")
+        py_next="${py_version%%.*}.$((${py_version#*.} + 1))"
+        py_depends=$(py_field Depends)
+        py_needed=$(readelf -d "$PY_UNPACKED/$EXTENSION" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+        py_depends_ok=yes
+        for wanted in "python3 (>= $py_version~)" "python3 (<< $py_next)" "python3-numpy (>= " \
+            python3-numpy-abi; do
+            grep -qF "$wanted" <<<"$py_depends" || py_depends_ok=no
+        done
+        grep -q 'libc\.so\.6' <<<"$py_needed" && { grep -q 'libc6 (>=' <<<"$py_depends" || py_depends_ok=no; }
+        grep -q 'libstdc++' <<<"$py_needed" && { grep -q 'libstdc++6 (>=' <<<"$py_depends" || py_depends_ok=no; }
+        if [ "$(py_field Package)" = python3-kvo ] && [ "$(py_field Version)" = "$version" ] &&
+            [ "$(py_field Section)" = python ] && [ "$(py_field Source)" = kvo2ascii ] &&
+            [ "$(py_field Architecture)" = "$(dpkg --print-architecture)" ] &&
+            [ "$py_depends_ok" = yes ]; then
+            pass "${PY_DEB##*/}: package python3-kvo $version, section python, source kvo2ascii; the extension for Python $py_version loads ${py_needed}and the package depends on $py_depends"
+        else
+            fail "${PY_DEB##*/}: control fields: $(dpkg-deb -f "$PY_DEB" Package Version Section Source Architecture Depends | tr '\n' ' ')(the extension loads $py_needed)"
+        fi
+        py_contents=$(dpkg-deb -c "$PY_DEB" | awk '{print $NF}' | grep -v '/$' | sort)
+        py_expected=$(printf '%s\n' "./$PY_DIR/__init__.py" "./$EXTENSION" \
+            ./usr/share/doc/python3-kvo/changelog.gz ./usr/share/doc/python3-kvo/copyright | sort)
+        if [ "$py_contents" = "$py_expected" ] &&
+            cmp -s "$PY_UNPACKED/$PY_DIR/__init__.py" "$SOURCE_DIR/python/kvo/__init__.py" &&
+            cmp -s "$PY_UNPACKED/usr/share/doc/python3-kvo/copyright" "$DOC/copyright" &&
+            cmp -s "$PY_UNPACKED/usr/share/doc/python3-kvo/changelog.gz" "$DOC/changelog.gz"; then
+            pass "contents: $(tr '\n' ' ' <<<"$py_contents")(the copyright file and changelog those of kvo2ascii)"
+        else
+            fail "contents: $(tr '\n' ' ' <<<"$py_contents")"
+        fi
+
+        # The root's package database gets the host's python3, numpy and the C++ runtime too.
+        for package in $(dpkg-query -W -f '${binary:Package}\n' libgcc-s1 libstdc++6 python3 python3-numpy); do
+            dpkg-query -s "$package" >>"$ROOT/var/lib/dpkg/status"
+            echo >>"$ROOT/var/lib/dpkg/status"
+            : >"$ROOT/var/lib/dpkg/info/$package.list"
+        done
+        # Its maintainer scripts (byte-compiling on install, cleaning on removal) run outside the
+        # scratch root, which has no shell of its own; there DPKG_ROOT tells them to leave this
+        # host's interpreter alone.
+        if dpkg --root="$ROOT" --force-script-chrootless -i "$PY_DEB" >"$SCRATCH/dpkg.txt" 2>&1 &&
+            [ "$(dpkg-query --root="$ROOT" -W -f '${db:Status-Status}' python3-kvo)" = installed ] &&
+            dpkg --root="$ROOT" --verify python3-kvo; then
+            pass "dpkg --root -i: installed with its dependencies met, every file as its md5sum says"
+        else
+            fail "dpkg --root -i: $(cat "$SCRATCH/dpkg.txt")"
+        fi
+        # The installed module, by the interpreter the package is for, reads the example as the
+        # golden dump lists it.
+        read_example=$(cd "$SOURCE_DIR/examples" && PYTHONPATH="$ROOT/usr/lib/python3/dist-packages" \
+            PYTHONDONTWRITEBYTECODE=1 "/usr/bin/python$py_version" -c '
+import kvo
+event = kvo.read("synthetic_event.kvo")
+print(kvo.__file__)
+print(event.header.sample_count, event.header.sampling_rate, event.header.start_time.isoformat())
+print("\n".join(map(str, event.data.tolist())))' 2>&1) || true
+        listed=$(sed '1,/^Data:$/d' "$SOURCE_DIR/tests/golden/synthetic_event_both.txt")
+        if [ "$(sed -n 1p <<<"$read_example")" = "$ROOT/$PY_DIR/__init__.py" ] &&
+            [ "$(sed -n 2p <<<"$read_example")" = "4000 100.0 2004-09-28T10:21:30+00:00" ] &&
+            [ "$(sed '1,2d' <<<"$read_example")" = "$listed" ]; then
+            pass "the installed module: kvo.read(\"synthetic_event.kvo\") gives $(sed -n 2p <<<"$read_example") and the $(wc -l <<<"$listed") samples of tests/golden/synthetic_event_both.txt"
+        else
+            fail "the installed module: $(head -n 3 <<<"$read_example")"
+        fi
+        dpkg --root="$ROOT" --force-script-chrootless -r python3-kvo >/dev/null
+        if [ ! -e "$ROOT/usr/lib/python3" ] && [ ! -e "$ROOT/usr/share/doc/python3-kvo" ]; then
+            pass "dpkg --root -r: nothing of python3-kvo left"
+        else
+            fail "dpkg --root -r left: $(cd "$ROOT" && find usr | tr '\n' ' ')"
+        fi
+        # On a system's own root the scripts hand the package to Debian's py3compile and
+        # py3clean (stand-ins here, which note how they were called).
+        CONTROL=$SCRATCH/python-control
+        dpkg-deb -e "$PY_DEB" "$CONTROL"
+        mkdir -p "$SCRATCH/stand-ins"
+        for tool in py3compile py3clean; do
+            printf '#!/bin/sh\necho "%s $*" >>"%s"\n' "$tool" "$SCRATCH/calls.txt" >"$SCRATCH/stand-ins/$tool"
+            chmod +x "$SCRATCH/stand-ins/$tool"
+        done
+        : >"$SCRATCH/calls.txt"
+        PATH="$SCRATCH/stand-ins:$PATH" DPKG_ROOT= sh "$CONTROL/postinst" configure &&
+            PATH="$SCRATCH/stand-ins:$PATH" DPKG_ROOT= sh "$CONTROL/prerm" remove || true
+        if [ "$(stat -c %a "$CONTROL/postinst" "$CONTROL/prerm" | tr '\n' ' ')" = "755 755 " ] &&
+            [ "$(tr '\n' ';' <"$SCRATCH/calls.txt")" = "py3compile -p python3-kvo;py3clean -p python3-kvo;" ]; then
+            pass "postinst and prerm (mode 755): py3compile -p python3-kvo on install, py3clean -p python3-kvo on removal"
+        else
+            fail "postinst and prerm: modes $(stat -c %a "$CONTROL/postinst" "$CONTROL/prerm" | tr '\n' ' '), calls: $(tr '\n' ';' <"$SCRATCH/calls.txt")"
+        fi
+    else
+        fail "cpack -G DEB made no python3-kvo package beside ${DEB##*/}"
+    fi
+fi
+
 echo "--- a packager's build: dpkg-buildflags (hardening=+all), build type None, prefix /usr"
 PACKAGER=$SCRATCH/packager
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
@@ -191,21 +321,32 @@ PACKAGER_DEB=$(make_package "$PACKAGER")
 # safe) while the C++ runtime linked in, which is not built with fortification, imports plain
 # ones. That the packager's -D_FORTIFY_SOURCE reaches every compile is checked above; PIE,
 # RELRO and BINDNOW lintian reads off the program itself.
-if run_lintian "$PACKAGER_DEB" &&
-    ! grep -v 'hardening-no-fortify-functions' "$SCRATCH/lintian.txt" | grep -q 'hardening-'; then
-    pass "lintian: no error, no warning, no hardening tag but the fortify guess: the packager's flags reach the program"
-else
-    fail "lintian on the packager's build: errors, warnings or hardening tags above"
+packager_debs=("$PACKAGER_DEB")
+if [ "$WITH_PYTHON" = yes ]; then
+    packager_debs+=("$(python_package "$PACKAGER_DEB")")
 fi
-# DESTDIR and the configured prefix: the program's two files, and the library's headers,
-# archive, CMake package and pkg-config file in Debian's multiarch folder, the pkg-config file
-# naming the prefix (not DESTDIR).
+for deb in "${packager_debs[@]}"; do
+    if [ -f "$deb" ] && run_lintian "$deb" &&
+        ! grep -v 'hardening-no-fortify-functions' "$SCRATCH/lintian.txt" | grep -q 'hardening-'; then
+        pass "lintian ${deb##*/}: no error, no warning, no hardening tag but the fortify guess: the packager's flags reach its binaries"
+    else
+        fail "lintian on the packager's build of ${deb##*/}: missing, or errors, warnings or hardening tags above"
+    fi
+done
+# DESTDIR and the configured prefix: the program's two files (and the Python package's, when
+# it is built), and the library's headers, archive, CMake package and pkg-config file in
+# Debian's multiarch folder, the pkg-config file naming the prefix (not DESTDIR).
 DESTDIR="$SCRATCH/destdir" cmake --install "$PACKAGER" >/dev/null
 installed=$(cd "$SCRATCH/destdir" && find . -type f | sort)
 libdir=usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 program=$(grep -vE "^\./(usr/include/kvo/[a-z_]+\.h|$libdir/(libkvo\.a|cmake/kvo/kvo[A-Za-z-]+\.cmake|pkgconfig/kvo\.pc))$" \
     <<<"$installed" | tr '\n' ' ')
-if [ "$program" = "./usr/bin/kvo2ascii ./usr/share/man/man1/kvo2ascii.1 " ] &&
+expected_program="./usr/bin/kvo2ascii ./usr/share/man/man1/kvo2ascii.1 "
+if [ "$WITH_PYTHON" = yes ]; then
+    expected_program=$(printf '%s\n' ./usr/bin/kvo2ascii ./usr/share/man/man1/kvo2ascii.1 \
+        "./$PY_DIR/__init__.py" "./$EXTENSION" | sort | tr '\n' ' ')
+fi
+if [ "$program" = "$expected_program" ] &&
     grep -qx "./$libdir/libkvo.a" <<<"$installed" &&
     grep -qx "./$libdir/cmake/kvo/kvoConfig.cmake" <<<"$installed" &&
     grep -qx './usr/include/kvo/kvo.h' <<<"$installed" &&

@@ -102,9 +102,15 @@ std::size_t read_samples(EventFile& event, std::int16_t* out, std::size_t max_co
     while (done < max_count) {
         const SampleRun run = read_sample_run(event, max_count - done);
         if (run.count == 0) break;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // The stored bytes are already host int16 here: one block copy instead of a loop over
+        // samples, which the compiler cannot vectorise (the bytes may alias `out`).
+        std::memcpy(out + done, run.bytes, run.count * sample_size);
+#else
         for (std::size_t i = 0; i < run.count; ++i) {
             out[done + i] = int16_from_le(run.bytes + i * sample_size);
         }
+#endif
         done += run.count;
     }
     return done;

@@ -1,0 +1,266 @@
+"""Read KVO seismic event files: typed header fields and the samples as a numpy array.
+
+    >>> import kvo
+    >>> event = kvo.read("synthetic_event.kvo")
+    >>> event.header.sampling_rate, event.data.size, event.data.dtype
+    (100.0, 4000, dtype('int16'))
+    >>> event.header.start_time
+    datetime.datetime(2004, 9, 28, 10, 21, 30, tzinfo=datetime.timezone.utc)
+
+The file is checked as the program kvo2ascii checks it; the header fields are the values its
+header report prints (None where the report prints "?"), and Event.data holds exactly the
+samples that `kvo2ascii /d` lists. Event files name no time zone: their times are taken as UTC.
+"""
+
+import dataclasses
+import datetime
+import os
+from typing import Optional
+
+import numpy as np
+
+from . import _kvo
+
+__version__ = _kvo.__version__
+
+__all__ = ["read", "read_header", "Event", "Header", "InvalidEventFile", "__version__"]
+
+
+class InvalidEventFile(ValueError):
+    """The source is not a valid KVO event file.
+
+    ``reason`` names the check that failed, in the library's words (for example "The start
+    year is outside 1960 to 2010."); it is also the text of the exception.
+    """
+
+    def __init__(self, reason: str):
+        super().__init__(reason)
+        self.reason = reason
+
+
+@dataclasses.dataclass(frozen=True)
+class Header:
+    """The typed fields of an event file's header, as the header report of kvo2ascii shows them.
+
+    A field is None where the report prints "?". Texts are the stored bytes, one character
+    each (Latin-1), trailing blanks removed; an empty comment or sensor location is "" (the
+    report prints "null").
+
+    Times are timezone-aware datetimes in UTC (the file names no zone). A time whose stored
+    values are no real date or time (hour 24, minute or second 60, a negative value, tenths
+    outside 0 to 9, 31 February: the file's own checks let these pass) is None.
+
+    The end time and the event time are stored as times of day without a date. They are dated
+    as the program reckons the recording's length for its rate: on the start date, or on the
+    next day when their hour is before the start's hour. So a time earlier in the start's own
+    hour stays on the start date and lies before the start (an end time so gives a negative
+    duration, and the report a negative rate), and a time in an earlier hour of the clock lies
+    on the next day. Either is None when the start time is.
+
+    Fields: ``start_time``, ``end_time``; ``sample_count`` (the count the header announces:
+    Event.data may hold fewer); ``sampling_rate`` (samples per second: the count over the
+    whole seconds from start to end, None when that is 0);
+    ``comment``; ``ad_base``, ``ad_bits`` (the A/D converter's base and resolution in bits);
+    ``data_minimum``, ``data_maximum``; ``sensor_location``; ``sensor_latitude``,
+    ``sensor_longitude`` (degrees); ``sensor_orientation`` (one character, the stored byte,
+    "\\x00" included); ``event_latitude``, ``event_longitude`` (degrees); ``event_time``;
+    ``magnitude_type`` (as stored, "" when empty; None when no magnitude is given),
+    ``magnitude``; ``depth``; ``version`` (the header's layout, 2 or 3: a version 2 header
+    has no A/D bits and no event fields).
+    """
+
+    start_time: Optional[datetime.datetime]
+    end_time: Optional[datetime.datetime]
+    sample_count: int
+    sampling_rate: Optional[float]
+    comment: str
+    ad_base: int
+    ad_bits: Optional[int]
+    data_minimum: int
+    data_maximum: int
+    sensor_location: str
+    sensor_latitude: float
+    sensor_longitude: float
+    sensor_orientation: str
+    event_latitude: Optional[float]
+    event_longitude: Optional[float]
+    event_time: Optional[datetime.datetime]
+    magnitude_type: Optional[str]
+    magnitude: Optional[float]
+    depth: Optional[float]
+    version: int
+
+
+class Event:
+    """One event file read by kvo.read: ``header``, ``data`` and ``truncated``.
+
+    ``data`` is a numpy int16 array of the samples, exactly those kvo2ascii lists: all
+    ``header.sample_count`` of them, or those the data block holds when it is shorter, in which
+    case ``truncated`` is True. After ``read(..., headonly=True)`` ``data`` is empty and
+    ``truncated`` is None (the samples were not read).
+    """
+
+    # _stored_header: the file's prefix and header as stored (207 bytes), from which the
+    # extension decodes the library's own header again for operations on the event.
+    __slots__ = ("header", "data", "truncated", "_stored_header")
+
+    def __init__(self, header: Header, data: np.ndarray, truncated: Optional[bool],
+                 _stored_header: bytes = b""):
+        self.header = header
+        self.data = data
+        self.truncated = truncated
+        self._stored_header = _stored_header
+
+    def times(self) -> np.ndarray:
+        """Seconds from the start time of each sample in ``data``, float64: index / rate.
+
+        Raises ValueError when the header gives no sampling rate (a recording of under one
+        whole second).
+        """
+        rate = self.header.sampling_rate
+        if rate is None:
+            raise ValueError("the event gives no sampling rate (start and end lie under one "
+                             "second apart), so its samples have no times")
+        return np.arange(self.data.size, dtype=np.float64) / rate
+
+    def __repr__(self) -> str:
+        start = self.header.start_time
+        return (f"<kvo.Event version {self.header.version}, "
+                f"{start.isoformat() if start else 'no start time'}, "
+                f"{self.data.size} of {self.header.sample_count} samples"
+                f"{', truncated' if self.truncated else ''}>")
+
+
+def read(source, headonly: bool = False) -> Event:
+    """Read an event file: its header and, unless ``headonly``, its samples.
+
+    ``source`` is a path (str or os.PathLike), a bytes-like object holding the file's bytes
+    (bytes, bytearray, memoryview, mmap, ...; a bytes object is never taken for a path), or a
+    binary file object (anything with
+    ``readinto`` or a ``read`` that returns bytes), which is read from its current position and
+    left just after the last sample read (after the header with ``headonly``; a file object
+    that cannot seek may have been read up to 32 KiB further, and after an error its position
+    is not defined). All three give the same Event.
+
+    Raises InvalidEventFile (a ValueError) with ``.reason`` when the bytes are no valid event
+    file; FileNotFoundError, PermissionError, IsADirectoryError and the like when a path cannot
+    be opened; OSError when reading fails (an I/O error, in the header or in the samples);
+    a file object's own exception when its read raises one (BlockingIOError when it has no
+    data ready); TypeError for any other kind of source, or a file object that reads text.
+    """
+    reason, fields, data, truncated, stored_header = _read_source(source, bool(headonly))
+    if reason is not None:
+        raise InvalidEventFile(reason)
+    return Event(_header(fields), data, truncated, stored_header)
+
+
+def read_header(source) -> Header:
+    """The header of an event file alone, without reading its samples (for scanning many files).
+
+    ``source`` and the errors are those of kvo.read.
+    """
+    return read(source, headonly=True).header
+
+
+def _read_source(source, headonly):
+    if isinstance(source, (str, os.PathLike)):
+        return _kvo.read_path(os.fsencode(source), os.fspath(source), headonly)
+    if _is_bytes_like(source):
+        return _kvo.read_buffer(source, headonly)
+    if callable(getattr(source, "read", None)):
+        start = _position(source)
+        result = _kvo.read_file_object(source, headonly)
+        # The samples are read in blocks, which may go past the event's end: the file is put
+        # back just after the last sample read, where it can seek.
+        if start is not None and not headonly and result[0] is None:
+            source.seek(start + _kvo.first_sample_offset + result[2].nbytes)
+        return result
+    raise TypeError("kvo.read takes a path, a bytes-like object or a binary file object, "
+                    f"not {type(source).__name__}")
+
+
+def _position(file):
+    """Where a file object stands, or None when it cannot seek."""
+    try:
+        return file.tell() if file.seekable() else None
+    except (AttributeError, OSError, ValueError):
+        return None
+
+
+def _is_bytes_like(source):
+    try:
+        memoryview(source).release()
+    except TypeError:
+        return False
+    return True
+
+
+_UTC = datetime.timezone.utc
+_ONE_DAY = datetime.timedelta(days=1)
+
+
+def _date(year, month, day):
+    try:
+        return datetime.date(year, month, day)
+    except ValueError:
+        return None
+
+
+def _on_date(date, clock):
+    """The datetime of a stored clock (hour, minute, second, tenths) on a date, or None."""
+    hour, minute, second, tenths = clock
+    if (date is None or not 0 <= hour <= 23 or not 0 <= minute <= 59 or not 0 <= second <= 59
+            or not 0 <= tenths <= 9):
+        return None
+    return datetime.datetime(date.year, date.month, date.day, hour, minute, second,
+                             tenths * 100000, tzinfo=_UTC)
+
+
+def _after_start(start_time, clock):
+    """A clock without a date, dated by the start: the next day when its hour is earlier."""
+    if start_time is None:
+        return None
+    date = start_time.date()
+    if clock[0] < start_time.hour:
+        date += _ONE_DAY
+    return _on_date(date, clock)
+
+
+def _text(stored):
+    return stored.decode("latin-1")
+
+
+def _tenths(value):
+    return None if value is None else value / 10
+
+
+def _header(fields):
+    """A Header from the extension's tuple of the decoded fields (see src/kvo_module.cpp)."""
+    (version, start_date, start_clock, end_clock, sample_count, sampling_rate, comment, ad_base,
+     ad_bits, data_minimum, data_maximum, sensor_location, sensor_latitude, sensor_longitude,
+     sensor_orientation, event_latitude, event_longitude, event_clock, magnitude_type,
+     magnitude_tenths, depth_tenths) = fields
+    start_time = _on_date(_date(*start_date), start_clock)
+    magnitude = _tenths(magnitude_tenths)
+    return Header(
+        version=version,
+        start_time=start_time,
+        end_time=_after_start(start_time, end_clock),
+        sample_count=sample_count,
+        sampling_rate=sampling_rate,
+        comment=_text(comment),
+        ad_base=ad_base,
+        ad_bits=ad_bits,
+        data_minimum=data_minimum,
+        data_maximum=data_maximum,
+        sensor_location=_text(sensor_location),
+        sensor_latitude=sensor_latitude,
+        sensor_longitude=sensor_longitude,
+        sensor_orientation=chr(sensor_orientation),
+        event_latitude=event_latitude,
+        event_longitude=event_longitude,
+        event_time=None if event_clock is None else _after_start(start_time, event_clock),
+        magnitude_type=None if magnitude is None else _text(magnitude_type),
+        magnitude=magnitude,
+        depth=_tenths(depth_tenths),
+    )
