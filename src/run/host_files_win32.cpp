@@ -237,10 +237,11 @@ bool same_file(std::FILE* stream, const std::string& path) {
         GetFileType(stream_handle) != FILE_TYPE_DISK) {
         return false;
     }
-    // No access asked: the handle can only tell the file's identity. A folder needs
-    // FILE_FLAG_BACKUP_SEMANTICS and is not opened.
-    const HANDLE handle = CreateFileW(host_path(path).c_str(), 0, all_access_shared, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Only the attributes are asked for: the handle can tell the file's identity, and neither
+    // read nor write it. A folder needs FILE_FLAG_BACKUP_SEMANTICS and is not opened.
+    const HANDLE handle =
+        CreateFileW(host_path(path).c_str(), FILE_READ_ATTRIBUTES, all_access_shared, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     const bool same = GetFileType(handle) == FILE_TYPE_DISK &&
                       compare_files(handle, stream_handle) == Sameness::same;
