@@ -48,7 +48,9 @@ class WriteFailure : public ::testing::TestWithParam<DestinationCase> {};
 TEST_P(WriteFailure, NeverEndsInSuccess) {
     const DestinationCase& row = GetParam();
     ScratchDir dir;
-    ASSERT_TRUE(eventgen::write_file(dir.file("ev.kvo"), eventgen::file_bytes(full_v3_event())));
+    const Bytes input = eventgen::file_bytes(full_v3_event());
+    ASSERT_TRUE(eventgen::write_file(dir.file("ev.kvo"), input));
+    ASSERT_TRUE(make_old(dir.file("ev.kvo")));
     ASSERT_EQ(0, symlink("/dev/full", dir.file("full").c_str()));
     ASSERT_EQ(0, symlink("/dev/null", dir.file("null").c_str()));
     ProcessRequest request{row.arguments, dir.path};
@@ -57,6 +59,8 @@ TEST_P(WriteFailure, NeverEndsInSuccess) {
     const ProcessResult result = run_kvo2ascii(request);
     EXPECT_EQ(row.status, result.exit_status) << row.name;
     EXPECT_EQ(row.stderr_text, result.stderr_text) << row.name;
+    EXPECT_EQ(input, read_bytes(dir.file("ev.kvo"))) << row.name;
+    EXPECT_EQ(long_ago_ns, modification_time(dir.file("ev.kvo"))) << row.name;
 }
 
 const std::string stdout_full = "kvo2ascii: standard output: write error: No space left on device\n";
@@ -212,7 +216,9 @@ TEST_P(InjectedFault, StopsAtTheFaultAndSaysSo) {
     std::vector<std::int16_t> samples(250000);
     for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(i * 7);
     eventgen::set_samples(image, samples);
-    ASSERT_TRUE(eventgen::write_file(dir.file("big.kvo"), eventgen::file_bytes(image)));
+    const Bytes input = eventgen::file_bytes(image);
+    ASSERT_TRUE(eventgen::write_file(dir.file("big.kvo"), input));
+    ASSERT_TRUE(make_old(dir.file("big.kvo")));
     const std::string full_dump = run_kvo2ascii({{"big.kvo"}, dir.path}).stdout_text;
     ASSERT_EQ(report_lines + 250000, count_of(full_dump, "\n"));
 
@@ -241,6 +247,8 @@ TEST_P(InjectedFault, StopsAtTheFaultAndSaysSo) {
         EXPECT_EQ(row.message, read_text(dir.file("stdout.txt"))) << row.name;
     }
     EXPECT_EQ(row.stderr_text, result.stderr_text) << row.name;
+    EXPECT_EQ(input, read_bytes(dir.file("big.kvo"))) << row.name;
+    EXPECT_EQ(long_ago_ns, modification_time(dir.file("big.kvo"))) << row.name;
 }
 
 const char* const big_kvo_unreadable = "kvo2ascii: big.kvo: read error: Input/output error\n";
