@@ -44,8 +44,8 @@ bool regular_file_size(std::FILE* stream, std::uint64_t& size);
 bool regular_file_size(const std::string& path, std::uint64_t& size);
 
 // Up to `length` of the first bytes of the regular file open as `stream`, or at `path`, read
-// through a handle of their own opened for reading only: the stream's position stays where it
-// is. False when they cannot be read.
+// without moving the stream's position (where the stream is open for writing only, through a
+// handle of their own opened for reading only). False when they cannot be read.
 bool read_file_start(std::FILE* stream, std::size_t length, std::string& bytes);
 bool read_file_start(const std::string& path, std::size_t length, std::string& bytes);
 
