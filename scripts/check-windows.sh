@@ -9,10 +9,12 @@
 # inputs are unharmed. The cases include names outside every ANSI code page, paths longer than
 # Windows' 260 characters and standard output on the input. Then the refusal of an output path
 # naming the input is checked with Windows' own spellings, messages on a console (a
-# pseudo-terminal), and the release zip: built, unpacked, and its program run. Last, a Windows
-# user's first steps with the zip: the version resource Windows shows, read back with wrestool;
-# README-Windows.txt, its first steps run in the unpacked folder and its Command Prompt recipes
-# run under wine cmd on a folder of awkward names, the same recipes as the README's cookbook.
+# pseudo-terminal), what only Windows has (cmd and .bat redirections onto the input, the input
+# through a second drive letter, device names as output), and the release zip: built, unpacked,
+# and its program run. Last, a Windows user's first steps with the zip: the version resource
+# Windows shows, read back with wrestool; README-Windows.txt, its first steps run in the unpacked
+# folder and its Command Prompt recipes run under wine cmd on a folder of awkward names, the same
+# recipes as the README's cookbook.
 #
 # Installs the Debian packages it needs when they are missing (check-windows in
 # scripts/packages.sh: mingw-w64, wine, groff-base, unzip, icoutils, python3).
@@ -109,7 +111,7 @@ run_case "output names the input" - synthetic_event.kvo synthetic_event.kvo
 run_case "output names the input through a folder" - synthetic_event.kvo folder/../synthetic_event.kvo
 run_case "output is a hard link to the input" - synthetic_event.kvo hard.kvo
 run_case "three paths: the last is written, the middle one left alone" out.txt synthetic_event.kvo middle.txt out.txt
-run_case "output is a copy of the input" copy.kvo synthetic_event.kvo copy.kvo
+run_case "output is a copy of the input, refused" kept:copy.kvo synthetic_event.kvo copy.kvo
 run_case "write to a full device" - synthetic_event.kvo @FULL@
 STDOUT_TO=closed run_case "standard output closed" - synthetic_event.kvo
 STDOUT_TO='>>synthetic_event.kvo' run_case "standard output appended to the input" - synthetic_event.kvo
@@ -117,6 +119,17 @@ STDOUT_TO='<>synthetic_event.kvo' run_case "standard output opened read-write on
 STDOUT_TO='>>synthetic_event.kvo' run_case "standard output on the input, the dump into a file" \
     out.txt synthetic_event.kvo out.txt
 STDOUT_TO='>>text.kvo' run_case "standard output on an invalid input" kept:text.kvo text.kvo
+STDOUT_TO='>>copy.kvo' run_case "standard output appended to a copy of the input" - synthetic_event.kvo
+# Standard error on the input as well: no message may land there, whatever the run says.
+STDOUT_TO='&>>synthetic_event.kvo' run_case "standard output and error appended to the input" - \
+    synthetic_event.kvo
+STDOUT_TO='&>>synthetic_event.kvo' run_case "both appended to the input, an output that cannot be opened" - \
+    synthetic_event.kvo folder/missing/out.txt
+STDOUT_TO='&<>synthetic_event.kvo' run_case "both read-write on the input" - synthetic_event.kvo
+STDOUT_TO='&>>text.kvo' run_case "both appended to an invalid input" kept:text.kvo text.kvo
+STDOUT_TO='<>synthetic_event.kvo' run_case "a bad command line, standard output on the input" - \
+    /d /h synthetic_event.kvo
+STDOUT_TO='&>>synthetic_event.kvo' run_case "/? with both appended to the input" - "/?" synthetic_event.kvo
 
 echo "--- names outside the ANSI code page, long paths"
 for name in "${NAMES[@]}"; do
@@ -155,6 +168,88 @@ for pair in 'synthetic_event.kvo SYNTHETIC_EVENT.KVO' 'synthetic_event.kvo .\syn
         fail "input $input, output $shown: status $status, stdout: $(head -c 200 "$folder.stdout")"
     fi
 done
+
+echo "--- what only Windows has: cmd and .bat redirections, another drive letter, device names"
+# windows_case NAME STATUS STDOUT STDERR COMMAND...: COMMAND, run in a fresh copy of the inputs
+# (which drive E: shows as E:\current), must end in STATUS and print STDOUT and STDERR (texts
+# without their CRLF line ends; "" for nothing), leave every input as it was and make no file.
+# Drive E: is a second drive over the same files, with a volume serial number of its own.
+mkdir -p "$SCRATCH/windows/drive_e"
+printf '1234abcd\n' >"$SCRATCH/windows/drive_e/.windows-serial"
+ln -sfn "$SCRATCH/windows/drive_e" "$WINEPREFIX/dosdevices/e:"
+windows_number=0
+windows_case() {
+    local name=$1 status=$2 stdout=$3 stderr=$4
+    shift 4
+    windows_number=$((windows_number + 1))
+    local folder=$SCRATCH/windows/$windows_number actual=0 problems=() changed others
+    lay_out "$folder"
+    ln -sfn "$folder" "$SCRATCH/windows/drive_e/current"
+    (cd "$folder" && "$@") >"$folder.stdout" 2>"$folder.stderr" </dev/null || actual=$?
+    [ "$actual" -eq "$status" ] || problems+=("status $actual")
+    [ "$(tr -d '\r' <"$folder.stdout")" = "$stdout" ] ||
+        problems+=("stdout: $(head -c 200 "$folder.stdout")")
+    [ "$(tr -d '\r' <"$folder.stderr")" = "$stderr" ] ||
+        problems+=("stderr: $(head -c 200 "$folder.stderr")")
+    changed=$(changed_inputs "$folder" "" | tr '\n' ' ')
+    [ -z "$changed" ] || problems+=("inputs changed: $changed")
+    others=$(other_names "$folder" "$SCRATCH/inputs.names")
+    [ -z "$others" ] || problems+=("other names in the folder: $others")
+    if [ ${#problems[@]} -eq 0 ]; then
+        pass "$name: status $status${stdout:+, stdout \"$stdout\"}${stderr:+, stderr \"$stderr\"}, inputs intact, no file made"
+    else
+        fail "$name: $(IFS=';'; echo "${problems[*]}")"
+    fi
+}
+# cmd finds kvo2ascii on wine's PATH; the .bat passes its arguments on as a user's script would.
+CMD=(env "WINEPATH=$(wine winepath -w "$WINDOWS_BUILD" 2>/dev/null | tr -d '\r')" wine cmd /c)
+printf '@kvo2ascii %%1 %%2 >> %%1 2>&1\r\n@exit /b %%errorlevel%%\r\n' >"$SCRATCH/append.bat"
+BAT=$(wine winepath -w "$SCRATCH/append.bat" 2>/dev/null | tr -d '\r')
+windows_case "cmd: >> the input 2>&1" 1 "" "" \
+    "${CMD[@]}" 'kvo2ascii synthetic_event.kvo >> synthetic_event.kvo 2>&1'
+windows_case "cmd: >> the input 2>&1, an output that cannot be opened" 1 "" "" \
+    "${CMD[@]}" 'kvo2ascii synthetic_event.kvo folder\missing\out.txt >> synthetic_event.kvo 2>&1'
+windows_case "cmd: >> the input 2>&1, an invalid command line" 1 "" "" \
+    "${CMD[@]}" 'kvo2ascii /d /h synthetic_event.kvo >> synthetic_event.kvo 2>&1'
+windows_case "cmd: >> the input, the message on standard error" 1 "" \
+    "Can't write the dump to the input file synthetic_event.kvo." \
+    "${CMD[@]}" 'kvo2ascii synthetic_event.kvo >> synthetic_event.kvo'
+windows_case ".bat with %1 %2 >> %1 2>&1, an output that cannot be opened" 1 "" "" \
+    "${CMD[@]}" "$BAT" synthetic_event.kvo 'folder\missing\out.txt'
+windows_case ".bat with %1 %2 >> %1 2>&1, no output file" 1 "" "" \
+    "${CMD[@]}" "$BAT" synthetic_event.kvo
+# The input through drive E:, the output by its own folder: the same file index under another
+# volume serial number.
+windows_case "E:\\current\\synthetic_event.kvo into its hard link hard.kvo, refused" 1 \
+    "Can't open output file hard.kvo." "" \
+    wine "$WINDOWS_EXE" 'E:\current\synthetic_event.kvo' hard.kvo
+windows_case "E:\\current\\synthetic_event.kvo into synthetic_event.kvo, refused" 1 \
+    "Can't open output file synthetic_event.kvo." "" \
+    wine "$WINDOWS_EXE" 'E:\current\synthetic_event.kvo' synthetic_event.kvo
+windows_case "cmd: E:\\current\\synthetic_event.kvo >> hard.kvo, refused" 1 "" \
+    "Can't write the dump to the input file E:\\current\\synthetic_event.kvo." \
+    "${CMD[@]}" 'kvo2ascii E:\current\synthetic_event.kvo >> hard.kvo'
+# Device names in any case, folder and extension open a port or a printer: refused.
+for device in aux.kvo AUX PRN prn.txt COM1 com9.dump LPT1 'lpt3 .txt' 'folder\Aux.kvo' COM1: COM¹.txt; do
+    windows_case "output $device, a device, refused" 1 "Can't open output file $device." "" \
+        wine "$WINDOWS_EXE" /h synthetic_event.kvo "$device"
+done
+windows_case "output NUL, a sink, allowed" 0 "" "" wine "$WINDOWS_EXE" synthetic_event.kvo NUL
+windows_case "output com10.txt and auxiliary.kvo are files" 0 "" "" \
+    "${CMD[@]}" 'kvo2ascii /h synthetic_event.kvo com10.txt && kvo2ascii /h synthetic_event.kvo auxiliary.kvo && del com10.txt auxiliary.kvo'
+# CON is the console, where a user may mean to see the dump.
+con_folder=$SCRATCH/windows/con
+lay_out "$con_folder"
+con_status=0
+script -qec "cd $(printf %q "$con_folder") && wine $(printf %q "$WINDOWS_EXE") /h synthetic_event.kvo CON" \
+    /dev/null </dev/null >"$con_folder.console" || con_status=$?
+con_text=$(sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\x1b\][^\x07]*\x07//g' "$con_folder.console" | tr -d '\r')
+if [ "$con_status" -eq 0 ] && [ "$con_text" = "$(cd "$con_folder" && "$LINUX_EXE" /h synthetic_event.kvo)" ] &&
+    [ -z "$(other_names "$con_folder" "$SCRATCH/inputs.names")" ]; then
+    pass "output CON, the console: status 0, the console shows the report, no file made"
+else
+    fail "output CON: status $con_status; the console shows: $(head -3 <<<"$con_text")"
+fi
 
 echo "--- messages on a console (a pseudo-terminal, through script)"
 # What the console shows, without wine's cursor and title sequences and the CRs. Its console

@@ -114,7 +114,8 @@ lay_out() {
 
 # run_in FOLDER COMMAND...: runs COMMAND in FOLDER, standard error into FOLDER.stderr and
 # standard output into FOLDER.stdout, or where STDOUT_TO says: ">>FILE" appended to FILE,
-# "<>FILE" FILE opened for reading and writing, "closed" no standard output. Returns its status.
+# "<>FILE" FILE opened for reading and writing, "&>>FILE" and "&<>FILE" the same with standard
+# error on it too (2>&1), "closed" no standard output. Returns its status.
 run_in() {
     local folder=$1
     shift
@@ -122,6 +123,8 @@ run_in() {
     case ${STDOUT_TO:-} in
         '>>'*) (cd "$folder" && exec "$@" >>"${STDOUT_TO#>>}") ;;
         '<>'*) (cd "$folder" && exec "$@" 1<>"${STDOUT_TO#<>}") ;;
+        '&>>'*) (cd "$folder" && exec "$@" >>"${STDOUT_TO#&>>}" 2>&1) ;;
+        '&<>'*) (cd "$folder" && exec "$@" 1<>"${STDOUT_TO#&<>}" 2>&1) ;;
         closed) (cd "$folder" && exec "$@" >&-) ;;
         '') (cd "$folder" && exec "$@") >"$folder.stdout" ;;
         *) echo "run_in: STDOUT_TO=$STDOUT_TO" >&2; return 99 ;;
