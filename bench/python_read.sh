@@ -18,11 +18,9 @@ case "${1:-}" in
   *) echo "usage: bench/python_read.sh [--quick]" >&2; exit 2 ;;
 esac
 
-# Debian's packages for the module, named by a command each installs.
+# Debian's packages for the module (python in scripts/packages.sh).
 source scripts/packages.sh
-need_package python3-config python3-dev
-need_package f2py3 python3-numpy
-need_package pybind11-config pybind11-dev python3-pybind11
+install_purposes build python
 
 build=build-bench-python
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKVO2ASCII_TESTS=OFF -DKVO2ASCII_PYTHON=ON \

@@ -29,8 +29,7 @@ while [ $# -gt 0 ]; do
 done
 
 source scripts/packages.sh
-need_package valgrind valgrind
-need_package /usr/bin/time time
+install_purposes build bench
 
 build="build-bench"
 if [ ${#cmake_options[@]} -gt 0 ]; then

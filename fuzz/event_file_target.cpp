@@ -61,7 +61,7 @@ DumpResult dump(const std::uint8_t* data, std::size_t size, DumpMode mode) {
 
     std::FILE* output = std::tmpfile();
     require(output != nullptr);
-    require(kvo::write_dump(output, event, mode) == kvo::DumpStatus::complete);
+    require(kvo::write_dump(output, event, mode).status == kvo::DumpStatus::complete);
     result.text = contents(output);
     require(std::fclose(output) == 0);
     return result;

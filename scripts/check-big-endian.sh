@@ -9,14 +9,14 @@
 # invalid inputs. kvo2sac is built for s390x too: its SAC files and messages must be the native
 # build's byte for byte.
 #
-# Installs g++-s390x-linux-gnu and qemu-user when they are missing.
+# Installs the Debian packages it needs when they are missing (check-big-endian in
+# scripts/packages.sh: g++-s390x-linux-gnu, qemu-user, file).
 # Usage: scripts/check-big-endian.sh   (KVO2ASCII_NATIVE_BUILD names the native build, default build)
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 started=$SECONDS
-need_package s390x-linux-gnu-g++ g++-s390x-linux-gnu
-need_package qemu-s390x qemu-user
+install_purposes build check-big-endian
 QEMU=$(command -v qemu-s390x)
 echo "packages: $((SECONDS - started)) s"
 
@@ -36,7 +36,6 @@ else
 fi
 
 started=$SECONDS
-EXAMPLE=$SOURCE_DIR/examples/synthetic_event.kvo
 NATIVE_FILES=$SCRATCH/native-files
 BE_FILES=$SCRATCH/s390x-files
 mkdir -p "$NATIVE_FILES" "$BE_FILES"
@@ -70,9 +69,8 @@ for file in "$NATIVE_FILES"/*.kvo; do
         fail "$name differs between the generators: $(cmp "$file" "$BE_FILES/$name" 2>&1 || true)"
     fi
 done
-: >"$NATIVE_FILES/empty.kvo"
-head -c 150 "$EXAMPLE" >"$NATIVE_FILES/short.kvo"
-printf 'not an event file\n' >"$NATIVE_FILES/text.kvo"
+GENERATED=("$NATIVE_FILES"/*.kvo)
+add_invalid_inputs "$NATIVE_FILES"
 
 CASE_INPUTS=$NATIVE_FILES
 REFERENCE=("$NATIVE_BUILD/kvo2ascii") REFERENCE_NAME=native
@@ -82,21 +80,13 @@ same_text() { cmp -s "$1" "$2" || echo "differs from the native build's"; }
 describe_text() { echo "$(stat -c %s "$1") bytes identical"; }
 
 echo "--- dumps, native against s390x"
-for file in "$NATIVE_FILES"/*.kvo; do
+for file in "${GENERATED[@]}"; do
     name=${file##*/}
-    case $name in empty.kvo | short.kvo | text.kvo) continue ;; esac
     run_case "$name" - "$name"
     run_case "$name /h" - /h "$name"
     run_case "$name /d" - /d "$name"
 done
-run_case "example into a file" out.txt synthetic_event.kvo out.txt
-run_case "empty file" - empty.kvo
-run_case "file shorter than a header" - short.kvo
-run_case "text file" - text.kvo
-run_case "missing input" - missing.kvo out.txt
-run_case "usage asked for" - "/?"
-run_case "unknown option" - /x synthetic_event.kvo
-run_case "output names the input" - synthetic_event.kvo ./synthetic_event.kvo
+run_shared_cases
 
 # kvo2sac: a SAC file is little-endian on every host, so the big-endian build writes the same
 # bytes; so do its messages.

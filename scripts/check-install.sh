@@ -6,13 +6,13 @@
 # makes the Python module, lib/python3/dist-packages/kvo is there too, and the build's
 # interpreter imports it from there and reads the example as the golden dump lists it.
 #
-# Installs groff-base and man-db when they are missing.
+# Installs the Debian packages it needs when they are missing (check-install in
+# scripts/packages.sh: groff-base, man-db).
 # Usage: scripts/check-install.sh   (KVO2ASCII_NATIVE_BUILD names the build, default build)
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-need_package groff groff-base
-need_package man man-db
+install_purposes build check-install
 # Everything the install takes: the programs (kvo2mseed where libmseed is found) and the library.
 build_native all
 

@@ -17,26 +17,17 @@
 # Then a packager's build: Debian's build flags (dpkg-buildflags, all hardening), build type
 # None, prefix /usr; its packages must show lintian no hardening tag either.
 #
-# Installs groff-base, man-db, dpkg-dev, lintian, pkg-config and libmseed-dev when they are
-# missing.
+# Installs the Debian packages it needs when they are missing (check-package in
+# scripts/packages.sh: groff-base, man-db, dpkg-dev, file, lintian, and pkg-config and
+# libmseed-dev for kvo2mseed).
 # Usage: scripts/check-package.sh   (KVO2ASCII_NATIVE_BUILD names the build, default build;
 #                                    the package is left in <build>/package)
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-need_package groff groff-base
-need_package man man-db
-need_package dpkg-deb dpkg
-# cpack fills Depends with dpkg-shlibdeps; without it, it leaves Depends out and says no more.
-need_package dpkg-shlibdeps dpkg-dev
-need_package lintian lintian
-# kvo2mseed is built over libmseed, found with pkg-config.
-need_package pkg-config pkg-config
-if ! pkg-config --exists mseed; then
-    echo "installing libmseed-dev (for kvo2mseed)"
-    refresh_package_lists
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends libmseed-dev >/dev/null
-fi
+# cpack fills Depends with dpkg-shlibdeps (dpkg-dev); without it, it leaves Depends out and says
+# no more.
+install_purposes build check-package
 if [ -f "$NATIVE_BUILD/CMakeCache.txt" ] && [ ! -f "$NATIVE_BUILD/kvo2mseed" ]; then
     # A build folder configured before libmseed was at hand looks for it again.
     cmake -S "$SOURCE_DIR" -B "$NATIVE_BUILD" >/dev/null

@@ -9,15 +9,16 @@
 # inputs are unharmed. The cases include names outside every ANSI code page, paths longer than
 # Windows' 260 characters and standard output on the input. Then the refusal of an output path
 # naming the input is checked with Windows' own spellings, messages on a console (a
-# pseudo-terminal), and the release zip: built, unpacked, and its programs run: kvo2sac.exe
-# writes the same SAC bytes as the Linux kvo2sac and refuses what it refuses, with the same
-# status and message. Last, a Windows user's first steps with the zip: the version resource
-# Windows shows, read back with wrestool; README-Windows.txt, its first steps run in the unpacked
-# folder and its Command Prompt recipes run under wine cmd on a folder of awkward names, the same
-# recipes as the README's cookbook.
+# pseudo-terminal), what only Windows has (cmd and .bat redirections onto the input, the input
+# through a second drive letter, device names as output), and the release zip: built, unpacked,
+# and its programs run: kvo2sac.exe writes the same SAC bytes as the Linux kvo2sac and refuses
+# what it refuses, with the same status and message. Last, a Windows user's first steps with the
+# zip: the version resource Windows shows, read back with wrestool; README-Windows.txt, its first
+# steps run in the unpacked folder and its Command Prompt recipes run under wine cmd on a folder
+# of awkward names, the same recipes as the README's cookbook.
 #
-# Installs g++-mingw-w64-x86-64-win32, wine, wine64, groff-base, unzip and icoutils when they are
-# missing.
+# Installs the Debian packages it needs when they are missing (check-windows in
+# scripts/packages.sh: mingw-w64, wine, groff-base, unzip, icoutils, python3).
 # Usage: scripts/check-windows.sh   (KVO2ASCII_NATIVE_BUILD names the Linux build, default build)
 set -euo pipefail
 # Arguments and file names in UTF-8, for bash and for wine alike.
@@ -25,12 +26,7 @@ export LC_ALL=C.UTF-8
 source "$(dirname "$0")/lib.sh"
 
 started=$SECONDS
-need_package x86_64-w64-mingw32-g++-win32 g++-mingw-w64-x86-64-win32
-need_package wine wine wine64
-need_package groff groff-base
-need_package unzip unzip
-need_package wrestool icoutils
-need_package /usr/bin/python3 python3
+install_purposes build check-windows
 echo "packages: $((SECONDS - started)) s"
 
 started=$SECONDS
@@ -51,16 +47,13 @@ wineboot -i >/dev/null 2>&1
 CLEANUP+=("wineserver -k >/dev/null 2>&1 || true")
 echo "wine prefix: $((SECONDS - started)) s"
 
-EXAMPLE=$SOURCE_DIR/examples/synthetic_event.kvo
 CASE_INPUTS=$SCRATCH/inputs
 mkdir -p "$CASE_INPUTS/folder"
 cp "$EXAMPLE" "$CASE_INPUTS/synthetic_event.kvo"
 cp "$EXAMPLE" "$CASE_INPUTS/copy.kvo"
 ln "$CASE_INPUTS/synthetic_event.kvo" "$CASE_INPUTS/hard.kvo"
 "$NATIVE_BUILD/make_event_set" "$CASE_INPUTS" >/dev/null
-: >"$CASE_INPUTS/empty.kvo"
-head -c 100 "$EXAMPLE" >"$CASE_INPUTS/short.kvo"
-printf 'not an event file\n' >"$CASE_INPUTS/text.kvo"
+add_invalid_inputs "$CASE_INPUTS"
 printf 'previous contents, longer than a header report would be if it were cut short\n' \
     >"$CASE_INPUTS/old.txt"
 # Names from Latin-1, Cyrillic, the CJK plane and past U+FFFF (a surrogate pair in UTF-16); and
@@ -105,28 +98,21 @@ echo "--- Windows build against Linux build"
 run_case "example, report and samples" - synthetic_event.kvo
 run_case "example, report only" - /h synthetic_event.kvo
 run_case "example, samples only" - /d synthetic_event.kvo
-run_case "example into a file" out.txt synthetic_event.kvo out.txt
+run_shared_cases
 run_case "existing output file is emptied first" old.txt /h synthetic_event.kvo old.txt
 for event in "$CASE_INPUTS"/v[23]_*.kvo; do
     run_case "${event##*/}" - "${event##*/}"
 done
-run_case "usage asked for" - "/?"
 run_case "no arguments" -
-run_case "unknown option" - /x synthetic_event.kvo
 run_case "/d and /h together" - /d /h synthetic_event.kvo
 run_case "four arguments" - a.kvo b.kvo c.kvo d.kvo
-run_case "missing input creates no output" out.txt missing.kvo out.txt
 run_case "a folder as input" - folder
-run_case "empty file" - empty.kvo
-run_case "file shorter than a header" - short.kvo
-run_case "text file" - text.kvo
 run_case "invalid input leaves the output file alone" kept:old.txt text.kvo old.txt
 run_case "output names the input" - synthetic_event.kvo synthetic_event.kvo
-run_case "output names the input as ./" - synthetic_event.kvo ./synthetic_event.kvo
 run_case "output names the input through a folder" - synthetic_event.kvo folder/../synthetic_event.kvo
 run_case "output is a hard link to the input" - synthetic_event.kvo hard.kvo
 run_case "three paths: the last is written, the middle one left alone" out.txt synthetic_event.kvo middle.txt out.txt
-run_case "output is a copy of the input" copy.kvo synthetic_event.kvo copy.kvo
+run_case "output is a copy of the input, refused" kept:copy.kvo synthetic_event.kvo copy.kvo
 run_case "write to a full device" - synthetic_event.kvo @FULL@
 STDOUT_TO=closed run_case "standard output closed" - synthetic_event.kvo
 STDOUT_TO='>>synthetic_event.kvo' run_case "standard output appended to the input" - synthetic_event.kvo
@@ -134,6 +120,17 @@ STDOUT_TO='<>synthetic_event.kvo' run_case "standard output opened read-write on
 STDOUT_TO='>>synthetic_event.kvo' run_case "standard output on the input, the dump into a file" \
     out.txt synthetic_event.kvo out.txt
 STDOUT_TO='>>text.kvo' run_case "standard output on an invalid input" kept:text.kvo text.kvo
+STDOUT_TO='>>copy.kvo' run_case "standard output appended to a copy of the input" - synthetic_event.kvo
+# Standard error on the input as well: no message may land there, whatever the run says.
+STDOUT_TO='&>>synthetic_event.kvo' run_case "standard output and error appended to the input" - \
+    synthetic_event.kvo
+STDOUT_TO='&>>synthetic_event.kvo' run_case "both appended to the input, an output that cannot be opened" - \
+    synthetic_event.kvo folder/missing/out.txt
+STDOUT_TO='&<>synthetic_event.kvo' run_case "both read-write on the input" - synthetic_event.kvo
+STDOUT_TO='&>>text.kvo' run_case "both appended to an invalid input" kept:text.kvo text.kvo
+STDOUT_TO='<>synthetic_event.kvo' run_case "a bad command line, standard output on the input" - \
+    /d /h synthetic_event.kvo
+STDOUT_TO='&>>synthetic_event.kvo' run_case "/? with both appended to the input" - "/?" synthetic_event.kvo
 
 echo "--- names outside the ANSI code page, long paths"
 for name in "${NAMES[@]}"; do
@@ -172,6 +169,88 @@ for pair in 'synthetic_event.kvo SYNTHETIC_EVENT.KVO' 'synthetic_event.kvo .\syn
         fail "input $input, output $shown: status $status, stdout: $(head -c 200 "$folder.stdout")"
     fi
 done
+
+echo "--- what only Windows has: cmd and .bat redirections, another drive letter, device names"
+# windows_case NAME STATUS STDOUT STDERR COMMAND...: COMMAND, run in a fresh copy of the inputs
+# (which drive E: shows as E:\current), must end in STATUS and print STDOUT and STDERR (texts
+# without their CRLF line ends; "" for nothing), leave every input as it was and make no file.
+# Drive E: is a second drive over the same files, with a volume serial number of its own.
+mkdir -p "$SCRATCH/windows/drive_e"
+printf '1234abcd\n' >"$SCRATCH/windows/drive_e/.windows-serial"
+ln -sfn "$SCRATCH/windows/drive_e" "$WINEPREFIX/dosdevices/e:"
+windows_number=0
+windows_case() {
+    local name=$1 status=$2 stdout=$3 stderr=$4
+    shift 4
+    windows_number=$((windows_number + 1))
+    local folder=$SCRATCH/windows/$windows_number actual=0 problems=() changed others
+    lay_out "$folder"
+    ln -sfn "$folder" "$SCRATCH/windows/drive_e/current"
+    (cd "$folder" && "$@") >"$folder.stdout" 2>"$folder.stderr" </dev/null || actual=$?
+    [ "$actual" -eq "$status" ] || problems+=("status $actual")
+    [ "$(tr -d '\r' <"$folder.stdout")" = "$stdout" ] ||
+        problems+=("stdout: $(head -c 200 "$folder.stdout")")
+    [ "$(tr -d '\r' <"$folder.stderr")" = "$stderr" ] ||
+        problems+=("stderr: $(head -c 200 "$folder.stderr")")
+    changed=$(changed_inputs "$folder" "" | tr '\n' ' ')
+    [ -z "$changed" ] || problems+=("inputs changed: $changed")
+    others=$(other_names "$folder" "$SCRATCH/inputs.names")
+    [ -z "$others" ] || problems+=("other names in the folder: $others")
+    if [ ${#problems[@]} -eq 0 ]; then
+        pass "$name: status $status${stdout:+, stdout \"$stdout\"}${stderr:+, stderr \"$stderr\"}, inputs intact, no file made"
+    else
+        fail "$name: $(IFS=';'; echo "${problems[*]}")"
+    fi
+}
+# cmd finds kvo2ascii on wine's PATH; the .bat passes its arguments on as a user's script would.
+CMD=(env "WINEPATH=$(wine winepath -w "$WINDOWS_BUILD" 2>/dev/null | tr -d '\r')" wine cmd /c)
+printf '@kvo2ascii %%1 %%2 >> %%1 2>&1\r\n@exit /b %%errorlevel%%\r\n' >"$SCRATCH/append.bat"
+BAT=$(wine winepath -w "$SCRATCH/append.bat" 2>/dev/null | tr -d '\r')
+windows_case "cmd: >> the input 2>&1" 1 "" "" \
+    "${CMD[@]}" 'kvo2ascii synthetic_event.kvo >> synthetic_event.kvo 2>&1'
+windows_case "cmd: >> the input 2>&1, an output that cannot be opened" 1 "" "" \
+    "${CMD[@]}" 'kvo2ascii synthetic_event.kvo folder\missing\out.txt >> synthetic_event.kvo 2>&1'
+windows_case "cmd: >> the input 2>&1, an invalid command line" 1 "" "" \
+    "${CMD[@]}" 'kvo2ascii /d /h synthetic_event.kvo >> synthetic_event.kvo 2>&1'
+windows_case "cmd: >> the input, the message on standard error" 1 "" \
+    "Can't write the dump to the input file synthetic_event.kvo." \
+    "${CMD[@]}" 'kvo2ascii synthetic_event.kvo >> synthetic_event.kvo'
+windows_case ".bat with %1 %2 >> %1 2>&1, an output that cannot be opened" 1 "" "" \
+    "${CMD[@]}" "$BAT" synthetic_event.kvo 'folder\missing\out.txt'
+windows_case ".bat with %1 %2 >> %1 2>&1, no output file" 1 "" "" \
+    "${CMD[@]}" "$BAT" synthetic_event.kvo
+# The input through drive E:, the output by its own folder: the same file index under another
+# volume serial number.
+windows_case "E:\\current\\synthetic_event.kvo into its hard link hard.kvo, refused" 1 \
+    "Can't open output file hard.kvo." "" \
+    wine "$WINDOWS_EXE" 'E:\current\synthetic_event.kvo' hard.kvo
+windows_case "E:\\current\\synthetic_event.kvo into synthetic_event.kvo, refused" 1 \
+    "Can't open output file synthetic_event.kvo." "" \
+    wine "$WINDOWS_EXE" 'E:\current\synthetic_event.kvo' synthetic_event.kvo
+windows_case "cmd: E:\\current\\synthetic_event.kvo >> hard.kvo, refused" 1 "" \
+    "Can't write the dump to the input file E:\\current\\synthetic_event.kvo." \
+    "${CMD[@]}" 'kvo2ascii E:\current\synthetic_event.kvo >> hard.kvo'
+# Device names in any case, folder and extension open a port or a printer: refused.
+for device in aux.kvo AUX PRN prn.txt COM1 com9.dump LPT1 'lpt3 .txt' 'folder\Aux.kvo' COM1: COM¹.txt; do
+    windows_case "output $device, a device, refused" 1 "Can't open output file $device." "" \
+        wine "$WINDOWS_EXE" /h synthetic_event.kvo "$device"
+done
+windows_case "output NUL, a sink, allowed" 0 "" "" wine "$WINDOWS_EXE" synthetic_event.kvo NUL
+windows_case "output com10.txt and auxiliary.kvo are files" 0 "" "" \
+    "${CMD[@]}" 'kvo2ascii /h synthetic_event.kvo com10.txt && kvo2ascii /h synthetic_event.kvo auxiliary.kvo && del com10.txt auxiliary.kvo'
+# CON is the console, where a user may mean to see the dump.
+con_folder=$SCRATCH/windows/con
+lay_out "$con_folder"
+con_status=0
+script -qec "cd $(printf %q "$con_folder") && wine $(printf %q "$WINDOWS_EXE") /h synthetic_event.kvo CON" \
+    /dev/null </dev/null >"$con_folder.console" || con_status=$?
+con_text=$(sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\x1b\][^\x07]*\x07//g' "$con_folder.console" | tr -d '\r')
+if [ "$con_status" -eq 0 ] && [ "$con_text" = "$(cd "$con_folder" && "$LINUX_EXE" /h synthetic_event.kvo)" ] &&
+    [ -z "$(other_names "$con_folder" "$SCRATCH/inputs.names")" ]; then
+    pass "output CON, the console: status 0, the console shows the report, no file made"
+else
+    fail "output CON: status $con_status; the console shows: $(head -3 <<<"$con_text")"
+fi
 
 echo "--- messages on a console (a pseudo-terminal, through script)"
 # What the console shows, without wine's cursor and title sequences and the CRs. Its console
@@ -262,14 +341,14 @@ done
 if [ -f "$UNZIPPED/kvo2ascii.txt" ]; then
     manual=$UNZIPPED/kvo2ascii.txt
     bare=$(grep -a -c -v $'\r$' "$manual" || true)
-    sections=$(sed 's/\r$//' "$manual" | grep -c -E "$MANUAL_SECTIONS" || true)
+    sections=$(sed 's/\r$//' "$manual" | grep -c -E "$MANUAL_SECTION_LINE" || true)
     broken=$(grep -a -c -E $'[A-Za-z]-\r$' "$manual" || true)
-    if [ "$bare" -eq 0 ] && [ "$sections" -eq 9 ] && [ "$broken" -eq 0 ] &&
+    if [ "$bare" -eq 0 ] && [ "$sections" -eq "$MANUAL_SECTION_COUNT" ] && [ "$broken" -eq 0 ] &&
         ! grep -q -P '[\x08\x1b]' "$manual" &&
-        grep -qF 'kvo2ascii [ /d /h /? ] InputFile [ OutputFile ]' "$manual"; then
-        pass "kvo2ascii.txt: the manual page, $(lines_of "$manual") lines of plain text CRLF, all 9 sections, the usage line, no line ending in a hyphenated word"
+        grep -qF "$USAGE_LINE" "$manual"; then
+        pass "kvo2ascii.txt: the manual page, $(lines_of "$manual") lines of plain text CRLF, all $MANUAL_SECTION_COUNT sections, the usage line, no line ending in a hyphenated word"
     else
-        fail "kvo2ascii.txt: $bare lines without CR, $sections of 9 sections, $broken lines ending in a hyphenated word, or overstrikes or escapes: $(grep -a -E $'[A-Za-z]-\r$' "$manual" | head -3 | tr -d '\r' | tr '\n' '|')"
+        fail "kvo2ascii.txt: $bare lines without CR, $sections of $MANUAL_SECTION_COUNT sections, $broken lines ending in a hyphenated word, or overstrikes or escapes: $(grep -a -E $'[A-Za-z]-\r$' "$manual" | head -3 | tr -d '\r' | tr '\n' '|')"
     fi
 fi
 if [ -f "$UNZIPPED/synthetic_event.kvo" ]; then

@@ -4,13 +4,16 @@
 SOURCE_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # The native build that the cross builds are compared with (the README's build folder).
 NATIVE_BUILD=${KVO2ASCII_NATIVE_BUILD:-$SOURCE_DIR/build}
+# The example event file shipped with the sources.
+EXAMPLE=$SOURCE_DIR/examples/synthetic_event.kvo
 
 source "$SOURCE_DIR/scripts/packages.sh"
 
-# build_native TARGET...: the native build of the given targets (configured when missing).
+# build_native TARGET...: the native build of the given targets. A build folder made here is
+# configured without the tests, which need GoogleTest; the README's test command turns them on.
 build_native() {
     if [ ! -f "$NATIVE_BUILD/CMakeCache.txt" ]; then
-        cmake -S "$SOURCE_DIR" -B "$NATIVE_BUILD" >/dev/null
+        cmake -S "$SOURCE_DIR" -B "$NATIVE_BUILD" -DKVO2ASCII_TESTS=OFF >/dev/null
     fi
     cmake --build "$NATIVE_BUILD" -j --target "$@" >/dev/null
 }
@@ -48,8 +51,14 @@ check_dump() {
     fi
 }
 
-# The manual page's section headings, as a rendering shows them.
-MANUAL_SECTIONS='^(NAME|SYNOPSIS|DESCRIPTION|OPTIONS|OUTPUT|EXIT STATUS|EVENT FILE FORMAT|EXAMPLES|NOTES)$'
+# The manual page's section headings, their count, and a pattern for the lines of a rendering
+# that show them.
+MANUAL_SECTIONS=(NAME SYNOPSIS DESCRIPTION OPTIONS OUTPUT "EXIT STATUS" "EVENT FILE FORMAT" EXAMPLES NOTES)
+MANUAL_SECTION_COUNT=${#MANUAL_SECTIONS[@]}
+MANUAL_SECTION_LINE="^($(IFS='|'; echo "${MANUAL_SECTIONS[*]}"))\$"
+
+# The usage line, as the manual page's synopsis shows it.
+USAGE_LINE='kvo2ascii [ /d /h /? ] InputFile [ OutputFile ]'
 
 # check_page PAGE: groff -ww finds nothing to warn about, man -l renders it with its sections.
 # A PAGE ending in .gz is read through gzip -dc.
@@ -67,13 +76,13 @@ check_page() {
     fi
     rendered=$(MANWIDTH=80 man --warnings -l -P cat "$page" 2>"$SCRATCH/man.err")
     local sections
-    sections=$(grep -c -E "$MANUAL_SECTIONS" <<<"$rendered" || true)
-    if [ ! -s "$SCRATCH/man.err" ] && [ "$sections" -eq 9 ] &&
-        grep -qF 'kvo2ascii [ /d /h /? ] InputFile [ OutputFile ]' <<<"$rendered"; then
-        pass "man -l ${page#$SCRATCH/}: $(wc -l <<<"$rendered") lines, all 9 sections, the usage line; begins:"
+    sections=$(grep -c -E "$MANUAL_SECTION_LINE" <<<"$rendered" || true)
+    if [ ! -s "$SCRATCH/man.err" ] && [ "$sections" -eq "$MANUAL_SECTION_COUNT" ] &&
+        grep -qF "$USAGE_LINE" <<<"$rendered"; then
+        pass "man -l ${page#$SCRATCH/}: $(wc -l <<<"$rendered") lines, all $MANUAL_SECTION_COUNT sections, the usage line; begins:"
         sed -n '1,8p' <<<"$rendered" | sed 's/^/        | /'
     else
-        fail "man -l ${page#$SCRATCH/}: $sections of 9 sections; $(cat "$SCRATCH/man.err")"
+        fail "man -l ${page#$SCRATCH/}: $sections of $MANUAL_SECTION_COUNT sections; $(cat "$SCRATCH/man.err")"
     fi
 }
 
@@ -105,7 +114,8 @@ lay_out() {
 
 # run_in FOLDER COMMAND...: runs COMMAND in FOLDER, standard error into FOLDER.stderr and
 # standard output into FOLDER.stdout, or where STDOUT_TO says: ">>FILE" appended to FILE,
-# "<>FILE" FILE opened for reading and writing, "closed" no standard output. Returns its status.
+# "<>FILE" FILE opened for reading and writing, "&>>FILE" and "&<>FILE" the same with standard
+# error on it too (2>&1), "closed" no standard output. Returns its status.
 run_in() {
     local folder=$1
     shift
@@ -113,6 +123,8 @@ run_in() {
     case ${STDOUT_TO:-} in
         '>>'*) (cd "$folder" && exec "$@" >>"${STDOUT_TO#>>}") ;;
         '<>'*) (cd "$folder" && exec "$@" 1<>"${STDOUT_TO#<>}") ;;
+        '&>>'*) (cd "$folder" && exec "$@" >>"${STDOUT_TO#&>>}" 2>&1) ;;
+        '&<>'*) (cd "$folder" && exec "$@" 1<>"${STDOUT_TO#&<>}" 2>&1) ;;
         closed) (cd "$folder" && exec "$@" >&-) ;;
         '') (cd "$folder" && exec "$@") >"$folder.stdout" ;;
         *) echo "run_in: STDOUT_TO=$STDOUT_TO" >&2; return 99 ;;
@@ -207,6 +219,27 @@ run_case() {
     else
         fail "$name: $(IFS=';'; echo "${problems[*]}")"
     fi
+}
+
+# add_invalid_inputs FOLDER: files that are no event file, for the rows below: an empty file, one
+# that ends inside the header, a text file.
+add_invalid_inputs() {
+    : >"$1/empty.kvo"
+    head -c 100 "$EXAMPLE" >"$1/short.kvo"
+    printf 'not an event file\n' >"$1/text.kvo"
+}
+
+# run_shared_cases: the rows of every cross check, on inputs that hold synthetic_event.kvo and
+# those of add_invalid_inputs.
+run_shared_cases() {
+    run_case "example into a file" out.txt synthetic_event.kvo out.txt
+    run_case "usage asked for" - "/?"
+    run_case "unknown option" - /x synthetic_event.kvo
+    run_case "missing input creates no output" out.txt missing.kvo out.txt
+    run_case "empty file" - empty.kvo
+    run_case "file shorter than a header" - short.kvo
+    run_case "text file" - text.kvo
+    run_case "output names the input as ./" - synthetic_event.kvo ./synthetic_event.kvo
 }
 
 PASSED=0

@@ -10,28 +10,27 @@
 # program with the C library linked in would pass without looking), and operator new and delete
 # in the C++ runtime it loads (with the runtime linked in, a delete that does not match its new
 # would go unseen).
+# Installs valgrind when it is missing (valgrind-runs in scripts/packages.sh).
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 
 build=$(cd "${1:?usage: scripts/valgrind_runs.sh BUILD_DIR}" && pwd)
-source_dir=$(cd "$(dirname "$0")/.." && pwd)
+install_purposes valgrind-runs
 binary=$build/kvo2ascii
 if ! readelf -d "$binary" | grep -q 'NEEDED.*libstdc++'; then
     echo "valgrind_runs: $binary does not load the C++ runtime;" \
         "build it with -DKVO2ASCII_LINK=none" >&2
     exit 2
 fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
-"$build/make_event_set" --fuzz-seeds "$work/seeds"
-cd "$work"
+"$build/make_event_set" --fuzz-seeds "$SCRATCH/seeds"
+cd "$SCRATCH"
 cp seeds/event_file/v2_full.kvo v2.kvo
 cp seeds/event_file/v3_full.kvo v3.kvo
 cp seeds/event_file/version_4.kvo invalid.kvo
-cp "$source_dir/examples/synthetic_event.kvo" example.kvo
+cp "$EXAMPLE" example.kvo
 
 runs=0
-failures=0
 
 # check EXPECTED_STATUS ARGUMENTS...: standard output goes to a file, or to $stdout_device when
 # that is set; an output file out.txt named in ARGUMENTS is compared as well.
@@ -66,11 +65,10 @@ check() {
         problem+=" output file differs from the run without valgrind;"
     fi
     if [[ -n $problem ]]; then
-        failures=$((failures + 1))
-        echo "FAIL: ${program##*/} $*:$problem"
+        fail "${program##*/} $*:$problem"
         cat "$log"
     else
-        echo "clean: ${program##*/} $* (status $status)"
+        pass "${program##*/} $* (status $status, memcheck clean)"
     fi
 }
 
@@ -108,5 +106,4 @@ if [[ -x $build/kvo2mseed ]]; then
     done
 fi
 
-echo "valgrind: $runs runs, $((runs - failures)) clean, $failures with findings"
-[[ $failures -eq 0 ]]
+finish

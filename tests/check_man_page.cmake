@@ -1,6 +1,11 @@
 # The manual page must format without a single groff warning and without a word broken by a
 # hyphen, and what it shows of the program must be what the program does: its synopsis is the
 # usage line, and its sample of the report is the report of the example file, line for line.
+if(NOT GROFF)
+  message("groff is not installed (Debian: groff-base); scripts/install-packages.sh suite installs it")
+  return()
+endif()
+
 execute_process(COMMAND ${GROFF} -ww -z -man ${PAGE}
   RESULT_VARIABLE status ERROR_VARIABLE warnings)
 if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")

@@ -38,6 +38,9 @@ struct EndToEndCase {
     // being collected into `expected_stdout`.
     std::string stdout_file = {};
     StdoutKind stdout_kind = StdoutKind::collected;
+    bool stderr_on_stdout = false;  // 2>&1: standard error opened as standard output is
+    std::string stderr_file = {};   // standard error appending to this file, not collected
+    std::vector<int> closed = {};    // descriptors closed before the run, as 2>&- does
 };
 
 // The row with standard output opened on `file` as `kind` does, and what standard error gets.
@@ -45,6 +48,33 @@ EndToEndCase with_stdout_on(EndToEndCase row, const std::string& file, StdoutKin
                             const std::string& expected_stderr) {
     row.stdout_file = file;
     row.stdout_kind = kind;
+    row.expected_stderr = expected_stderr;
+    return row;
+}
+
+// The row with standard output and standard error both on `file`, as `>> file 2>&1` or
+// `1<> file 2>&1` open them: nothing is collected from either.
+EndToEndCase with_both_on(EndToEndCase row, const std::string& file, StdoutKind kind) {
+    row = with_stdout_on(row, file, kind, "");
+    row.stderr_on_stdout = true;
+    return row;
+}
+
+// The row with standard error appending to `file`, as 2>> does.
+EndToEndCase with_stderr_on(EndToEndCase row, const std::string& file) {
+    row.stderr_file = file;
+    return row;
+}
+
+// The row with standard input and standard error closed (0<&- 2>&-): the next files the run
+// opens would take their numbers.
+EndToEndCase with_stdin_and_stderr_closed(EndToEndCase row) {
+    row.closed = {0, 2};
+    return row;
+}
+
+// The row with what standard error must get.
+EndToEndCase with_stderr(EndToEndCase row, const std::string& expected_stderr) {
     row.expected_stderr = expected_stderr;
     return row;
 }
@@ -80,6 +110,26 @@ eventgen::EventImage no_data() {
     return image;
 }
 
+// An event larger than the bytes compared to tell a file like the input (prefix, header and
+// the first data block), and one that differs from it only after them.
+eventgen::EventImage big_event() {
+    eventgen::EventImage image = eventgen::valid_event(3, 20000);
+    eventgen::set_samples(image, eventgen::ramp(20000, -10000));
+    return image;
+}
+
+Bytes alike_after_first_block() {
+    Bytes bytes = bytes_of(big_event());
+    bytes.back() ^= 1;
+    return bytes;
+}
+
+Bytes same_size_other_bytes(const Bytes& input) {
+    Bytes bytes = input;
+    bytes[bytes.size() - 1] ^= 1;  // the last sample
+    return bytes;
+}
+
 const std::string old_output = "previous contents\n";
 
 std::vector<EndToEndCase> cases() {
@@ -92,6 +142,10 @@ std::vector<EndToEndCase> cases() {
     const std::string invalid = "Invalid KVO event file.\n";
     const std::string onto_input = "Can't write the dump to the input file ev.kvo.\n";
     const FileContent hard_link{"link.kvo", {}};  // made as a hard link to ev.kvo
+    const FileContent copy{"copy.kvo", v3.bytes};
+    const FileContent big{"big.kvo", bytes_of(big_event())};
+    const FileContent alike{"alike.kvo", alike_after_first_block()};
+    const FileContent same_size{"other.kvo", same_size_other_bytes(v3.bytes)};
     return {
         {"default mode must dump report, Data: and samples", {"ev.kvo"}, {v3}, both_v3(), 0},
         {"/d must list the samples alone", {"/d", "ev.kvo"}, {v3}, counting_samples_text(), 0},
@@ -107,11 +161,24 @@ std::vector<EndToEndCase> cases() {
          {v3, existing}, "", 0, "out.txt", counting_samples_text()},
         {"three paths: the third is written, the second neither read nor made",
          {"ev.kvo", "second.txt", "third.txt"}, {v3}, "", 0, "third.txt", both_v3(), {"second.txt"}},
-        {"no sample bytes at all: /d must leave an existing output file empty",
-         {"/d", "bare.kvo", "out.txt"}, {{"bare.kvo", bytes_of(no_data())}, existing}, "", 0,
-         "out.txt", ""},
-        {"a short data block must end the listing early and normally", {"/d", "short.kvo"},
-         {{"short.kvo", bytes_of(short_data())}}, sample_lines(eventgen::ramp(40, -50)), 0},
+        with_stderr({"no sample bytes at all: /d must leave an existing output file empty",
+                     {"/d", "bare.kvo", "out.txt"}, {{"bare.kvo", bytes_of(no_data())}, existing},
+                     "", 0, "out.txt", ""},
+                    "kvo2ascii: bare.kvo holds 0 of its 100 samples\n"),
+        with_stderr({"no sample bytes at all: the listing is empty, and that is said",
+                     {"/d", "bare.kvo"}, {{"bare.kvo", bytes_of(no_data())}}, "", 0},
+                    "kvo2ascii: bare.kvo holds 0 of its 100 samples\n"),
+        with_stderr({"a short data block must end the listing early, say so, and end in 0",
+                     {"/d", "short.kvo"}, {{"short.kvo", bytes_of(short_data())}},
+                     sample_lines(eventgen::ramp(40, -50)), 0},
+                    "kvo2ascii: short.kvo holds 40 of its 100 samples\n"),
+        with_stderr({"a short data block into a file is said on standard error",
+                     {"short.kvo", "out.txt"}, {{"short.kvo", bytes_of(short_data())}}, "", 0,
+                     "out.txt",
+                     std::string(full_v3_report) + "Data:\n" + sample_lines(eventgen::ramp(40, -50))},
+                    "kvo2ascii: short.kvo holds 40 of its 100 samples\n"),
+        {"the report alone reads no samples, so a short data block is not said",
+         {"/h", "short.kvo"}, {{"short.kvo", bytes_of(short_data())}}, full_v3_report, 0},
         {"no arguments must print the usage text", {}, {}, usage_text, 1},
         {"four arguments must print the usage text", {"a", "b", "c", "d"}, {}, usage_text, 1},
         {"/? asks for the usage text and is no error", {"/?"}, {}, usage_text, 0},
@@ -170,6 +237,69 @@ std::vector<EndToEndCase> cases() {
         with_stdout_on({"standard output appending to another file gets the dump", {"/h", "ev.kvo"},
                         {v3, existing}, "", 0, "out.txt", old_output + full_v3_report},
                        "out.txt", StdoutKind::appending, ""),
+        // Standard output and standard error on a file the command line names: a message goes
+        // to the one that is not, and nowhere when both are; the status still tells.
+        with_both_on({"standard output and standard error appending to the input: nothing lands",
+                      {"ev.kvo"}, {v3}, "", 1},
+                     "ev.kvo", StdoutKind::appending),
+        with_both_on({"both appending to the input, a refused output: its message lands nowhere",
+                      {"ev.kvo", "nodir/out.txt"}, {v3}, "", 1, "", "", {"nodir"}},
+                     "ev.kvo", StdoutKind::appending),
+        with_both_on({"both read-write on the input: nothing overwrites its header", {"ev.kvo"},
+                      {v3}, "", 1},
+                     "ev.kvo", StdoutKind::read_write),
+        with_both_on({"both appending to an invalid input: its message lands nowhere",
+                      {"bad.kvo"}, {bad}, "", 1},
+                     "bad.kvo", StdoutKind::appending),
+        with_stdout_on({"a bad command line with standard output on the input: usage on stderr",
+                        {"/d", "/h", "ev.kvo"}, {v3}, "", 1},
+                       "ev.kvo", StdoutKind::read_write, usage_text),
+        with_stdout_on({"/? with standard output on the input: usage on standard error, 0",
+                        {"/?", "ev.kvo"}, {v3}, "", 0},
+                       "ev.kvo", StdoutKind::read_write, usage_text),
+        with_both_on({"/? with both on the input: the usage text asked for lands nowhere, 255",
+                      {"/?", "ev.kvo"}, {v3}, "", 255},
+                     "ev.kvo", StdoutKind::appending),
+        with_stdout_on({"four arguments, standard output on the third: usage on standard error",
+                        {"a", "b", "ev.kvo", "d"}, {v3}, "", 1},
+                       "ev.kvo", StdoutKind::appending, usage_text),
+        with_stdout_on({"a missing input, standard output on a named file: message on stderr",
+                        {"missing.kvo", "ev.kvo"}, {v3}, "", 1},
+                       "ev.kvo", StdoutKind::appending, not_found),
+        with_stdout_on({"standard output on the output file: the dump in it, messages on stderr",
+                        {"/h", "ev.kvo", "out.txt"}, {v3, existing}, "", 0, "out.txt",
+                        full_v3_report},
+                       "out.txt", StdoutKind::appending, ""),
+        with_stderr_on({"standard error appending to the input: the short block is not said there",
+                        {"/d", "short.kvo"}, {{"short.kvo", bytes_of(short_data())}},
+                        sample_lines(eventgen::ramp(40, -50)), 0},
+                       "short.kvo"),
+        with_stderr_on({"standard error on the input: a message still goes to standard output",
+                        {"ev.kvo", "./ev.kvo"}, {v3}, "Can't open output file ./ev.kvo.\n", 1},
+                       "ev.kvo"),
+        with_stdin_and_stderr_closed(
+            {"standard error closed: the note on a short block never lands in the output file",
+             {"/d", "short.kvo", "out.txt"}, {{"short.kvo", bytes_of(short_data())}}, "", 0,
+             "out.txt", sample_lines(eventgen::ramp(40, -50))}),
+        // Files that identity cannot tell from the input: what a mirror through FUSE, NFS or
+        // SMB looks like, and a copy.
+        {"an output that is a copy of the input is refused", {"ev.kvo", "copy.kvo"}, {v3, copy},
+         "Can't open output file copy.kvo.\n", 1},
+        {"an output of the input's size and first bytes is refused", {"big.kvo", "alike.kvo"},
+         {big, alike}, "Can't open output file alike.kvo.\n", 1},
+        {"an output of the input's size but other bytes is written", {"/h", "ev.kvo", "other.kvo"},
+         {v3, same_size}, "", 0, "other.kvo", full_v3_report},
+        with_stdout_on({"standard output appending to a copy of the input is refused",
+                        {"ev.kvo"}, {v3, copy}, "", 1},
+                       "copy.kvo", StdoutKind::appending, onto_input),
+        with_stderr_on({"standard error appending to a copy of the input: the note is not said there",
+                        {"/d", "short.kvo"},
+                        {{"short.kvo", bytes_of(short_data())}, {"mirror.kvo", bytes_of(short_data())}},
+                        sample_lines(eventgen::ramp(40, -50)), 0},
+                       "mirror.kvo"),
+        with_stdout_on({"standard output on a copy: the dump still goes to an output file",
+                        {"/h", "ev.kvo", "out.txt"}, {v3, copy}, "", 0, "out.txt", full_v3_report},
+                       "copy.kvo", StdoutKind::appending, ""),
     };
 }
 
@@ -195,6 +325,9 @@ TEST_P(EndToEnd, PrintsWritesAndEndsAsTheRowSays) {
         request.stdout_path = dir.file(row.stdout_file);
         request.stdout_kind = row.stdout_kind;
     }
+    request.stderr_to_stdout = row.stderr_on_stdout;
+    if (!row.stderr_file.empty()) request.stderr_path = dir.file(row.stderr_file);
+    request.closed_descriptors = row.closed;
     const ProcessResult result = run_kvo2ascii(request);
     EXPECT_EQ(row.expected_stdout, result.stdout_text) << row.name;
     EXPECT_EQ(row.expected_status, result.exit_status) << row.name;

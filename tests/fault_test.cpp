@@ -5,6 +5,7 @@
 
 #include "support/param_names.h"
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +38,7 @@ struct DestinationCase {
     std::string stdout_path;  // relative to the working folder; empty: collected
     StdoutKind stdout_kind;
     int status;
+    std::string stderr_text;  // the one line that says what failed, if anything did
 };
 
 void PrintTo(const DestinationCase& row, std::ostream* os) { *os << row.name; }
@@ -46,7 +48,9 @@ class WriteFailure : public ::testing::TestWithParam<DestinationCase> {};
 TEST_P(WriteFailure, NeverEndsInSuccess) {
     const DestinationCase& row = GetParam();
     ScratchDir dir;
-    ASSERT_TRUE(eventgen::write_file(dir.file("ev.kvo"), eventgen::file_bytes(full_v3_event())));
+    const Bytes input = eventgen::file_bytes(full_v3_event());
+    ASSERT_TRUE(eventgen::write_file(dir.file("ev.kvo"), input));
+    ASSERT_TRUE(make_old(dir.file("ev.kvo")));
     ASSERT_EQ(0, symlink("/dev/full", dir.file("full").c_str()));
     ASSERT_EQ(0, symlink("/dev/null", dir.file("null").c_str()));
     ProcessRequest request{row.arguments, dir.path};
@@ -54,27 +58,35 @@ TEST_P(WriteFailure, NeverEndsInSuccess) {
     request.stdout_kind = row.stdout_kind;
     const ProcessResult result = run_kvo2ascii(request);
     EXPECT_EQ(row.status, result.exit_status) << row.name;
-    EXPECT_EQ("", result.stderr_text) << row.name;
+    EXPECT_EQ(row.stderr_text, result.stderr_text) << row.name;
+    EXPECT_EQ(input, read_bytes(dir.file("ev.kvo"))) << row.name;
+    EXPECT_EQ(long_ago_ns, modification_time(dir.file("ev.kvo"))) << row.name;
 }
+
+const std::string stdout_full = "kvo2ascii: standard output: write error: No space left on device\n";
+const std::string stdout_closed = "kvo2ascii: standard output: write error: Bad file descriptor\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Destinations, WriteFailure,
     ::testing::Values(
         DestinationCase{"output file on a full disk", {"ev.kvo", "full"}, "", StdoutKind::collected,
-                        255},
+                        255, "kvo2ascii: full: write error: No space left on device\n"},
         DestinationCase{"standard output on a full disk", {"ev.kvo"}, "full",
-                        StdoutKind::collected, 255},
-        DestinationCase{"standard output closed", {"/h", "ev.kvo"}, "", StdoutKind::closed, 255},
+                        StdoutKind::collected, 255, stdout_full},
+        DestinationCase{"standard output closed", {"/h", "ev.kvo"}, "", StdoutKind::closed, 255,
+                        stdout_closed},
+        DestinationCase{"standard output closed, the dump into a file: nothing failed",
+                        {"/h", "ev.kvo", "out.txt"}, "", StdoutKind::closed, 0, ""},
         DestinationCase{"a device that accepts the dump", {"ev.kvo", "null"}, "",
-                        StdoutKind::collected, 0},
+                        StdoutKind::collected, 0, ""},
         DestinationCase{"usage text asked for, onto a full disk", {"/?"}, "full",
-                        StdoutKind::collected, 255},
+                        StdoutKind::collected, 255, stdout_full},
         DestinationCase{"usage text asked for, standard output closed", {"/?"}, "",
-                        StdoutKind::closed, 255},
+                        StdoutKind::closed, 255, stdout_closed},
         DestinationCase{"a bad command line stays 1 whatever its usage text did", {"/x"}, "full",
-                        StdoutKind::collected, 1},
+                        StdoutKind::collected, 1, stdout_full},
         DestinationCase{"a missing input stays 1 whatever its message did", {"missing.kvo"}, "full",
-                        StdoutKind::collected, 1}),
+                        StdoutKind::collected, 1, stdout_full}),
     row_name<DestinationCase>);
 
 // A reader that stops early, as `kvo2ascii ev.kvo | head` does. With SIGPIPE at its default the
@@ -184,6 +196,7 @@ struct InjectedCase {
     // that the writes before the failed one wrote.
     std::size_t lines_kept;
     const char* message;       // what standard output says when the dump goes elsewhere
+    const char* stderr_text;   // the line that says what failed
 };
 
 void PrintTo(const InjectedCase& row, std::ostream* os) { *os << row.name; }
@@ -203,7 +216,9 @@ TEST_P(InjectedFault, StopsAtTheFaultAndSaysSo) {
     std::vector<std::int16_t> samples(250000);
     for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(i * 7);
     eventgen::set_samples(image, samples);
-    ASSERT_TRUE(eventgen::write_file(dir.file("big.kvo"), eventgen::file_bytes(image)));
+    const Bytes input = eventgen::file_bytes(image);
+    ASSERT_TRUE(eventgen::write_file(dir.file("big.kvo"), input));
+    ASSERT_TRUE(make_old(dir.file("big.kvo")));
     const std::string full_dump = run_kvo2ascii({{"big.kvo"}, dir.path}).stdout_text;
     ASSERT_EQ(report_lines + 250000, count_of(full_dump, "\n"));
 
@@ -231,32 +246,68 @@ TEST_P(InjectedFault, StopsAtTheFaultAndSaysSo) {
     if (std::string(row.output) != "stdout.txt") {
         EXPECT_EQ(row.message, read_text(dir.file("stdout.txt"))) << row.name;
     }
+    EXPECT_EQ(row.stderr_text, result.stderr_text) << row.name;
+    EXPECT_EQ(input, read_bytes(dir.file("big.kvo"))) << row.name;
+    EXPECT_EQ(long_ago_ns, modification_time(dir.file("big.kvo"))) << row.name;
 }
+
+const char* const big_kvo_unreadable = "kvo2ascii: big.kvo: read error: Input/output error\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Strace, InjectedFault,
     ::testing::Values(
         InjectedCase{"read error in the prefix: invalid, no output file", {"big.kvo", "out.txt"},
                      "read", "EIO", 1, "big.kvo", 1, "out.txt", not_created,
-                     "Invalid KVO event file.\n"},
+                     "Invalid KVO event file.\n", big_kvo_unreadable},
         InjectedCase{"read error in the header: invalid, no output file", {"big.kvo", "out.txt"},
                      "read", "EIO", 2, "big.kvo", 1, "out.txt", not_created,
-                     "Invalid KVO event file.\n"},
+                     "Invalid KVO event file.\n", big_kvo_unreadable},
         InjectedCase{"read error in the first data block, output file", {"big.kvo", "out.txt"},
-                     "read", "EIO", 3, "big.kvo", 255, "out.txt", report_lines, ""},
+                     "read", "EIO", 3, "big.kvo", 255, "out.txt", report_lines, "",
+                     big_kvo_unreadable},
         InjectedCase{"read error in the third data block, standard output", {"big.kvo"}, "read",
-                     "EIO", 5, "big.kvo", 255, "stdout.txt", report_lines + 2 * block_samples, ""},
+                     "EIO", 5, "big.kvo", 255, "stdout.txt", report_lines + 2 * block_samples, "",
+                     big_kvo_unreadable},
         InjectedCase{"the first write fails: nothing written after it", {"big.kvo", "out.txt"},
-                     "write", "ENOSPC", 1, "out.txt", 255, "out.txt", 0, ""},
+                     "write", "ENOSPC", 1, "out.txt", 255, "out.txt", 0, "",
+                     "kvo2ascii: out.txt: write error: No space left on device\n"},
         InjectedCase{"the first write to standard output fails", {"/d", "big.kvo"}, "write", "ENOSPC",
-                     1, "stdout.txt", 255, "stdout.txt", 0, ""},
+                     1, "stdout.txt", 255, "stdout.txt", 0, "",
+                     "kvo2ascii: standard output: write error: No space left on device\n"},
         InjectedCase{"a later write fails: what came before stays whole", {"big.kvo", "out.txt"},
-                     "write", "EIO", 3, "out.txt", 255, "out.txt", up_to_the_failure, ""}),
+                     "write", "EIO", 3, "out.txt", 255, "out.txt", up_to_the_failure, "",
+                     "kvo2ascii: out.txt: write error: Input/output error\n"},
+        // A file system that reports a lost write only when the file is closed (a quota, NFS).
+        InjectedCase{"closing standard output fails: 255", {"/h", "big.kvo"}, "close", "EIO", 1,
+                     "stdout.txt", 255, "stdout.txt", report_lines - 1, "",
+                     "kvo2ascii: standard output: write error: Input/output error\n"},
+        InjectedCase{"closing the output file fails: 255", {"big.kvo", "out.txt"}, "close", "EDQUOT",
+                     1, "out.txt", 255, "out.txt", report_lines + 250000, "",
+                     "kvo2ascii: out.txt: write error: Disk quota exceeded\n"}),
     row_name<InjectedCase>);
 
-// The read-ahead block and the text block live off the stack, so a whole dump runs under the
-// smallest stack limit, as cat and od do. The sanitizers' runtime alone needs more.
-TEST(SmallStack, WholeDumpOfTheLargestFile) {
+// The read-ahead block and the text block live off the stack, and symbols are bound at load, so
+// a whole dump runs under the smallest stack limit wherever cat does: the deepest point of a run
+// is then the dynamic loader mapping the C library, as for cat. (A symbol bound on its first call
+// runs the loader's resolver, which saves the vector registers, about 1 KiB further down, under
+// the report's number texts.) Randomisation takes up to 8 KiB off the top of the stack, a
+// different amount each run, so here the stack is laid out without it and the environment is one
+// variable of a chosen size: the run cannot pass or fail by chance. The room is cat's own: the
+// largest environment with which cat, started by a name and arguments of the same lengths,
+// survives `ulimit -s 16`; the program must survive it less 256 bytes, the loader's share for
+// the program's two more libraries and then some.
+ProcessRequest on_smallest_stack(const std::string& dir, const std::string& program,
+                                 std::size_t environment_bytes) {
+    ProcessRequest request{{"big.kvo", "out.txt"}, dir};
+    request.program = program;
+    request.stack_limit_kib = 16;
+    request.fixed_stack_layout = true;
+    request.fixed_environment = true;
+    request.environment = {"P=" + std::string(environment_bytes, 'x')};
+    return request;
+}
+
+TEST(SmallStack, WholeDumpOfTheLargestFileWhereverCatRuns) {
 #if defined(__SANITIZE_ADDRESS__) || defined(KVO2ASCII_CLANG_ASAN)
     GTEST_SKIP() << "the sanitizer runtime needs a larger stack";
 #endif
@@ -264,10 +315,23 @@ TEST(SmallStack, WholeDumpOfTheLargestFile) {
     eventgen::EventImage image = eventgen::valid_event(3, 250000);
     eventgen::set_samples(image, std::vector<std::int16_t>(250000, INT16_MIN));
     ASSERT_TRUE(eventgen::write_file(dir.file("big.kvo"), eventgen::file_bytes(image)));
-    ProcessRequest request{{"big.kvo", "out.txt"}, dir.path};
-    request.stack_limit_kib = 16;
-    const ProcessResult result = run_kvo2ascii(request);
-    EXPECT_EQ(0, result.signal);
+    // Names of one length for both programs: the kernel copies each onto the stack twice.
+    ASSERT_EQ(0, symlink(kvo2ascii_binary().c_str(), dir.file("k").c_str()));
+    ASSERT_EQ(0, symlink("/bin/cat", dir.file("c").c_str()));
+    const auto cat_survives = [&](std::size_t environment_bytes) {
+        EXPECT_TRUE(eventgen::write_file(dir.file("out.txt"), {'x', '\n'}));
+        return run_kvo2ascii(on_smallest_stack(dir.path, "./c", environment_bytes)).exit_status == 0;
+    };
+    if (!cat_survives(0)) GTEST_SKIP() << "cat cannot run under ulimit -s 16 here";
+    std::size_t room = 0;          // cat survives an environment of this size
+    std::size_t too_much = 16384;  // and not this one, which fills the whole stack
+    while (too_much - room > 16) {
+        const std::size_t middle = (room + too_much) / 2;
+        (cat_survives(middle) ? room : too_much) = middle;
+    }
+    ASSERT_GT(room, 256u);
+    const ProcessResult result = run_kvo2ascii(on_smallest_stack(dir.path, "./k", room - 256));
+    EXPECT_EQ(0, result.signal) << "cat survives an environment of " << room << " bytes";
     EXPECT_EQ(0, result.exit_status);
     std::string listing = "Data:\n";
     for (int i = 0; i < 250000; ++i) listing += "-32768\n";
@@ -277,34 +341,155 @@ TEST(SmallStack, WholeDumpOfTheLargestFile) {
     EXPECT_TRUE(same_text(listing, dump.substr(dump.size() - listing.size())));
 }
 
-// However the output path reaches the input file, it must not be truncated or touched.
+// Tells whether a file was opened for writing or written, by whatever process: inotify reports
+// IN_CLOSE_WRITE when a descriptor opened for writing is closed, IN_MODIFY for a write or a
+// truncation.
+struct WriteWatch {
+    int fd;
+    explicit WriteWatch(const std::string& path) : fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd >= 0 && inotify_add_watch(fd, path.c_str(), IN_CLOSE_WRITE | IN_MODIFY) < 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    ~WriteWatch() {
+        if (fd >= 0) close(fd);
+    }
+    WriteWatch(const WriteWatch&) = delete;
+    WriteWatch& operator=(const WriteWatch&) = delete;
+
+    // What happened since the last call: "opened for writing", "written", both, or "".
+    std::string seen() {
+        alignas(inotify_event) char events[4096];
+        std::string what;
+        for (ssize_t got; (got = read(fd, events, sizeof events)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if ((event->mask & IN_CLOSE_WRITE) != 0) what += "opened for writing ";
+                if ((event->mask & IN_MODIFY) != 0) what += "written ";
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return what;
+    }
+};
+
+// However the output path reaches the input file, it must not be truncated or touched, nor even
+// opened for writing; a copy of the input is taken for it too.
 TEST(OutputNamesInput, RefusedByAnySpelling) {
     ScratchDir dir;
     const Bytes input = eventgen::file_bytes(full_v3_event());
     ASSERT_TRUE(eventgen::write_file(dir.file("ev.kvo"), input));
+    ASSERT_TRUE(eventgen::write_file(dir.file("copy.kvo"), input));
     ASSERT_EQ(0, system(("mkdir " + dir.file("sub")).c_str()));
     ASSERT_EQ(0, link(dir.file("ev.kvo").c_str(), dir.file("hard.kvo").c_str()));
     ASSERT_EQ(0, link(dir.file("ev.kvo").c_str(), dir.file("sub/hard.kvo").c_str()));
     ASSERT_EQ(0, symlink("ev.kvo", dir.file("soft.kvo").c_str()));
     ASSERT_EQ(0, symlink("soft.kvo", dir.file("softer.kvo").c_str()));
     ASSERT_TRUE(make_old(dir.file("ev.kvo")));
+    ASSERT_TRUE(make_old(dir.file("copy.kvo")));
+    WriteWatch input_watch(dir.file("ev.kvo"));
+    WriteWatch copy_watch(dir.file("copy.kvo"));
+    ASSERT_LE(0, input_watch.fd);
+    ASSERT_LE(0, copy_watch.fd);
 
     const std::pair<std::string, std::string> runs[] = {
         {"ev.kvo", "ev.kvo"},        {"ev.kvo", "./ev.kvo"},      {"ev.kvo", "sub/../ev.kvo"},
         {"ev.kvo", "hard.kvo"},      {"ev.kvo", "sub/hard.kvo"},  {"ev.kvo", "soft.kvo"},
         {"ev.kvo", "softer.kvo"},    {"soft.kvo", "ev.kvo"},      {"hard.kvo", "soft.kvo"},
+        {"ev.kvo", "copy.kvo"},      {"copy.kvo", "softer.kvo"},
     };
     for (const auto& [in, out] : runs) {
         const ProcessResult result = run_kvo2ascii({{in, out}, dir.path});
         EXPECT_EQ("Can't open output file " + out + ".\n", result.stdout_text) << in << " " << out;
         EXPECT_EQ(1, result.exit_status) << in << " " << out;
-        EXPECT_EQ(input, read_bytes(dir.file("ev.kvo"))) << in << " " << out;
-        EXPECT_EQ(long_ago_ns, modification_time(dir.file("ev.kvo"))) << in << " " << out;
+        for (const char* name : {"ev.kvo", "copy.kvo"}) {
+            EXPECT_EQ(input, read_bytes(dir.file(name))) << in << " " << out << ": " << name;
+            EXPECT_EQ(long_ago_ns, modification_time(dir.file(name))) << in << " " << out << ": " << name;
+        }
+        EXPECT_EQ("", input_watch.seen()) << in << " " << out << ": ev.kvo";
+        EXPECT_EQ("", copy_watch.seen()) << in << " " << out << ": copy.kvo";
     }
     // Reading through a link is fine when the output is elsewhere.
     const ProcessResult through_link = run_kvo2ascii({{"/h", "soft.kvo", "out.txt"}, dir.path});
     EXPECT_EQ(0, through_link.exit_status);
     EXPECT_EQ(full_v3_report, read_text(dir.file("out.txt")));
+}
+
+// A second file system over the input's folder, as FUSE, NFS, sshfs or SMB give one: the input
+// seen through it has a device of its own, so identity cannot tell; its looks do. Whatever way
+// the mirror is named, the input is never opened for writing, and no message lands in it.
+struct MirrorCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string stdout_file;  // standard output appending to this file, or empty: collected
+    bool stderr_on_stdout;
+    std::string expected_stdout;
+    std::string expected_stderr;
+};
+
+TEST(SecondFileSystem, TheInputThroughAMirrorIsRefused) {
+    if (std::system("command -v bindfs >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "bindfs (Debian bindfs) is not installed, so no second file system";
+    }
+    if (access("/dev/fuse", R_OK | W_OK) != 0) {
+        GTEST_SKIP() << "no usable /dev/fuse here, so no FUSE mount for bindfs";
+    }
+    ScratchDir dir;
+    const Bytes input = eventgen::file_bytes(full_v3_event());
+    ASSERT_EQ(0, mkdir(dir.file("orig").c_str(), 0755));
+    ASSERT_EQ(0, mkdir(dir.file("mirror").c_str(), 0755));
+    ASSERT_TRUE(eventgen::write_file(dir.file("orig/ev.kvo"), input));
+    ASSERT_TRUE(make_old(dir.file("orig/ev.kvo")));
+    if (std::system(("bindfs " + dir.file("orig") + " " + dir.file("mirror")).c_str()) != 0) {
+        GTEST_SKIP() << "bindfs cannot mount here (no permission for FUSE mounts)";
+    }
+    struct Unmount {
+        std::string path;
+        ~Unmount() {
+            const std::string command = "fusermount -u " + path + " || fusermount3 -u " + path +
+                                        " || umount " + path;
+            EXPECT_EQ(0, std::system(("(" + command + ") 2>/dev/null").c_str()));
+        }
+    } unmount{dir.file("mirror")};
+    struct stat original {};
+    struct stat mirrored {};
+    ASSERT_EQ(0, stat(dir.file("orig/ev.kvo").c_str(), &original));
+    ASSERT_EQ(0, stat(dir.file("mirror/ev.kvo").c_str(), &mirrored));
+    ASSERT_NE(original.st_dev, mirrored.st_dev) << "the mirror is no second file system";
+    WriteWatch watch(dir.file("orig/ev.kvo"));
+    ASSERT_LE(0, watch.fd);
+
+    const std::string onto_input = "Can't write the dump to the input file orig/ev.kvo.\n";
+    const MirrorCase rows[] = {
+        {"the output names the mirror", {"orig/ev.kvo", "mirror/ev.kvo"}, "", false,
+         "Can't open output file mirror/ev.kvo.\n", ""},
+        {"the input read through the mirror, the output names the original",
+         {"mirror/ev.kvo", "orig/ev.kvo"}, "", false, "Can't open output file orig/ev.kvo.\n", ""},
+        {"standard output appending to the mirror", {"orig/ev.kvo"}, "mirror/ev.kvo", false, "",
+         onto_input},
+        {"both appending to the mirror: nothing lands", {"orig/ev.kvo"}, "mirror/ev.kvo", true, "",
+         ""},
+        {"both appending to the mirror, a bad output path: nothing lands",
+         {"orig/ev.kvo", "nodir/out.txt"}, "mirror/ev.kvo", true, "", ""},
+    };
+    for (const MirrorCase& row : rows) {
+        ProcessRequest request{row.arguments, dir.path};
+        if (!row.stdout_file.empty()) {
+            request.stdout_path = dir.file(row.stdout_file);
+            request.stdout_kind = StdoutKind::appending;
+        }
+        request.stderr_to_stdout = row.stderr_on_stdout;
+        const ProcessResult result = run_kvo2ascii(request);
+        EXPECT_EQ(1, result.exit_status) << row.name;
+        EXPECT_EQ(row.expected_stdout, result.stdout_text) << row.name;
+        EXPECT_EQ(row.expected_stderr, result.stderr_text) << row.name;
+        EXPECT_EQ(input, read_bytes(dir.file("orig/ev.kvo"))) << row.name;
+        EXPECT_EQ(long_ago_ns, modification_time(dir.file("orig/ev.kvo"))) << row.name;
+        // Standard output on the mirror was opened for appending by the caller, as the shell's >>
+        // does, and closed when the program ended; not one byte was written through it.
+        EXPECT_EQ(row.stdout_file.empty() ? "" : "opened for writing ", watch.seen()) << row.name;
+    }
 }
 
 // Root reads a file whatever its mode, so the case only means something for another user.
@@ -319,6 +504,18 @@ TEST(InputUnreadable, ReportedAsNotFoundAndNoOutputMade) {
     EXPECT_EQ("Input file locked.kvo not found.\n", result.stdout_text);
     EXPECT_EQ(1, result.exit_status);
     EXPECT_FALSE(file_exists(dir.file("out.txt")));
+
+    // A write-only input with standard output appending to it (kvo2ascii wo.kvo >> wo.kvo): the
+    // input cannot be opened, but the message still takes standard error.
+    const Bytes input = eventgen::file_bytes(full_v3_event());
+    ASSERT_TRUE(eventgen::write_file(dir.file("wo.kvo"), input));
+    ASSERT_EQ(0, chmod(dir.file("wo.kvo").c_str(), 0200));
+    ProcessRequest onto_itself{{"wo.kvo"}, dir.path, dir.file("wo.kvo"), StdoutKind::appending};
+    const ProcessResult appended = run_kvo2ascii(onto_itself);
+    EXPECT_EQ("Input file wo.kvo not found.\n", appended.stderr_text);
+    EXPECT_EQ(1, appended.exit_status);
+    ASSERT_EQ(0, chmod(dir.file("wo.kvo").c_str(), 0600));
+    EXPECT_EQ(input, read_bytes(dir.file("wo.kvo")));
 }
 
 }  // namespace

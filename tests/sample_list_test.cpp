@@ -16,7 +16,7 @@ std::string listing_of(const eventgen::EventImage& image) {
     EventFile event;
     EXPECT_EQ(Status::ok, open_event_file(input, event));
     std::FILE* out = std::tmpfile();
-    EXPECT_EQ(DumpStatus::complete, write_sample_list(out, event));
+    EXPECT_EQ(DumpStatus::complete, write_sample_list(out, event).status);
     std::fclose(input);
     std::rewind(out);
     std::string text;

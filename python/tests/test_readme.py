@@ -31,7 +31,7 @@ def numpy_recipe():
 
 def installed_one_liner():
     """The python3 -c command under Install and the text the README says it prints."""
-    match = re.search(r'python3 -c "(import kvo;[^"]*)"\n```\n\nwhich prints `([^`]*)`', README)
+    match = re.search(r'python3 -c "(import kvo;[^"]*)"\)?\n```\n\nwhich prints `([^`]*)`', README)
     assert match, "README.md's Install section has no python3 -c line with its output"
     return match.group(1), match.group(2) + "\n"
 

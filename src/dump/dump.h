@@ -12,7 +12,8 @@ namespace kvo {
 
 // Writes the dump of `event`, whose reader stands at the first sample, to `output`. Mode `both`
 // writes the report, "Data:" and the listing; `header_only` the report alone; `data_only` the
-// listing alone. Nothing is written after the first failed write.
-DumpStatus write_dump(std::FILE* output, EventFile& event, DumpMode mode);
+// listing alone. Nothing is written after the first failed write. The result counts the samples
+// listed.
+DumpResult write_dump(std::FILE* output, EventFile& event, DumpMode mode);
 
 }  // namespace kvo

@@ -10,8 +10,9 @@
 namespace kvo {
 
 // Lists the event's samples from the reader, which stands at the first sample, up to its
-// sample count. A data block that ends early ends the listing silently, as complete. The
-// listing stops at the first failed write, and after the samples read before a read error.
-DumpStatus write_sample_list(std::FILE* output, EventFile& event);
+// sample count. A data block that ends early ends the listing, as complete; the result's count
+// of the samples listed shows it to the caller. The listing stops at the first failed write, and
+// after the samples read before a read error.
+DumpResult write_sample_list(std::FILE* output, EventFile& event);
 
 }  // namespace kvo

@@ -196,7 +196,7 @@ int convert(const ExportProgram& program, const ExportOptions& options) {
     }
 
     // The output is compared with the input before anything can change it.
-    if (names_file_of(output_path, input.get())) {
+    if (same_file(input.get(), output_path)) {
         say(program, "output file " + output_path + " is the input file");
         return export_refused;
     }

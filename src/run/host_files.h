@@ -1,8 +1,10 @@
-// The host's file layer: opening the input and the output, telling whether two open streams are
-// the same file, and writing messages. Everything else goes through the C library's streams.
-// Paths are held as the user gave them, in UTF-8.
+// The host's file layer: opening the input and the output, telling whether two files are one,
+// looking at a file without opening it for writing, and writing messages. Everything else goes
+// through the C library's streams. Paths are held as the user gave them, in UTF-8.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -12,9 +14,15 @@ namespace kvo {
 // for whatever reason, or when it is a folder, which is no file to convert.
 std::FILE* open_input_file(const std::string& path);
 
+// A standard descriptor closed at the start (kvo2ascii ev.kvo out.txt 2>&-) would be taken by
+// the next file the run opens, and a message meant for it would land in that file. Each closed
+// one is held by the null device opened for reading only, so that a write to it still fails.
+void hold_standard_descriptors();
+
 // Creates or truncates the file at `path` and opens it for writing in text mode. Refuses (and
 // leaves the file untouched) when `path` names the same file as the open `input` stream, by
-// whatever spelling or link. Returns nullptr when the file cannot be opened or is refused.
+// whatever spelling or link, and on Windows when it names a device other than NUL and CON.
+// Returns nullptr when the file cannot be opened or is refused.
 std::FILE* open_output_file(const std::string& path, std::FILE* input);
 
 // True when the two open streams are one file on disk, by the host's file identity. False when
@@ -22,10 +30,24 @@ std::FILE* open_output_file(const std::string& path, std::FILE* input);
 // after standard output was closed takes over its descriptor without becoming its file.
 bool same_file(std::FILE* a, std::FILE* b);
 
-// True when `path` names the file open in `stream`, by whatever spelling or link. The path is
-// only looked at, never opened for reading or writing (a FIFO there would block an open). False
-// when it names nothing or either identity cannot be learnt.
-bool names_file_of(const std::string& path, std::FILE* stream);
+// True when the two streams are on one descriptor (standard output closed, its descriptor then
+// taken by a file the run opened).
+bool same_descriptor(std::FILE* a, std::FILE* b);
+
+// True when `path` names an existing regular file that is the open `stream`'s file, by the
+// host's file identity. Nothing is opened for writing, nor is a device opened at all.
+bool same_file(std::FILE* stream, const std::string& path);
+
+// The size of the regular file open as `stream`, or at `path`; false when it is no regular file
+// (a pipe, a terminal, a device, a folder, nothing) or its size cannot be learnt.
+bool regular_file_size(std::FILE* stream, std::uint64_t& size);
+bool regular_file_size(const std::string& path, std::uint64_t& size);
+
+// Up to `length` of the first bytes of the regular file open as `stream`, or at `path`, read
+// without moving the stream's position (where the stream is open for writing only, through a
+// handle of their own opened for reading only). False when they cannot be read.
+bool read_file_start(std::FILE* stream, std::size_t length, std::string& bytes);
+bool read_file_start(const std::string& path, std::size_t length, std::string& bytes);
 
 // Writes `text` to `stream` (standard output or standard error) and flushes it. Returns false
 // when the text could not be written in full.

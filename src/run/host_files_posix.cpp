@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace kvo {
 namespace {
 
@@ -11,7 +13,37 @@ bool same_identity(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Up to `length` bytes from the start of the open descriptor, without moving its offset.
+bool read_start_of(int fd, std::size_t length, std::string& bytes) {
+    bytes.assign(length, '\0');
+    std::size_t got = 0;
+    while (got < length) {
+        const ssize_t part = pread(fd, &bytes[got], length - got, static_cast<off_t>(got));
+        if (part < 0 && errno == EINTR) continue;
+        if (part < 0) return false;
+        if (part == 0) break;
+        got += static_cast<std::size_t>(part);
+    }
+    bytes.resize(got);
+    return true;
+}
+
+// A descriptor of the regular file at `path` for reading only. A FIFO put there in the meantime
+// must not block the run, hence O_NONBLOCK.
+int open_for_reading(const std::string& path) {
+    return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
 }  // namespace
+
+void hold_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        // open answers the lowest free descriptor, which is `fd`.
+        const int held = ::open("/dev/null", O_RDONLY);
+        if (held >= 0 && held != fd) ::close(held);
+    }
+}
 
 std::FILE* open_input_file(const std::string& path) {
     std::FILE* stream = std::fopen(path.c_str(), "rb");
@@ -25,8 +57,9 @@ std::FILE* open_input_file(const std::string& path) {
     return stream;
 }
 
-// The file is opened without truncation first, so that its identity can be compared with the
-// input's before a single byte of it is lost.
+// The run has compared the path with the input already, without opening it. The file is still
+// opened without truncation first, so that its identity can be compared once more, on the
+// descriptor, before a single byte of it is lost.
 std::FILE* open_output_file(const std::string& path, std::FILE* input) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
@@ -56,11 +89,54 @@ bool same_file(std::FILE* a, std::FILE* b) {
            fstat(fd_b, &status_b) == 0 && same_identity(status_a, status_b);
 }
 
-bool names_file_of(const std::string& path, std::FILE* stream) {
-    struct stat path_status {};
+bool same_descriptor(std::FILE* a, std::FILE* b) {
+    return fileno(a) >= 0 && fileno(a) == fileno(b);
+}
+
+bool same_file(std::FILE* stream, const std::string& path) {
+    const int fd = fileno(stream);
     struct stat stream_status {};
-    return ::stat(path.c_str(), &path_status) == 0 && fstat(fileno(stream), &stream_status) == 0 &&
-           same_identity(path_status, stream_status);
+    struct stat path_status {};
+    return fd >= 0 && !path.empty() && stat(path.c_str(), &path_status) == 0 &&
+           S_ISREG(path_status.st_mode) && fstat(fd, &stream_status) == 0 &&
+           same_identity(stream_status, path_status);
+}
+
+bool regular_file_size(std::FILE* stream, std::uint64_t& size) {
+    const int fd = fileno(stream);
+    struct stat status {};
+    if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    size = static_cast<std::uint64_t>(status.st_size);
+    return true;
+}
+
+bool regular_file_size(const std::string& path, std::uint64_t& size) {
+    struct stat status {};
+    if (path.empty() || stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    size = static_cast<std::uint64_t>(status.st_size);
+    return true;
+}
+
+// A stream open for writing only (standard output after >>) cannot be read; the file is then
+// opened anew, for reading, through its entry in /proc.
+bool read_file_start(std::FILE* stream, std::size_t length, std::string& bytes) {
+    const int fd = fileno(stream);
+    if (fd < 0) return false;
+    if (read_start_of(fd, length, bytes)) return true;
+    if (errno != EBADF) return false;
+    const int reading = open_for_reading("/proc/self/fd/" + std::to_string(fd));
+    if (reading < 0) return false;
+    const bool read = read_start_of(reading, length, bytes);
+    ::close(reading);
+    return read;
+}
+
+bool read_file_start(const std::string& path, std::size_t length, std::string& bytes) {
+    const int reading = open_for_reading(path);
+    if (reading < 0) return false;
+    const bool read = read_start_of(reading, length, bytes);
+    ::close(reading);
+    return read;
 }
 
 bool write_message(std::FILE* stream, const std::string& text) {

@@ -8,6 +8,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -48,8 +49,10 @@ Sameness compare_file_ids(HANDLE a, HANDLE b) {
     return same ? Sameness::same : Sameness::different;
 }
 
-// Two open handles on files on disk: one file when the volume serial number and the file index
-// agree.
+// Two open handles on files on disk: one file when the file index agrees. The volume serial
+// number is not compared: a drive letter mapped onto a folder of another drive (subst, a share
+// of a local folder) shows the same file under a second serial number. Two files of different
+// volumes that happen to share an index are taken for one, which at worst refuses an output.
 Sameness compare_files(HANDLE a, HANDLE b) {
     BY_HANDLE_FILE_INFORMATION information_a{};
     BY_HANDLE_FILE_INFORMATION information_b{};
@@ -57,10 +60,30 @@ Sameness compare_files(HANDLE a, HANDLE b) {
         GetFileInformationByHandle(b, &information_b) == 0) {
         return compare_file_ids(a, b);
     }
-    const bool same = information_a.dwVolumeSerialNumber == information_b.dwVolumeSerialNumber &&
-                      information_a.nFileIndexHigh == information_b.nFileIndexHigh &&
+    const bool same = information_a.nFileIndexHigh == information_b.nFileIndexHigh &&
                       information_a.nFileIndexLow == information_b.nFileIndexLow;
     return same ? Sameness::same : Sameness::different;
+}
+
+// The names that Windows takes for a device in any folder and with any extension: AUX, PRN,
+// COM1 to COM9 and LPT1 to LPT9 (the digit also as a superscript ¹, ² or ³), in either case, with
+// blanks before the extension ("aux .kvo") or a colon ("COM1:"). NUL, a sink, and CON, the
+// console, are left out: a user may mean either.
+bool is_reserved_device(const std::string& path) {
+    std::string name = path;
+    if (!name.empty() && name.back() == ':') name.pop_back();
+    const std::size_t folder_end = name.find_last_of("\\/:");
+    if (folder_end != std::string::npos) name.erase(0, folder_end + 1);
+    name.erase(std::min(name.find('.'), name.size()));
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    for (char& c : name) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (name == "AUX" || name == "PRN") return true;
+    if (name.compare(0, 3, "COM") != 0 && name.compare(0, 3, "LPT") != 0) return false;
+    const std::string digit = name.substr(3);
+    return (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') || digit == "\xC2\xB9" ||
+           digit == "\xC2\xB2" || digit == "\xC2\xB3";
 }
 
 HANDLE handle_of(std::FILE* stream) {
@@ -107,6 +130,25 @@ std::FILE* stream_of(HANDLE handle, int flags, const char* mode) {
 // the output can be opened while the input is, and then compared with it.
 constexpr DWORD shared_access = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
+// Looking at a file must not stand in the way of whoever else has it open, for any access.
+constexpr DWORD all_access_shared = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Up to `length` bytes from the start of the file open for reading as `handle`, a handle of
+// its own.
+bool read_start_of(HANDLE handle, std::size_t length, std::string& bytes) {
+    bytes.assign(length, '\0');
+    std::size_t got = 0;
+    while (got < length) {
+        DWORD part = 0;
+        const DWORD wanted = static_cast<DWORD>(length - got);
+        if (ReadFile(handle, &bytes[got], wanted, &part, nullptr) == 0) return false;
+        if (part == 0) break;
+        got += part;
+    }
+    bytes.resize(got);
+    return true;
+}
+
 bool is_console(HANDLE handle) {
     DWORD mode = 0;
     return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
@@ -141,6 +183,10 @@ bool write_console(HANDLE console, const std::string& text) {
 
 }  // namespace
 
+// The C runtime marks a standard descriptor without a handle as open, so no file the run opens
+// can take its number.
+void hold_standard_descriptors() {}
+
 std::FILE* open_input_file(const std::string& path) {
     // A folder cannot be opened without FILE_FLAG_BACKUP_SEMANTICS, so it is never taken for an
     // input file.
@@ -150,9 +196,12 @@ std::FILE* open_input_file(const std::string& path) {
     return stream_of(handle, _O_RDONLY | _O_BINARY, "rb");
 }
 
-// The file is opened without truncation first, so that its identity can be compared with the
-// input's before a single byte of it is lost.
+// The run has compared the path with the input already, without opening it. The file is still
+// opened without truncation first, so that its identity can be compared once more, on the
+// handle, before a single byte of it is lost.
 std::FILE* open_output_file(const std::string& path, std::FILE* input) {
+    // A device name would open a serial port or a printer: no file would hold the dump.
+    if (is_reserved_device(path)) return nullptr;
     const HANDLE handle = CreateFileW(host_path(path).c_str(), GENERIC_WRITE, shared_access,
                                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return nullptr;
@@ -178,18 +227,71 @@ bool same_file(std::FILE* a, std::FILE* b) {
     return compare_files(handle_a, handle_b) == Sameness::same;
 }
 
-// A handle for the file's attributes alone: no data is read or written, a pipe is not opened.
-bool names_file_of(const std::string& path, std::FILE* stream) {
-    const HANDLE handle = CreateFileW(host_path(path).c_str(), FILE_READ_ATTRIBUTES,
-                                      shared_access | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+bool same_descriptor(std::FILE* a, std::FILE* b) {
+    return _fileno(a) >= 0 && _fileno(a) == _fileno(b);
+}
+
+bool same_file(std::FILE* stream, const std::string& path) {
+    const HANDLE stream_handle = handle_of(stream);
+    if (path.empty() || is_reserved_device(path) || stream_handle == INVALID_HANDLE_VALUE ||
+        GetFileType(stream_handle) != FILE_TYPE_DISK) {
+        return false;
+    }
+    // Only the attributes are asked for: the handle can tell the file's identity, and neither
+    // read nor write it. A folder needs FILE_FLAG_BACKUP_SEMANTICS and is not opened.
+    const HANDLE handle =
+        CreateFileW(host_path(path).c_str(), FILE_READ_ATTRIBUTES, all_access_shared, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
-    const HANDLE open = handle_of(stream);
     const bool same = GetFileType(handle) == FILE_TYPE_DISK &&
-                      GetFileType(open) == FILE_TYPE_DISK &&
-                      compare_files(handle, open) == Sameness::same;
+                      compare_files(handle, stream_handle) == Sameness::same;
     CloseHandle(handle);
     return same;
+}
+
+bool regular_file_size(std::FILE* stream, std::uint64_t& size) {
+    const HANDLE handle = handle_of(stream);
+    FILE_STANDARD_INFO standard{};
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
+        !query(handle, FileStandardInfo, standard) || standard.Directory) {
+        return false;
+    }
+    size = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
+    return true;
+}
+
+bool regular_file_size(const std::string& path, std::uint64_t& size) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (path.empty() || is_reserved_device(path) ||
+        GetFileAttributesExW(host_path(path).c_str(), GetFileExInfoStandard, &data) == 0 ||
+        (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+        return false;
+    }
+    size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return true;
+}
+
+// A handle for reading of its own (standard output may be open for writing only), so that the
+// stream's position stays where it is.
+bool read_file_start(std::FILE* stream, std::size_t length, std::string& bytes) {
+    const HANDLE handle = handle_of(stream);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const HANDLE reading = ReOpenFile(handle, GENERIC_READ, all_access_shared, 0);
+    if (reading == INVALID_HANDLE_VALUE) return false;
+    const bool read = read_start_of(reading, length, bytes);
+    CloseHandle(reading);
+    return read;
+}
+
+bool read_file_start(const std::string& path, std::size_t length, std::string& bytes) {
+    if (is_reserved_device(path)) return false;
+    const HANDLE reading = CreateFileW(host_path(path).c_str(), GENERIC_READ, all_access_shared,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (reading == INVALID_HANDLE_VALUE) return false;
+    const bool read =
+        GetFileType(reading) == FILE_TYPE_DISK && read_start_of(reading, length, bytes);
+    CloseHandle(reading);
+    return read;
 }
 
 // A console gets the text as UTF-16, so that every name shows as typed; a file or a pipe gets

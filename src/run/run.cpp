@@ -1,43 +1,111 @@
 #include "run.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <kvo/reader.h>
 
 #include "command_line.h"
 #include "dump/dump.h"
 #include "host_files.h"
+#include "input_alias.h"
 #include "usage.h"
 
 namespace kvo {
 namespace {
+
+// The first I/O failure of a run, said in one line on standard error when the run ends.
+struct IoFailure {
+    const char* what = nullptr;  // "write error" or "read error"; nullptr while there is none
+    std::string name;            // the file as given, or "standard output"
+    int error = 0;               // the errno of the failed call
+};
 
 // What a run has open and how far it got. Every run ends in finish_run with it.
 struct RunState {
     std::FILE* input = nullptr;        // the input file, once it has been opened
     EventFile event;                   // its reader, once the input has been opened
     std::FILE* output_file = nullptr;  // the output file, once it has been opened
+    std::string input_path;
+    std::string output_path;
     int status = exit_ok;
     bool written = true;               // all that was meant for the output or the screen got there
+    // Not one byte may land in a file that the command line names (kvo2ascii ev.kvo >> ev.kvo
+    // 2>&1): messages go to standard output, to standard error where standard output is such a
+    // file or reaches the input, and nowhere where both are; `notes` (the lines on I/O failures
+    // and short data blocks) is standard error, or nowhere where it is such a file.
+    std::FILE* messages = stdout;
+    std::FILE* notes = stderr;
+    IoFailure failure;
 };
 
+// Standard output and standard error are compared with every argument, options included, as
+// the user may have meant any of them as a path; only existing regular files count.
+void choose_message_streams(const std::vector<std::string>& arguments, RunState& state) {
+    bool stdout_named = false;
+    bool stderr_named = false;
+    for (const std::string& argument : arguments) {
+        stdout_named = stdout_named || same_file(stdout, argument);
+        stderr_named = stderr_named || same_file(stderr, argument);
+    }
+    state.notes = stderr_named ? nullptr : stderr;
+    state.messages = stdout_named ? state.notes : stdout;
+}
+
+// True when `stream` is the open input by identity, or a file that looks like it.
+bool reaches_input(std::FILE* stream, std::FILE* input, InputLook& look) {
+    return same_file(stream, input) || looks_like_input(stream, look);
+}
+
+// The name a failure line gives the stream written to.
+std::string name_of(std::FILE* stream, const RunState& state) {
+    if (stream == state.output_file) return state.output_path;
+    return stream == stdout ? "standard output" : "standard error";
+}
+
+// Only the first failure is told. Nothing is told of standard error itself, where the line
+// would go, nor of a broken pipe, which is the reader's choice.
+void note_failure(RunState& state, const char* what, const std::string& name, int error) {
+    if (state.failure.what == nullptr && error != EPIPE) state.failure = {what, name, error};
+}
+
+void note_write_failure(RunState& state, std::FILE* stream, int error) {
+    if (stream != stderr) note_failure(state, "write error", name_of(stream, state), error);
+}
+
+// One line to standard error, unless it is a file that the command line names.
+void tell(const RunState& state, const std::string& line) {
+    if (state.notes != nullptr) write_message(state.notes, "kvo2ascii: " + line + "\n");
+}
+
 // A one-line message. Its write decides nothing: a run that prints one has failed already.
-void say(std::FILE* stream, const std::string& line) {
-    write_message(stream, line + "\n");
+void say(RunState& state, const std::string& line) {
+    if (state.messages != nullptr && !write_message(state.messages, line + "\n")) {
+        note_write_failure(state, state.messages, errno);
+    }
 }
 
 void run_sequence(const std::vector<std::string>& arguments, RunState& state) {
+    hold_standard_descriptors();
+    choose_message_streams(arguments, state);
     const CommandLine command_line = parse_command_line(arguments);
     if (command_line.status != ParseStatus::valid) {
-        state.written = print_usage();
+        if (state.messages == nullptr) {
+            state.written = false;
+        } else if (!print_usage(state.messages)) {
+            state.written = false;
+            note_write_failure(state, state.messages, errno);
+        }
         if (command_line.status != ParseStatus::usage_requested) state.status = exit_failure;
         return;
     }
     const RunOptions& options = command_line.options;
+    state.input_path = options.input_path;
 
     std::FILE* const input = open_input_file(options.input_path);
     if (input == nullptr) {
-        say(stdout, "Input file " + options.input_path + " not found.");
+        say(state, "Input file " + options.input_path + " not found.");
         state.status = exit_failure;
         return;
     }
@@ -45,28 +113,44 @@ void run_sequence(const std::vector<std::string>& arguments, RunState& state) {
     // The reader buffers the sample data itself; a stream buffer as well would only copy it
     // once more and split each block read in two.
     std::setvbuf(input, nullptr, _IONBF, 0);
-    // Standard output may be the input file itself (kvo2ascii ev.kvo >> ev.kvo). Then not one
-    // byte may go there: messages take standard error, and the dump needs an output file.
-    const bool stdout_is_input = same_file(stdout, input);
-    std::FILE* const messages = stdout_is_input ? stderr : stdout;
-    // Whatever check failed, the program says the same.
-    if (open_event_file(input, state.event) != Status::ok) {
-        say(messages, "Invalid KVO event file.");
+    // Standard output or standard error may be the input itself (kvo2ascii ev.kvo >> ev.kvo
+    // 2>&1), or reach it where identity cannot tell (a mirror through FUSE, NFS or SMB). Then
+    // not one byte may go there: messages take the other stream, and the dump needs an output
+    // file. The input's looks are those of its bytes, so this holds for an invalid input too.
+    InputLook input_look = look_at_input(input);
+    const bool stdout_is_input = reaches_input(stdout, input, input_look);
+    if (reaches_input(stderr, input, input_look)) {
+        if (state.messages == stderr) state.messages = nullptr;
+        state.notes = nullptr;
+    }
+    if (stdout_is_input && state.messages == stdout) state.messages = state.notes;
+    // Whatever check failed, the program says the same; a read error is said besides.
+    const Status opened = open_event_file(input, state.event);
+    if (opened != Status::ok) {
+        if (opened == Status::read_error) {
+            note_failure(state, "read error", options.input_path, errno);
+        }
+        say(state, "Invalid KVO event file.");
         state.status = exit_failure;
         return;
     }
 
     std::FILE* output = stdout;
     if (!options.output_path.empty()) {
-        state.output_file = open_output_file(options.output_path, input);
+        // The input by identity or by its looks is refused before the file is opened for writing.
+        state.output_path = options.output_path;
+        if (!same_file(input, options.output_path) &&
+            !looks_like_input(options.output_path, input_look)) {
+            state.output_file = open_output_file(options.output_path, input);
+        }
         if (state.output_file == nullptr) {
-            say(messages, "Can't open output file " + options.output_path + ".");
+            say(state, "Can't open output file " + options.output_path + ".");
             state.status = exit_failure;
             return;
         }
         output = state.output_file;
     } else if (stdout_is_input) {
-        say(stderr, "Can't write the dump to the input file " + options.input_path + ".");
+        say(state, "Can't write the dump to the input file " + options.input_path + ".");
         state.status = exit_failure;
         return;
     }
@@ -74,25 +158,55 @@ void run_sequence(const std::vector<std::string>& arguments, RunState& state) {
     // The writers hand over their text in whole blocks; a stream buffer would only copy each
     // block once more and split its write in two.
     std::setvbuf(output, nullptr, _IONBF, 0);
-    const DumpStatus dumped = write_dump(output, state.event, options.mode);
-    if (dumped == DumpStatus::read_failed) state.status = exit_incomplete;
-    state.written = dumped == DumpStatus::complete;
+    const DumpResult dumped = write_dump(output, state.event, options.mode);
+    const int error = errno;
+    state.written = dumped.status == DumpStatus::complete;
+    if (dumped.status == DumpStatus::read_failed) {
+        state.status = exit_incomplete;
+        note_failure(state, "read error", options.input_path, error);
+    } else if (dumped.status == DumpStatus::write_failed) {
+        note_write_failure(state, output, error);
+    } else if (options.mode != DumpMode::header_only &&
+               dumped.samples_listed < static_cast<std::size_t>(state.event.sample_count)) {
+        // A cut file (an interrupted copy) would otherwise pass unseen.
+        tell(state, options.input_path + " holds " + std::to_string(dumped.samples_listed) +
+                        " of its " + std::to_string(state.event.sample_count) + " samples");
+    }
 }
 
-// One rule for every way a run ends: the input and the output file are closed, and a run that
-// would succeed keeps its 0 only when all it wrote reached its destination (the dump or the
-// usage text, the output file's close, standard output's last flush). A run that has failed
-// keeps its status, whatever became of its message.
+// One rule for every way a run ends: the input, the output file and standard output are
+// closed, and a run that would succeed keeps its 0 only when all it wrote reached its
+// destination (the dump or the usage text, the output file's close, standard output's close).
+// A run that has failed keeps its status, whatever became of its message. The first I/O
+// failure is told last.
 int finish_run(RunState& state) {
     bool written = state.written;
-    if (state.input != nullptr && std::fclose(state.input) != 0) written = false;
+    if (state.input != nullptr && std::fclose(state.input) != 0) {
+        written = false;
+        note_failure(state, "read error", state.input_path, errno);
+    }
     if (state.output_file != nullptr) {
         // Closing flushes; a write error left on the stream counts as well.
         const bool stream_failed = std::ferror(state.output_file) != 0;
-        if (std::fclose(state.output_file) != 0 || stream_failed) written = false;
+        if (std::fclose(state.output_file) != 0) {
+            written = false;
+            note_failure(state, "write error", state.output_path, errno);
+        }
+        if (stream_failed) written = false;
     }
-    // Standard output is flushed, never closed.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) written = false;
+    // Standard output is closed, as coreutils' close_stdout does: a close that fails (a quota
+    // or a network file system that reports at close) is a lost dump. A standard output that
+    // was never open cannot be closed, and that is no failure.
+    const bool stdout_failed = std::ferror(stdout) != 0;
+    if (std::fclose(stdout) != 0 && errno != EBADF) {
+        written = false;
+        note_failure(state, "write error", "standard output", errno);
+    }
+    if (stdout_failed) written = false;
+    if (state.failure.what != nullptr) {
+        tell(state, state.failure.name + ": " + state.failure.what + ": " +
+                        std::strerror(state.failure.error));
+    }
     return state.status == exit_ok && !written ? exit_incomplete : state.status;
 }
 

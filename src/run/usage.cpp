@@ -4,8 +4,8 @@
 
 namespace kvo {
 
-bool print_usage() {
-    return write_message(stdout,
+bool print_usage(std::FILE* stream) {
+    return write_message(stream,
                          "\nUsage:\tkvo2ascii [ /d /h /? ] InputFile [ OutputFile ]\n"
                          "   Dumps KVO event file header and / or data to a file or screen.\n"
                          "     InputFile: Input file name.\n"

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,6 +80,10 @@ ProcessResult run_kvo2ascii(const ProcessRequest& request) {
     std::vector<char*> argv;
     for (std::string& argument : argv_text) argv.push_back(argument.data());
     argv.push_back(nullptr);
+    std::vector<std::string> environment_text = request.environment;
+    std::vector<char*> environment;
+    for (std::string& variable : environment_text) environment.push_back(variable.data());
+    environment.push_back(nullptr);
 
     int pipe_ends[2] = {-1, -1};
     if (kind == StdoutKind::short_pipe && pipe(pipe_ends) != 0) {
@@ -100,20 +105,28 @@ ProcessResult run_kvo2ascii(const ProcessRequest& request) {
             const std::string& target = on_path ? request.stdout_path : out_path;
             out = open(target.c_str(), out_flags, 0644);
         }
-        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = request.stderr_path.empty()
+                            ? open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                            : open(request.stderr_path.c_str(), O_WRONLY | O_APPEND);
         if (out < 0 || err < 0) _exit(127);
         dup2(out, 1);
-        dup2(err, 2);
+        dup2(request.stderr_to_stdout ? out : err, 2);
         close(out);
         close(err);
         if (kind == StdoutKind::closed) close(1);
+        for (const int fd : request.closed_descriptors) close(fd);
         if (!request.working_dir.empty() && chdir(request.working_dir.c_str()) != 0) _exit(127);
         if (request.stack_limit_kib != 0) {
             const rlim_t limit = rlim_t{request.stack_limit_kib} * 1024;
             const rlimit stack{limit, limit};
             if (setrlimit(RLIMIT_STACK, &stack) != 0) _exit(127);
         }
-        execvp(argv[0], argv.data());
+        if (request.fixed_stack_layout && personality(ADDR_NO_RANDOMIZE) < 0) _exit(127);
+        if (request.fixed_environment) {
+            execve(argv[0], argv.data(), environment.data());
+        } else {
+            execvp(argv[0], argv.data());
+        }
         _exit(127);
     }
 
@@ -127,7 +140,7 @@ ProcessResult run_kvo2ascii(const ProcessRequest& request) {
     if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     if (kind == StdoutKind::collected && !on_path) result.stdout_text = read_text(out_path);
-    result.stderr_text = read_text(err_path);
+    if (request.stderr_path.empty()) result.stderr_text = read_text(err_path);
     return result;
 }
 

@@ -1,5 +1,4 @@
-// Runs the built kvo2ascii binary (or another program) as a separate process and collects what
-// it did.
+// Runs the built kvo2ascii binary as a separate process and collects what it did.
 #pragma once
 
 #include <cstddef>
@@ -42,7 +41,20 @@ struct ProcessRequest {
     // A command that runs the program, such as strace with its options; the program's path and
     // arguments follow it.
     std::vector<std::string> launcher = {};
-    // The program to run instead of kvo2ascii (a path, or a name looked up on PATH).
+    // Standard error onto the same open file as standard output, as 2>&1 does; stderr_text stays
+    // empty.
+    bool stderr_to_stdout = false;
+    // Standard error appending to this path (as 2>> does) instead of being collected.
+    std::string stderr_path = {};
+    // When set, the program's whole environment (as env -i gives it), instead of the tests' own.
+    bool fixed_environment = false;
+    std::vector<std::string> environment = {};
+    // The stack placed without address randomisation (setarch -R), which otherwise takes up to
+    // 8 KiB off its top at random: the room left on a small stack is then the same in every run.
+    bool fixed_stack_layout = false;
+    // Descriptors closed before the program starts, as 2>&- does.
+    std::vector<int> closed_descriptors = {};
+    // The program to run instead of the binary under test (another program, to compare with).
     std::string program = {};
 };
 

@@ -1,7 +1,10 @@
 // Writes a synthetic event file: make_event_file [--clipped] OUTPUT [SAMPLES [SEED]]
 // The default (4000 samples, seed 1) is the example file shipped in examples/. --clipped writes
-// the samples of a clipped strong-motion record instead, for the benchmark.
+// the samples of a clipped strong-motion record instead, for the benchmark. -h or --help prints
+// the usage; any other argument that begins with "-" is refused, so that a mistyped option never
+// becomes the name of a file.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,25 +47,62 @@ std::vector<std::int16_t> clipped_accelerogram(std::int32_t sample_count, std::u
     return samples;
 }
 
+static_assert(kvo::minimum_sample_count == 100 && kvo::maximum_sample_count == 250000,
+              "the usage text and the messages name the sample count's range");
+constexpr const char* usage_line = "usage: make_event_file [--clipped] OUTPUT [SAMPLES [SEED]]\n";
+constexpr const char* help_text =
+    "Writes a synthetic event file to OUTPUT: SAMPLES samples (100 to 250000, default 4000)\n"
+    "made from the random seed SEED (0 to 4294967295, default 1). The defaults make\n"
+    "examples/synthetic_event.kvo byte for byte.\n"
+    "  --clipped   the samples of a clipped strong-motion record instead of a seismogram\n"
+    "  -h, --help  print this text and write nothing\n";
+
+// A whole decimal number from 0 to `maximum`, or -1.
+long long whole_number(const char* text, long long maximum) {
+    if (*text < '0' || *text > '9') return -1;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (*end != '\0' || value > static_cast<unsigned long long>(maximum)) return -1;
+    return static_cast<long long>(value);
+}
+
+int refuse(const char* problem, const char* argument) {
+    std::fprintf(stderr, "make_event_file: %s %s\n%s", problem, argument, usage_line);
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool clipped = argc > 1 && std::strcmp(argv[1], "--clipped") == 0;
-    if (clipped) {
-        --argc;
-        ++argv;
+    bool clipped = false;
+    std::vector<const char*> operands;
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0) {
+            std::fputs(usage_line, stdout);
+            std::fputs(help_text, stdout);
+            return 0;
+        }
+        if (std::strcmp(argument, "--clipped") == 0) {
+            clipped = true;
+        } else if (argument[0] == '-') {
+            return refuse("unknown option", argument);
+        } else {
+            operands.push_back(argument);
+        }
     }
-    if (argc < 2 || argc > 4) {
-        std::fputs("usage: make_event_file [--clipped] OUTPUT [SAMPLES [SEED]]\n", stderr);
+    if (operands.empty() || operands.size() > 3) {
+        std::fputs(usage_line, stderr);
         return 2;
     }
-    const long samples = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 4000;
-    const unsigned long seed = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 1;
-    if (samples < kvo::minimum_sample_count || samples > kvo::maximum_sample_count) {
-        std::fprintf(stderr, "make_event_file: SAMPLES must be %d to %d\n",
-                     kvo::minimum_sample_count, kvo::maximum_sample_count);
-        return 2;
+    const char* output = operands[0];
+    const long long samples =
+        operands.size() > 1 ? whole_number(operands[1], kvo::maximum_sample_count) : 4000;
+    if (samples < kvo::minimum_sample_count) {
+        return refuse("SAMPLES must be 100 to 250000, not", operands[1]);
     }
+    const long long seed = operands.size() > 2 ? whole_number(operands[2], UINT32_MAX) : 1;
+    if (seed < 0) return refuse("SEED must be 0 to 4294967295, not", operands[2]);
     kvo::eventgen::EventImage image = kvo::eventgen::example_event(
         static_cast<std::int32_t>(samples), static_cast<std::uint32_t>(seed));
     if (clipped) {
@@ -74,8 +114,8 @@ int main(int argc, char** argv) {
         kvo::eventgen::put(image, kvo::header_field::data_maximum,
                            *std::max_element(record.begin(), record.end()));
     }
-    if (!kvo::eventgen::write_file(argv[1], kvo::eventgen::file_bytes(image))) {
-        std::fprintf(stderr, "make_event_file: cannot write %s\n", argv[1]);
+    if (!kvo::eventgen::write_file(output, kvo::eventgen::file_bytes(image))) {
+        std::fprintf(stderr, "make_event_file: cannot write %s\n", output);
         return 1;
     }
     return 0;

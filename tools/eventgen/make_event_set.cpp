@@ -5,6 +5,8 @@
 //                                       (the set above, the tests' files, short, odd and cut files,
 //                                       long counts) and FOLDER/command_line/ (argument lists,
 //                                       split at zero bytes); the valgrind runs use them too
+//   make_event_set --help               the usage; any other argument that begins with "-" is
+//                                       refused
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -149,8 +151,34 @@ int write_fuzz_seeds(const fs::path& root) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2) return write_comparison_set(argv[1]);
-    if (argc == 3 && std::strcmp(argv[1], "--fuzz-seeds") == 0) return write_fuzz_seeds(argv[2]);
-    std::fputs("usage: make_event_set FOLDER | make_event_set --fuzz-seeds FOLDER\n", stderr);
-    return 2;
+    constexpr const char* usage_line =
+        "usage: make_event_set FOLDER | make_event_set --fuzz-seeds FOLDER\n";
+    constexpr const char* help_text =
+        "Writes into FOLDER, which must exist, the event files for comparing the dumps of\n"
+        "builds on different hosts, naming each; with --fuzz-seeds, the seed corpora of the\n"
+        "fuzz targets, in FOLDER/event_file/ and FOLDER/command_line/ (made when missing).\n"
+        "  -h, --help  print this text and write nothing\n";
+    bool fuzz_seeds = false;
+    std::vector<const char*> folders;
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0) {
+            std::fputs(usage_line, stdout);
+            std::fputs(help_text, stdout);
+            return 0;
+        }
+        if (std::strcmp(argument, "--fuzz-seeds") == 0) {
+            fuzz_seeds = true;
+        } else if (argument[0] == '-') {
+            std::fprintf(stderr, "make_event_set: unknown option %s\n%s", argument, usage_line);
+            return 2;
+        } else {
+            folders.push_back(argument);
+        }
+    }
+    if (folders.size() != 1) {
+        std::fputs(usage_line, stderr);
+        return 2;
+    }
+    return fuzz_seeds ? write_fuzz_seeds(folders[0]) : write_comparison_set(folders[0]);
 }
