@@ -19,6 +19,12 @@ namespace {
 
 std::string described(const py::handle& file) { return py::repr(file).cast<std::string>(); }
 
+// A non-blocking object without data at hand answers None, from readinto and from read alike.
+[[noreturn]] void raise_no_data_ready(const py::handle& file) {
+    raise_python(PyExc_BlockingIOError,
+                 "the file object " + described(file) + " has no data ready (non-blocking)");
+}
+
 }  // namespace
 
 std::size_t read_some(const py::object& file, char* buffer, std::size_t size) {
@@ -28,10 +34,7 @@ std::size_t read_some(const py::object& file, char* buffer, std::size_t size) {
         py::object got = file.attr("readinto")(view);
         // The view must not outlive the call: the buffer is the reader's.
         view.attr("release")();
-        if (got.is_none()) {
-            raise_python(PyExc_BlockingIOError,
-                         "the file object " + described(file) + " has no data ready (non-blocking)");
-        }
+        if (got.is_none()) raise_no_data_ready(file);
         const auto count = got.cast<py::ssize_t>();
         if (count < 0 || count > length) {
             raise_python(PyExc_OSError, "the readinto of " + described(file) +
@@ -40,10 +43,7 @@ std::size_t read_some(const py::object& file, char* buffer, std::size_t size) {
         return static_cast<std::size_t>(count);
     }
     py::object chunk = file.attr("read")(length);
-    if (chunk.is_none()) {
-        raise_python(PyExc_BlockingIOError,
-                     "the file object " + described(file) + " has no data ready (non-blocking)");
-    }
+    if (chunk.is_none()) raise_no_data_ready(file);
     if (!PyObject_CheckBuffer(chunk.ptr())) {
         raise_python(PyExc_TypeError, "the file object " + described(file) + " reads " +
                                           std::string(Py_TYPE(chunk.ptr())->tp_name) +

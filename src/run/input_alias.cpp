@@ -25,6 +25,16 @@ bool same_start(bool read, const std::string& start, InputLook& input) {
     return !read || start == input.start;
 }
 
+// The regular file at a path or open as a stream has the input's size and its first bytes.
+template <typename File>
+bool same_size_and_start(const File& file, InputLook& input) {
+    std::uint64_t size = 0;
+    if (!regular_file_size(file, size) || size != input.size) return false;
+    std::string start;
+    const bool read = read_file_start(file, compared_bytes, start);
+    return same_start(read, start, input);
+}
+
 }  // namespace
 
 InputLook look_at_input(std::FILE* input) {
@@ -37,22 +47,12 @@ InputLook look_at_input(std::FILE* input) {
 }
 
 bool looks_like_input(const std::string& path, InputLook& input) {
-    std::uint64_t size = 0;
-    if (!input.comparable || !regular_file_size(path, size) || size != input.size) return false;
-    std::string start;
-    const bool read = read_file_start(path, compared_bytes, start);
-    return same_start(read, start, input);
+    return input.comparable && same_size_and_start(path, input);
 }
 
 bool looks_like_input(std::FILE* stream, InputLook& input) {
-    std::uint64_t size = 0;
-    if (!input.comparable || same_descriptor(stream, input.input) ||
-        !regular_file_size(stream, size) || size != input.size) {
-        return false;
-    }
-    std::string start;
-    const bool read = read_file_start(stream, compared_bytes, start);
-    return same_start(read, start, input);
+    return input.comparable && !same_descriptor(stream, input.input) &&
+           same_size_and_start(stream, input);
 }
 
 }  // namespace kvo

@@ -31,26 +31,31 @@ struct RunState {
     std::string output_path;
     int status = exit_ok;
     bool written = true;               // all that was meant for the output or the screen got there
-    // Not one byte may land in a file that the command line names (kvo2ascii ev.kvo >> ev.kvo
-    // 2>&1): messages go to standard output, to standard error where standard output is such a
-    // file or reaches the input, and nowhere where both are; `notes` (the lines on I/O failures
-    // and short data blocks) is standard error, or nowhere where it is such a file.
+    // Not one byte may land in a file that the command line names or that reaches the input
+    // (kvo2ascii ev.kvo >> ev.kvo 2>&1): such a standard output or standard error is barred.
+    // Messages go to standard output, to standard error where standard output is barred, and
+    // nowhere where both are; `notes` (the lines on I/O failures and short data blocks) is
+    // standard error, or nowhere where it is barred. route_messages keeps both in step.
+    bool stdout_barred = false;
+    bool stderr_barred = false;
     std::FILE* messages = stdout;
     std::FILE* notes = stderr;
     IoFailure failure;
 };
 
+void route_messages(RunState& state) {
+    state.notes = state.stderr_barred ? nullptr : stderr;
+    state.messages = state.stdout_barred ? state.notes : stdout;
+}
+
 // Standard output and standard error are compared with every argument, options included, as
 // the user may have meant any of them as a path; only existing regular files count.
 void choose_message_streams(const std::vector<std::string>& arguments, RunState& state) {
-    bool stdout_named = false;
-    bool stderr_named = false;
     for (const std::string& argument : arguments) {
-        stdout_named = stdout_named || same_file(stdout, argument);
-        stderr_named = stderr_named || same_file(stderr, argument);
+        state.stdout_barred = state.stdout_barred || same_file(stdout, argument);
+        state.stderr_barred = state.stderr_barred || same_file(stderr, argument);
     }
-    state.notes = stderr_named ? nullptr : stderr;
-    state.messages = stdout_named ? state.notes : stdout;
+    route_messages(state);
 }
 
 // True when `stream` is the open input by identity, or a file that looks like it.
@@ -119,11 +124,9 @@ void run_sequence(const std::vector<std::string>& arguments, RunState& state) {
     // file. The input's looks are those of its bytes, so this holds for an invalid input too.
     InputLook input_look = look_at_input(input);
     const bool stdout_is_input = reaches_input(stdout, input, input_look);
-    if (reaches_input(stderr, input, input_look)) {
-        if (state.messages == stderr) state.messages = nullptr;
-        state.notes = nullptr;
-    }
-    if (stdout_is_input && state.messages == stdout) state.messages = state.notes;
+    state.stdout_barred = state.stdout_barred || stdout_is_input;
+    state.stderr_barred = state.stderr_barred || reaches_input(stderr, input, input_look);
+    route_messages(state);
     // Whatever check failed, the program says the same; a read error is said besides.
     const Status opened = open_event_file(input, state.event);
     if (opened != Status::ok) {

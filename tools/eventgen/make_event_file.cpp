@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "event_builder.h"
+#include "tool_arguments.h"
 
 namespace {
 
@@ -74,23 +74,12 @@ int refuse(const char* problem, const char* argument) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool clipped = false;
-    std::vector<const char*> operands;
-    for (int i = 1; i < argc; ++i) {
-        const char* argument = argv[i];
-        if (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0) {
-            std::fputs(usage_line, stdout);
-            std::fputs(help_text, stdout);
-            return 0;
-        }
-        if (std::strcmp(argument, "--clipped") == 0) {
-            clipped = true;
-        } else if (argument[0] == '-') {
-            return refuse("unknown option", argument);
-        } else {
-            operands.push_back(argument);
-        }
-    }
+    const kvo::eventgen::ToolArguments arguments =
+        kvo::eventgen::sort_arguments(argc, argv, "make_event_file", usage_line, help_text,
+                                      "--clipped");
+    if (arguments.exit_status >= 0) return arguments.exit_status;
+    const bool clipped = arguments.flag;
+    const std::vector<const char*>& operands = arguments.operands;
     if (operands.empty() || operands.size() > 3) {
         std::fputs(usage_line, stderr);
         return 2;

@@ -8,13 +8,13 @@
 //   make_event_set --help               the usage; any other argument that begins with "-" is
 //                                       refused
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "event_set.h"
+#include "tool_arguments.h"
 
 namespace {
 
@@ -158,27 +158,13 @@ int main(int argc, char** argv) {
         "builds on different hosts, naming each; with --fuzz-seeds, the seed corpora of the\n"
         "fuzz targets, in FOLDER/event_file/ and FOLDER/command_line/ (made when missing).\n"
         "  -h, --help  print this text and write nothing\n";
-    bool fuzz_seeds = false;
-    std::vector<const char*> folders;
-    for (int i = 1; i < argc; ++i) {
-        const char* argument = argv[i];
-        if (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0) {
-            std::fputs(usage_line, stdout);
-            std::fputs(help_text, stdout);
-            return 0;
-        }
-        if (std::strcmp(argument, "--fuzz-seeds") == 0) {
-            fuzz_seeds = true;
-        } else if (argument[0] == '-') {
-            std::fprintf(stderr, "make_event_set: unknown option %s\n%s", argument, usage_line);
-            return 2;
-        } else {
-            folders.push_back(argument);
-        }
-    }
-    if (folders.size() != 1) {
+    const ToolArguments arguments =
+        sort_arguments(argc, argv, "make_event_set", usage_line, help_text, "--fuzz-seeds");
+    if (arguments.exit_status >= 0) return arguments.exit_status;
+    if (arguments.operands.size() != 1) {
         std::fputs(usage_line, stderr);
         return 2;
     }
-    return fuzz_seeds ? write_fuzz_seeds(folders[0]) : write_comparison_set(folders[0]);
+    const char* const folder = arguments.operands[0];
+    return arguments.flag ? write_fuzz_seeds(folder) : write_comparison_set(folder);
 }
