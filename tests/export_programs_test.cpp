@@ -312,7 +312,7 @@ EventImage changed(EventImage image, Int16Field field, std::int16_t value) {
 }
 
 // The inputs of every refusal: valid files, files that cannot be exported, links to the valid
-// one, a full device and an older output.
+// one, a copy of it, a full device and an older output.
 void lay_out_inputs(const ScratchDir& dir) {
     const EventImage valid = full_v3_event();  // 1999-12-31 23:59:50.5, 100 samples in 20 s
     EventImage no_channel = valid;
@@ -331,6 +331,8 @@ void lay_out_inputs(const ScratchDir& dir) {
     ASSERT_EQ(0, link(dir.file("ev.kvo").c_str(), dir.file("hard.kvo").c_str()));
     ASSERT_EQ(0, symlink("ev.kvo", dir.file("sym.kvo").c_str()));
     ASSERT_EQ(0, symlink("/dev/full", dir.file("full").c_str()));
+    // As a mirror of the input through a second file system looks: the same size and bytes.
+    ASSERT_TRUE(eventgen::write_file(dir.file("copy.kvo"), eventgen::file_bytes(valid)));
     const std::string old = "an older output, which a refused run must leave as it is\n";
     ASSERT_TRUE(eventgen::write_file(dir.file("old.sac"), {old.begin(), old.end()}));
 }
@@ -412,6 +414,14 @@ INSTANTIATE_TEST_SUITE_P(
                     1, "output file hard.kvo is the input file\n"},
         RefusalCase{"output is a symbolic link to the input", true,
                     {"-t", "A", "ev.kvo", "sym.kvo"}, 1, "output file sym.kvo is the input file\n"},
+        RefusalCase{"output is a copy of the input, as a mirror looks", true,
+                    {"-t", "A", "ev.kvo", "copy.kvo"}, 1,
+                    "output file copy.kvo looks like the input file (a copy of it, or the input "
+                    "reached through another file system)\n"},
+        RefusalCase{"output is a copy of the input, SAC", false, {"-t", "A", "ev.kvo", "copy.kvo"},
+                    1,
+                    "output file copy.kvo looks like the input file (a copy of it, or the input "
+                    "reached through another file system)\n"},
         RefusalCase{"an older output stays as it was", false, {"bad.kvo", "old.sac"}, 1,
                     "bad.kvo: Invalid KVO event file. The start year is outside 1960 to 2010.\n"},
         RefusalCase{"write failure on a full device", false, {"-t", "A", "ev.kvo", "full"}, 255,

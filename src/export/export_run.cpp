@@ -9,6 +9,7 @@
 #include <kvo/version.h>
 
 #include "run/host_files.h"
+#include "run/input_alias.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -195,9 +196,16 @@ int convert(const ExportProgram& program, const ExportOptions& options) {
                      std::to_string(event.sample_count) + " samples; those are written";
     }
 
-    // The output is compared with the input before anything can change it.
+    // The output is compared with the input before anything can change it: by identity, and
+    // by its looks for a mirror that identity cannot see (FUSE, NFS, SMB) or a copy.
     if (same_file(input.get(), output_path)) {
         say(program, "output file " + output_path + " is the input file");
+        return export_refused;
+    }
+    InputLook input_look = look_at_input(input.get());
+    if (looks_like_input(output_path, input_look)) {
+        say(program, "output file " + output_path + " looks like the input file (a copy of it, "
+                     "or the input reached through another file system)");
         return export_refused;
     }
     Stream output(open_output_file(output_path, input.get()));
