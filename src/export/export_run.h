@@ -33,4 +33,8 @@ struct ExportProgram {
 // `arguments` excludes the program name, each in UTF-8; returns the exit status.
 int run_export(const ExportProgram& program, const std::vector<std::string>& arguments);
 
+// The program an export executable is: defined in its src/<program>/program.cpp, run by
+// the entry point in export_main.cpp.
+extern const ExportProgram export_program;
+
 }  // namespace kvo

@@ -1,0 +1,22 @@
+// kvo2mseed [options] INPUT.kvo OUTPUT.mseed
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include <kvo/mseed.h>
+
+#include "export/export_run.h"
+
+namespace {
+
+bool write_output(std::FILE* output, const kvo::Header&, const kvo::ExportPlan& plan,
+                  const kvo::MseedFormat& format, const std::int16_t* samples, std::size_t count) {
+    return kvo::write_mseed(output, plan, format, samples, count);
+}
+
+}  // namespace
+
+const kvo::ExportProgram kvo::export_program{
+    "kvo2mseed", "OUTPUT.mseed",
+    "Converts one KVO event file into miniSEED 2 data records (UTC start, exact rate).",
+    kvo::check_mseed_format, write_output};
