@@ -64,16 +64,21 @@ run_lintian() {
     [ "$status" -eq 0 ] && ! grep -qE '^[EW]: ' "$SCRATCH/lintian.txt"
 }
 
+# lintian_row DEB: one row, lintian's verdict on the package.
+lintian_row() {
+    echo "--- lintian -I --pedantic ${1##*/}"
+    if run_lintian "$1"; then
+        pass "lintian: no error, no warning ($(grep -cE '^[IPX]: ' "$SCRATCH/lintian.txt" || true) other tags)"
+    else
+        fail "lintian: errors or warnings above"
+    fi
+}
+
 echo "--- cpack -G DEB"
 DEB=$(make_package "$NATIVE_BUILD")
 dpkg-deb -f "$DEB" | sed 's/^/  /'
 
-echo "--- lintian -I --pedantic ${DEB##*/}"
-if run_lintian "$DEB"; then
-    pass "lintian: no error, no warning ($(grep -cE '^[IPX]: ' "$SCRATCH/lintian.txt" || true) other tags)"
-else
-    fail "lintian: errors or warnings above"
-fi
+lintian_row "$DEB"
 
 echo "--- control fields and contents"
 field() { dpkg-deb -f "$DEB" "$1"; }
@@ -220,12 +225,7 @@ if [ "$WITH_PYTHON" = yes ]; then
     if [ -n "$PY_DEB" ]; then
         pass "cpack -G DEB made ${PY_DEB##*/} beside ${DEB##*/}"
         dpkg-deb -f "$PY_DEB" | sed 's/^/  /'
-        echo "--- lintian -I --pedantic ${PY_DEB##*/}"
-        if run_lintian "$PY_DEB"; then
-            pass "lintian: no error, no warning ($(grep -cE '^[IPX]: ' "$SCRATCH/lintian.txt" || true) other tags)"
-        else
-            fail "lintian: errors or warnings above"
-        fi
+        lintian_row "$PY_DEB"
         py_field() { dpkg-deb -f "$PY_DEB" "$1"; }
         PY_UNPACKED=$SCRATCH/python-unpacked
         dpkg-deb -x "$PY_DEB" "$PY_UNPACKED"
