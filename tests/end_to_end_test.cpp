@@ -130,7 +130,19 @@ Bytes same_size_other_bytes(const Bytes& input) {
     return bytes;
 }
 
+// The same bytes but the first, which is no longer the event file's marker.
+Bytes other_marker(const Bytes& input) {
+    Bytes bytes = input;
+    bytes[0] ^= 1;
+    return bytes;
+}
+
+Bytes first_bytes(const Bytes& input, std::size_t count) {
+    return Bytes(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
 const std::string old_output = "previous contents\n";
+const std::string no_overwrite = "is an event file, which is never overwritten\n";
 
 std::vector<EndToEndCase> cases() {
     const FileContent v3{"ev.kvo", bytes_of(full_v3_event())};
@@ -287,8 +299,34 @@ std::vector<EndToEndCase> cases() {
          "Can't open output file copy.kvo.\n", 1},
         {"an output of the input's size and first bytes is refused", {"big.kvo", "alike.kvo"},
          {big, alike}, "Can't open output file alike.kvo.\n", 1},
-        {"an output of the input's size but other bytes is written", {"/h", "ev.kvo", "other.kvo"},
-         {v3, same_size}, "", 0, "other.kvo", full_v3_report},
+        with_stderr({"an output of the input's size, other only in its samples, is an event file",
+                     {"/h", "ev.kvo", "other.kvo"}, {v3, same_size},
+                     "Can't open output file other.kvo.\n", 1},
+                    "kvo2ascii: other.kvo " + no_overwrite),
+        {"an output of the input's size but another first byte is written",
+         {"/h", "ev.kvo", "other.kvo"}, {v3, {"other.kvo", other_marker(v3.bytes)}}, "", 0,
+         "other.kvo", full_v3_report},
+        // Another event file is never overwritten by a dump (kvo2ascii /h *.kvo in a folder of
+        // two recordings); a file that is no event file is written as before.
+        with_stderr({"another event file as the output is refused, unchanged", {"/h", "ev.kvo",
+                     "old.kvo"}, {v3, v2}, "Can't open output file old.kvo.\n", 1},
+                    "kvo2ascii: old.kvo " + no_overwrite),
+        with_stderr({"a prefix and a valid header alone are an event file", {"ev.kvo", "bare.kvo"},
+                     {v3, {"bare.kvo", first_bytes(v3.bytes, 207)}},
+                     "Can't open output file bare.kvo.\n", 1},
+                    "kvo2ascii: bare.kvo " + no_overwrite),
+        {"a file cut inside its header is no event file: written", {"/h", "ev.kvo", "cut.kvo"},
+         {v3, {"cut.kvo", first_bytes(v3.bytes, 206)}}, "", 0, "cut.kvo", full_v3_report},
+        {"a file that fails the event-file checks is written", {"/h", "ev.kvo", "bad.kvo"},
+         {v3, bad}, "", 0, "bad.kvo", full_v3_report},
+        with_stdout_on({"standard output appending to another event file is refused",
+                        {"/h", "ev.kvo"}, {v3, v2}, "", 1},
+                       "old.kvo", StdoutKind::appending,
+                       "Can't write the dump to standard output.\nkvo2ascii: standard output " +
+                           no_overwrite),
+        with_stdout_on({"standard output read-write on another event file: no message lands there",
+                        {"missing.kvo"}, {v2}, "", 1},
+                       "old.kvo", StdoutKind::read_write, not_found),
         with_stdout_on({"standard output appending to a copy of the input is refused",
                         {"ev.kvo"}, {v3, copy}, "", 1},
                        "copy.kvo", StdoutKind::appending, onto_input),

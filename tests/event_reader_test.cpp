@@ -10,7 +10,7 @@
 #include <kvo/reader.h>
 
 #include "event_builder.h"
-#include "run/host_files.h"
+#include "host/host_files.h"
 #include "support/scratch_dir.h"
 
 namespace kvo {

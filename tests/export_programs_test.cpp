@@ -207,7 +207,8 @@ TEST_P(MseedRoundTrip, Mseed2sacGivesBackTheDumpStartCodesAndRate) {
     const ProcessResult made =
         run_in(kvo2mseed, dir.path, with_paths(options, "ev.kvo", "read/ev.mseed"));
     ASSERT_EQ(0, made.exit_status) << made.stderr_text;
-    EXPECT_EQ(std::string(*row.note ? "kvo2mseed: note: " : "") + row.note, made.stderr_text);
+    EXPECT_EQ(std::string(*row.note ? "kvo2mseed: note: ev.kvo: " : "") + row.note,
+              made.stderr_text);
     const std::size_t size = read_bytes(dir.file("read/ev.mseed")).size();
     EXPECT_EQ(0U, size % static_cast<std::size_t>(record_length)) << size;
 
@@ -254,7 +255,8 @@ TEST_P(SacRoundTrip, Sac2mseedReadsTheHeaderAndMseed2sacTheSamples) {
     const std::vector<long> dumped = dumped_samples(dir.path, "ev.kvo");
     const ProcessResult made = run_in(kvo2sac, dir.path, with_paths(row.codes, "ev.kvo", "ev.sac"));
     ASSERT_EQ(0, made.exit_status) << made.stderr_text;
-    EXPECT_EQ(std::string(*row.note ? "kvo2sac: note: " : "") + row.note, made.stderr_text);
+    EXPECT_EQ(std::string(*row.note ? "kvo2sac: note: ev.kvo: " : "") + row.note,
+              made.stderr_text);
 
     const ProcessResult packed =
         run_in(sac2mseed, dir.path, {"-m", "meta.csv", "-o", "back.mseed", "ev.sac"});
@@ -376,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"invalid file", true, {"bad.kvo", "out.mseed"}, 1,
                     "bad.kvo: Invalid KVO event file. The start year is outside 1960 to 2010.\n"},
         RefusalCase{"missing input", false, {"missing.kvo", "out.sac"}, 1,
-                    "cannot open input file missing.kvo\n"},
+                    "cannot open input file missing.kvo: No such file or directory\n"},
         RefusalCase{"no rate: SPS ?", true, {"norate.kvo", "out.mseed"}, 1,
                     "norate.kvo: the file gives no sampling rate (SPS: ?): it lasts less than "
                     "one whole second\n"},
@@ -397,13 +399,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"record length not a power of 2", true, {"-r", "1000", "ev.kvo", "o"}, 1,
                     "record length 1000 is not a power of 2 from 256 to 8192\n"},
         RefusalCase{"record length past 8192", true, {"-r", "99999999999", "ev.kvo", "o"}, 1,
-                    "record length 2147483647 is not a power of 2 from 256 to 8192\n"},
+                    "record length \"99999999999\" is far too large (see kvo2mseed -h)\n"},
         RefusalCase{"record length not a number", true, {"-r", "4k", "ev.kvo", "o"}, 1,
                     "record length \"4k\" is not a whole number\n"},
         RefusalCase{"encoding 3", true, {"-e", "3", "ev.kvo", "o"}, 1,
                     "encoding 3 is none of 1 (16-bit integers), 10 (Steim-1) and 11 (Steim-2)\n"},
         RefusalCase{"SAC has no record length", false, {"-r", "512", "ev.kvo", "o"}, 1,
-                    "unknown option -r\nsee kvo2sac -h\n"},
+                    "unknown option \"-r\"\nsee kvo2sac -h\n"},
         RefusalCase{"option without its value", true, {"-n"}, 1,
                     "option -n needs a value\nsee kvo2mseed -h\n"},
         RefusalCase{"one path", false, {"ev.kvo"}, 1,
@@ -425,10 +427,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"an older output stays as it was", false, {"bad.kvo", "old.sac"}, 1,
                     "bad.kvo: Invalid KVO event file. The start year is outside 1960 to 2010.\n"},
         RefusalCase{"write failure on a full device", false, {"-t", "A", "ev.kvo", "full"}, 255,
-                    "full: write error; the output is incomplete\n"},
+                    "full: write error: No space left on device\n"},
         RefusalCase{"write failure on a full device, miniSEED", true,
                     {"-t", "A", "ev.kvo", "full"}, 255,
-                    "full: write error; the output is incomplete\n"}),
+                    "full: write error: No space left on device\n"}),
     row_name<RefusalCase>);
 
 // A read error in the data: status 255, and no output file.
@@ -452,7 +454,7 @@ TEST(ExportFault, ReadErrorInTheSamplesWritesNothing) {
         const ProcessResult result = run_kvo2ascii(request);
         const std::string name = program.substr(program.rfind('/') + 1);
         EXPECT_EQ(255, result.exit_status) << name;
-        EXPECT_EQ(name + ": big.kvo: read error in the samples; nothing written\n",
+        EXPECT_EQ(name + ": big.kvo: read error: Input/output error; nothing written\n",
                   result.stderr_text);
         EXPECT_FALSE(file_exists(dir.file("out"))) << name;
     }

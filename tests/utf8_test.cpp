@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "run/utf8.h"
+#include "host/utf8.h"
 
 namespace kvo {
 namespace {

@@ -6,7 +6,7 @@
 #include "export/export_run.h"
 
 #ifdef _WIN32
-#include "run/utf8_win32.h"
+#include "host/utf8_win32.h"
 
 // The arguments in UTF-16, as typed, carried on as UTF-8.
 int wmain(int argc, wchar_t** argv) {

@@ -1,20 +1,18 @@
 #include "export_run.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <getopt.h>
-#include <memory>
+#include <new>
 
 #include <kvo/reader.h>
 #include <kvo/version.h>
 
-#include "run/host_files.h"
-#include "run/input_alias.h"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
+#include "host/host_files.h"
+#include "host/input_alias.h"
+#include "host/output_file.h"
 
 namespace kvo {
 namespace {
@@ -23,13 +21,51 @@ struct ExportOptions {
     ExportRequest request;
     MseedFormat format;
     std::string input_path;
-    std::string output_path;
+    std::string output_path;  // "-" is standard output
+};
+
+// What a run has open, and where its messages may go. No message lands in a file that the
+// command line names, that reaches the input or that is an event file: standard error is then
+// `notes` = nullptr, and the status alone tells. The usage text and the version go to standard
+// output, or where it is barred likewise, to `notes`.
+struct ExportRun {
+    const ExportProgram& program;
+    std::FILE* notes = stderr;
+    std::FILE* answers = stdout;
+    std::FILE* input = nullptr;
+    OutputFile output;
 };
 
 enum class ParseOutcome { run, usage, version, refused };
 
-void say(const ExportProgram& program, const std::string& text) {
-    write_message(stderr, std::string(program.name) + ": " + text + "\n");
+void say(const ExportRun& run, const std::string& text) {
+    if (run.notes != nullptr) {
+        write_message(run.notes, std::string(run.program.name) + ": " + text + "\n");
+    }
+}
+
+// The cause of a failed call, as the converter says it.
+std::string cause(int error) { return std::strerror(error != 0 ? error : EIO); }
+
+// A value as typed, in quotes; a long one cut, with its length said.
+std::string quoted(const std::string& value) {
+    constexpr std::size_t shown = 20;
+    if (value.size() <= shown + 3) return "\"" + value + "\"";
+    return "\"" + value.substr(0, shown) + "...\" (" + std::to_string(value.size()) +
+           " characters)";
+}
+
+// Standard output and standard error compared with every argument, as the converter does, and
+// with what an event file holds (>> or 1<> onto a recording).
+void choose_message_streams(const std::vector<std::string>& arguments, ExportRun& run) {
+    bool stdout_barred = stream_holds_event_file(stdout);
+    bool stderr_barred = stream_holds_event_file(stderr);
+    for (const std::string& argument : arguments) {
+        stdout_barred = stdout_barred || same_file(stdout, argument);
+        stderr_barred = stderr_barred || same_file(stderr, argument);
+    }
+    run.notes = stderr_barred ? nullptr : stderr;
+    run.answers = stdout_barred ? run.notes : stdout;
 }
 
 std::string usage_text(const ExportProgram& program) {
@@ -57,32 +93,76 @@ std::string usage_text(const ExportProgram& program) {
     return text;
 }
 
-// A whole decimal number of digits only; a number too large for any check is kept as the
-// largest int32, so that the range check names it.
-bool parse_number(const char* text, std::int32_t& value) {
-    if (*text == '\0') return false;
+// A whole decimal number, with an optional minus sign. One outside int32 is refused here with
+// the text as typed; the range check of the writer's format names the others.
+enum class NumberParse { number, not_a_number, too_large };
+
+NumberParse parse_number(const std::string& text, std::int32_t& value) {
+    const bool negative = !text.empty() && text[0] == '-';
+    const std::size_t first = negative ? 1 : 0;
+    if (text.size() == first) return NumberParse::not_a_number;
     std::int64_t parsed = 0;
-    for (const char* digit = text; *digit != '\0'; ++digit) {
-        if (*digit < '0' || *digit > '9') return false;
-        parsed = std::min<std::int64_t>(parsed * 10 + (*digit - '0'), INT32_MAX);
+    bool large = false;
+    for (std::size_t i = first; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return NumberParse::not_a_number;
+        parsed = parsed * 10 + (text[i] - '0');
+        if (parsed > INT32_MAX) {
+            large = true;
+            parsed = INT32_MAX;
+        }
     }
-    value = static_cast<std::int32_t>(parsed);
-    return true;
+    if (large) return NumberParse::too_large;
+    value = static_cast<std::int32_t>(negative ? -parsed : parsed);
+    return NumberParse::number;
 }
 
-ParseOutcome parse_options(const ExportProgram& program, const std::vector<std::string>& arguments,
+// The long options that every program of the field understands, as their short letters; an
+// option argument that looks like one (-t --help) is a value, not an option.
+void take_long_options(std::vector<std::string>& storage, const char* letters) {
+    for (std::size_t i = 1; i < storage.size(); ++i) {
+        std::string& argument = storage[i];
+        if (argument == "--" || argument.size() < 2 || argument[0] != '-') return;
+        if (argument == "--help") {
+            argument = "-h";
+        } else if (argument == "--version") {
+            argument = "-V";
+        } else if (argument[1] != '-') {
+            // A cluster (-nXX, -i N): its last letter that takes a value takes the next argument
+            // when nothing follows it in the cluster.
+            for (std::size_t at = 1; at < argument.size(); ++at) {
+                const char* const letter = std::strchr(letters + 1, argument[at]);
+                if (argument[at] == ':' || letter == nullptr || letter[1] != ':') continue;
+                if (at + 1 == argument.size()) ++i;
+                break;
+            }
+        }
+    }
+}
+
+ParseOutcome parse_options(const ExportRun& run, const std::vector<std::string>& arguments,
                            ExportOptions& options) {
+    const ExportProgram& program = run.program;
+    const bool records = program.check_format != nullptr;
+    // "+": options come before the paths, as POSIX has it; "--" ends them.
+    const char* const letters = records ? "+n:t:l:c:i:r:e:Vh" : "+n:t:l:c:i:Vh";
     std::vector<std::string> storage;
     storage.reserve(arguments.size() + 1);
     storage.push_back(program.name);
     storage.insert(storage.end(), arguments.begin(), arguments.end());
+    take_long_options(storage, letters);
+    for (std::size_t i = 1; i < storage.size(); ++i) {
+        if (storage[i] == "--") break;
+        if (storage[i].compare(0, 2, "--") == 0) {
+            say(run, "unknown option " + quoted(storage[i]));
+            say(run, "see " + std::string(program.name) + " -h");
+            return ParseOutcome::refused;
+        }
+        if (storage[i].empty() || storage[i][0] != '-' || storage[i] == "-") break;
+    }
     std::vector<char*> argv;
     for (std::string& argument : storage) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
-    const bool records = program.check_format != nullptr;
-    // "+": options come before the paths, as POSIX has it; "--" ends them.
-    const char* const letters = records ? "+n:t:l:c:i:r:e:Vh" : "+n:t:l:c:i:Vh";
     opterr = 0;
     optind = 1;
     int letter = 0;
@@ -96,41 +176,45 @@ ParseOutcome parse_options(const ExportProgram& program, const std::vector<std::
         case 'c': options.request.channel = value; break;
         case 'i':
             if (value.size() != 1) {
-                say(program, "instrument code \"" + value + "\" is neither N nor H");
+                say(run, "instrument code " + quoted(value) + " is neither N nor H");
                 return ParseOutcome::refused;
             }
             options.request.instrument = value[0];
             break;
         case 'r':
         case 'e': {
+            const std::string what = letter == 'r' ? "record length" : "encoding";
             std::int32_t number = 0;
-            if (!parse_number(optarg, number)) {
-                say(program, std::string(letter == 'r' ? "record length" : "encoding") +
-                                 " \"" + value + "\" is not a whole number");
+            switch (parse_number(value, number)) {
+            case NumberParse::not_a_number:
+                say(run, what + " " + quoted(value) + " is not a whole number");
                 return ParseOutcome::refused;
+            case NumberParse::too_large:
+                say(run, what + " " + quoted(value) + " is far too large (see " +
+                             program.name + " -h)");
+                return ParseOutcome::refused;
+            case NumberParse::number: break;
             }
             (letter == 'r' ? options.format.record_length : options.format.encoding) = number;
             break;
         }
         case 'V': return ParseOutcome::version;
         case 'h': return ParseOutcome::usage;
-        default:
-            if (optopt != 0 && std::string(letters).find(static_cast<char>(optopt)) !=
-                                   std::string::npos) {
-                say(program, std::string("option -") + static_cast<char>(optopt) +
-                                 " needs a value");
-            } else {
-                say(program, std::string("unknown option -") + static_cast<char>(optopt));
-            }
-            say(program, "see " + std::string(program.name) + " -h");
+        default: {
+            const char typed[] = {'-', static_cast<char>(optopt), '\0'};
+            const bool known = optopt != 0 && optopt != ':' &&
+                               std::strchr(letters + 1, optopt) != nullptr;
+            say(run, known ? std::string("option ") + typed + " needs a value"
+                           : std::string("unknown option ") + quoted(typed));
+            say(run, "see " + std::string(program.name) + " -h");
             return ParseOutcome::refused;
+        }
         }
     }
     const std::size_t paths = static_cast<std::size_t>(argc - optind);
     if (paths != 2) {
-        say(program, "give one input file and one output file (" + std::to_string(paths) +
-                         (paths == 1 ? " path" : " paths") + " given); see " +
-                         program.name + " -h");
+        say(run, "give one input file and one output file (" + std::to_string(paths) +
+                     (paths == 1 ? " path" : " paths") + " given); see " + program.name + " -h");
         return ParseOutcome::refused;
     }
     options.input_path = storage[static_cast<std::size_t>(optind)];
@@ -139,114 +223,165 @@ ParseOutcome parse_options(const ExportProgram& program, const std::vector<std::
     std::string refusal = check_request(options.request);
     if (refusal.empty() && records) refusal = program.check_format(options.format);
     if (!refusal.empty()) {
-        say(program, refusal);
+        say(run, refusal);
         return ParseOutcome::refused;
     }
     return ParseOutcome::run;
 }
 
-// Closes a stream on every way out.
-struct StreamCloser {
-    void operator()(std::FILE* stream) const { std::fclose(stream); }
-};
-using Stream = std::unique_ptr<std::FILE, StreamCloser>;
+// True when `stream` is the open input by identity, or a file that looks like it.
+bool reaches_input(std::FILE* stream, std::FILE* input, InputLook& look) {
+    return same_file(stream, input) || looks_like_input(stream, look);
+}
 
-int convert(const ExportProgram& program, const ExportOptions& options) {
+// Standard output as the output (the path "-"): the checks the converter makes of it, then the
+// stream itself, written directly and closed at the end as a file is.
+int open_standard_output(ExportRun& run, std::FILE* input, InputLook& look) {
+    std::string refusal;
+    if (is_terminal(stdout)) {
+        refusal = "standard output is a terminal; name an output file, or redirect it";
+    } else if (reaches_input(stdout, input, look)) {
+        refusal = "standard output " + std::string(output_refusal_text(OutputRefusal::is_input));
+    } else if (stream_holds_event_file(stdout)) {
+        refusal =
+            "standard output " + std::string(output_refusal_text(OutputRefusal::event_file));
+    }
+    if (!refusal.empty()) {
+        say(run, refusal);
+        return export_refused;
+    }
+    // A message on the stream that carries the records (2>&1) would break them.
+    if (run.notes != nullptr && (same_descriptor(stderr, stdout) || same_file(stderr, stdout))) {
+        run.notes = nullptr;
+    }
+    set_binary(stdout);
+    run.output.stream = stdout;
+    run.output.path = "standard output";
+    return export_ok;
+}
+
+int open_named_output(ExportRun& run, const std::string& path, InputLook& look) {
+    // The output is compared with the input before anything can change it: by identity, by its
+    // looks for a mirror that identity cannot see (FUSE, NFS, SMB) or a copy, and no event file
+    // is overwritten.
+    const OutputRefusal refusal = check_output_path(path, run.input, &look);
+    if (refusal != OutputRefusal::none) {
+        say(run, "output file " + path + " " + output_refusal_text(refusal));
+        return export_refused;
+    }
+    if (!open_output(path, run.input, OutputForm::binary, Replacement::whole, run.output)) {
+        say(run, "cannot open output file " + path + ": " +
+                     (run.output.error == EEXIST ? output_refusal_text(OutputRefusal::is_input)
+                                                 : cause(run.output.error)));
+        return export_refused;
+    }
+    return export_ok;
+}
+
+int convert(ExportRun& run, const ExportOptions& options) {
+    const ExportProgram& program = run.program;
     const std::string& input_path = options.input_path;
-    const std::string& output_path = options.output_path;
-    const Stream input(open_input_file(input_path));
-    if (!input) {
-        say(program, "cannot open input file " + input_path);
+    run.input = open_input_file(input_path);
+    if (run.input == nullptr) {
+        say(run, "cannot open input file " + input_path + ": " + cause(errno));
         return export_refused;
     }
     // The reader buffers the sample data itself.
-    std::setvbuf(input.get(), nullptr, _IONBF, 0);
+    std::setvbuf(run.input, nullptr, _IONBF, 0);
+    // Standard error that reaches the input (2>> on a copy, or through a mirror) gets nothing.
+    InputLook input_look = look_at_input(run.input);
+    if (run.notes != nullptr && reaches_input(stderr, run.input, input_look)) run.notes = nullptr;
     EventFile event;
-    const Status opened = open_event_file(input.get(), event);
+    const Status opened = open_event_file(run.input, event);
     if (opened == Status::read_error) {
-        say(program, input_path + ": read error in the header; nothing written");
+        say(run, input_path + ": read error: " + cause(errno) + "; nothing written");
         return export_incomplete;
     }
     if (opened != Status::ok) {
-        say(program, input_path + ": Invalid KVO event file. " + status_text(opened));
+        say(run, input_path + ": Invalid KVO event file. " + status_text(opened));
         return export_refused;
     }
     const Header header = decode_header(event.prefix, event.header, event.sample_count);
     ExportPlan plan{};
     const std::string refusal = plan_export(header, options.request, plan);
     if (!refusal.empty()) {
-        say(program, input_path + ": " + refusal);
+        say(run, input_path + ": " + refusal);
         return export_refused;
     }
 
     std::vector<std::int16_t> samples(static_cast<std::size_t>(event.sample_count));
     samples.resize(read_samples(event, samples.data(), samples.size()));
     if (event.read_failed) {
-        say(program, input_path + ": read error in the samples; nothing written");
+        say(run, input_path + ": read error: " + cause(errno) + "; nothing written");
         return export_incomplete;
     }
     if (samples.empty()) {
-        say(program, input_path + ": the file holds no samples");
+        say(run, input_path + ": the file holds no samples");
         return export_refused;
     }
-    // A data block shorter than the count is exported as far as it goes, as the dump lists it.
-    std::string short_note;
-    if (samples.size() < static_cast<std::size_t>(event.sample_count)) {
-        short_note = "note: the file holds " + std::to_string(samples.size()) + " of its " +
-                     std::to_string(event.sample_count) + " samples; those are written";
+    // The whole output is made before the output is opened: nothing is created or emptied when
+    // it cannot be.
+    const std::vector<unsigned char> bytes =
+        program.make(header, plan, options.format, samples.data(), samples.size());
+    if (bytes.empty()) {
+        say(run, input_path + ": " + cause(ENOMEM) + "; nothing written");
+        return export_incomplete;
     }
 
-    // The output is compared with the input before anything can change it: by identity, and
-    // by its looks for a mirror that identity cannot see (FUSE, NFS, SMB) or a copy.
-    if (same_file(input.get(), output_path)) {
-        say(program, "output file " + output_path + " is the input file");
-        return export_refused;
+    const int opened_output = options.output_path == "-"
+                                  ? open_standard_output(run, run.input, input_look)
+                                  : open_named_output(run, options.output_path, input_look);
+    if (opened_output != export_ok) return opened_output;
+    // A data block shorter than the count is exported as far as it goes, as the dump lists it.
+    if (!plan.note.empty()) say(run, "note: " + input_path + ": " + plan.note);
+    if (samples.size() < static_cast<std::size_t>(event.sample_count)) {
+        say(run, "note: " + input_path + " holds " + std::to_string(samples.size()) +
+                     " of its " + std::to_string(event.sample_count) + " samples; those are written");
     }
-    InputLook input_look = look_at_input(input.get());
-    if (looks_like_input(output_path, input_look)) {
-        say(program, "output file " + output_path + " looks like the input file (a copy of it, "
-                     "or the input reached through another file system)");
-        return export_refused;
-    }
-    Stream output(open_output_file(output_path, input.get()));
-    if (!output) {
-        say(program, "cannot open output file " + output_path);
-        return export_refused;
-    }
-#ifdef _WIN32
-    _setmode(_fileno(output.get()), _O_BINARY);
-#endif
-    if (!plan.note.empty()) say(program, "note: " + plan.note);
-    if (!short_note.empty()) say(program, short_note);
-    const bool written = program.write(output.get(), header, plan, options.format,
-                                       samples.data(), samples.size());
-    // Closing flushes; a write error left on the stream counts as well.
-    std::FILE* const stream = output.release();
-    const bool stream_failed = std::ferror(stream) != 0;
-    const bool closed = std::fclose(stream) == 0;
-    if (!written || stream_failed || !closed) {
-        say(program, output_path + ": write error; the output is incomplete");
+    // A regular file is replaced only when every byte is written and closed; the old one is
+    // kept otherwise.
+    if (!write_output(run.output, bytes.data(), bytes.size()) || !finish_output(run.output)) {
+        const int error = run.output.error;
+        abandon_output(run.output);
+        say(run, run.output.path + ": write error: " + cause(error));
         return export_incomplete;
     }
     return export_ok;
 }
 
+// The usage text or the version, where the run's answers go.
+int answer(const ExportRun& run, const std::string& text) {
+    return run.answers != nullptr && write_message(run.answers, text) ? export_ok
+                                                                       : export_incomplete;
+}
+
 }  // namespace
 
 int run_export(const ExportProgram& program, const std::vector<std::string>& arguments) {
+    // A standard descriptor closed at the start would be taken by the output file, and a note
+    // would land in it.
+    hold_standard_descriptors();
+    ExportRun run{program, stderr, stdout, nullptr, {}};
+    choose_message_streams(arguments, run);
     ExportOptions options;
-    switch (parse_options(program, arguments, options)) {
-    case ParseOutcome::usage:
-        return write_message(stdout, usage_text(program)) ? export_ok : export_incomplete;
+    switch (parse_options(run, arguments, options)) {
+    case ParseOutcome::usage: return answer(run, usage_text(program));
     case ParseOutcome::version:
-        return write_message(stdout, std::string(program.name) + " " + KVO_VERSION + "\n")
-                   ? export_ok : export_incomplete;
-    case ParseOutcome::refused:
-        return export_refused;
-    case ParseOutcome::run:
-        break;
+        return answer(run, std::string(program.name) + " " + KVO_VERSION + "\n");
+    case ParseOutcome::refused: return export_refused;
+    case ParseOutcome::run: break;
     }
-    return convert(program, options);
+    int status = export_incomplete;
+    try {
+        status = convert(run, options);
+    } catch (const std::bad_alloc&) {
+        // The samples or the output's bytes did not fit in memory: nothing is replaced.
+        abandon_output(run.output);
+        say(run, options.input_path + ": " + cause(ENOMEM) + "; nothing written");
+        status = export_incomplete;
+    }
+    if (run.input != nullptr) std::fclose(run.input);
+    return status;
 }
 
 }  // namespace kvo

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,8 +15,9 @@ namespace kvo {
 
 constexpr int export_ok = 0;
 constexpr int export_refused = 1;     // bad option, invalid input, a value that cannot be written,
-                                      // output that is the input
-constexpr int export_incomplete = 255;  // a read error in the data, a failed write
+                                      // an output that is the input or an event file, an
+                                      // output that cannot be opened
+constexpr int export_incomplete = 255;  // a read error, a failed write, no memory
 
 struct ExportProgram {
     const char* name;         // as messages and the usage text name it
@@ -25,9 +25,10 @@ struct ExportProgram {
     const char* summary;      // the usage text's second line
     // Checks -r and -e; null for a program without them.
     std::string (*check_format)(const MseedFormat& format);
-    // Writes the whole output; false when a write fails.
-    bool (*write)(std::FILE* output, const Header& header, const ExportPlan& plan,
-                  const MseedFormat& format, const std::int16_t* samples, std::size_t count);
+    // The whole output's bytes; empty when they cannot be made (libmseed out of memory).
+    std::vector<unsigned char> (*make)(const Header& header, const ExportPlan& plan,
+                                       const MseedFormat& format, const std::int16_t* samples,
+                                       std::size_t count);
 };
 
 // `arguments` excludes the program name, each in UTF-8; returns the exit status.

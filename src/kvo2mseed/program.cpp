@@ -1,7 +1,7 @@
 // kvo2mseed [options] INPUT.kvo OUTPUT.mseed
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <vector>
 
 #include <kvo/mseed.h>
 
@@ -9,9 +9,11 @@
 
 namespace {
 
-bool write_output(std::FILE* output, const kvo::Header&, const kvo::ExportPlan& plan,
-                  const kvo::MseedFormat& format, const std::int16_t* samples, std::size_t count) {
-    return kvo::write_mseed(output, plan, format, samples, count);
+// The whole output, made before the output file is opened; empty when it cannot be made.
+std::vector<unsigned char> output_bytes(const kvo::Header&, const kvo::ExportPlan& plan,
+                                        const kvo::MseedFormat& format, const std::int16_t* samples,
+                                        std::size_t count) {
+    return kvo::mseed_records(plan, format, samples, count);
 }
 
 }  // namespace
@@ -19,4 +21,4 @@ bool write_output(std::FILE* output, const kvo::Header&, const kvo::ExportPlan& 
 const kvo::ExportProgram kvo::export_program{
     "kvo2mseed", "OUTPUT.mseed",
     "Converts one KVO event file into miniSEED 2 data records (UTC start, exact rate).",
-    kvo::check_mseed_format, write_output};
+    kvo::check_mseed_format, output_bytes};

@@ -1,7 +1,7 @@
 // kvo2sac [options] INPUT.kvo OUTPUT.sac
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <vector>
 
 #include <kvo/sac.h>
 
@@ -9,9 +9,11 @@
 
 namespace {
 
-bool write_output(std::FILE* output, const kvo::Header& header, const kvo::ExportPlan& plan,
-                  const kvo::MseedFormat&, const std::int16_t* samples, std::size_t count) {
-    return kvo::write_sac(output, header, plan, samples, count);
+// The whole output, made before the output file is opened; empty when it cannot be made.
+std::vector<unsigned char> output_bytes(const kvo::Header& header, const kvo::ExportPlan& plan,
+                                        const kvo::MseedFormat&, const std::int16_t* samples,
+                                        std::size_t count) {
+    return kvo::sac_file_bytes(header, plan, samples, count);
 }
 
 }  // namespace
@@ -19,4 +21,4 @@ bool write_output(std::FILE* output, const kvo::Header& header, const kvo::Expor
 const kvo::ExportProgram kvo::export_program{
     "kvo2sac", "OUTPUT.sac",
     "Converts one KVO event file into a SAC file (version 6, little-endian binary).",
-    nullptr, write_output};
+    nullptr, output_bytes};

@@ -4,7 +4,7 @@
 #include "run.h"
 
 #ifdef _WIN32
-#include "utf8_win32.h"
+#include "host/utf8_win32.h"
 
 // The arguments in UTF-16, as typed: main's would come in the ANSI code page, which has no
 // character for most names and maps some onto others (Łodź onto Lodz).

@@ -8,8 +8,9 @@
 
 #include "command_line.h"
 #include "dump/dump.h"
-#include "host_files.h"
-#include "input_alias.h"
+#include "host/host_files.h"
+#include "host/input_alias.h"
+#include "host/output_file.h"
 #include "usage.h"
 
 namespace kvo {
@@ -26,7 +27,7 @@ struct IoFailure {
 struct RunState {
     std::FILE* input = nullptr;        // the input file, once it has been opened
     EventFile event;                   // its reader, once the input has been opened
-    std::FILE* output_file = nullptr;  // the output file, once it has been opened
+    OutputFile output_file;            // the output file, once it has been opened
     std::string input_path;
     std::string output_path;
     int status = exit_ok;
@@ -38,6 +39,7 @@ struct RunState {
     // standard error, or nowhere where it is barred. route_messages keeps both in step.
     bool stdout_barred = false;
     bool stderr_barred = false;
+    bool stdout_event_file = false;  // standard output holds an event file: no dump goes there
     std::FILE* messages = stdout;
     std::FILE* notes = stderr;
     IoFailure failure;
@@ -55,6 +57,11 @@ void choose_message_streams(const std::vector<std::string>& arguments, RunState&
         state.stdout_barred = state.stdout_barred || same_file(stdout, argument);
         state.stderr_barred = state.stderr_barred || same_file(stderr, argument);
     }
+    // Standard output or standard error opened for appending or read-write onto an event file
+    // (kvo2ascii a.kvo >> b.kvo): no dump and no message may land in the recording.
+    state.stdout_event_file = stream_holds_event_file(stdout);
+    state.stdout_barred = state.stdout_barred || state.stdout_event_file;
+    state.stderr_barred = state.stderr_barred || stream_holds_event_file(stderr);
     route_messages(state);
 }
 
@@ -65,7 +72,7 @@ bool reaches_input(std::FILE* stream, std::FILE* input, InputLook& look) {
 
 // The name a failure line gives the stream written to.
 std::string name_of(std::FILE* stream, const RunState& state) {
-    if (stream == state.output_file) return state.output_path;
+    if (stream == state.output_file.stream) return state.output_path;
     return stream == stdout ? "standard output" : "standard error";
 }
 
@@ -140,20 +147,32 @@ void run_sequence(const std::vector<std::string>& arguments, RunState& state) {
 
     std::FILE* output = stdout;
     if (!options.output_path.empty()) {
-        // The input by identity or by its looks is refused before the file is opened for writing.
+        // The input by identity or by its looks, and any other event file, are refused before
+        // the file is opened for writing.
         state.output_path = options.output_path;
-        if (!same_file(input, options.output_path) &&
-            !looks_like_input(options.output_path, input_look)) {
-            state.output_file = open_output_file(options.output_path, input);
+        const OutputRefusal refusal = check_output_path(options.output_path, input, &input_look);
+        if (refusal == OutputRefusal::none) {
+            open_output(options.output_path, input, OutputForm::text, Replacement::in_place,
+                        state.output_file);
         }
-        if (state.output_file == nullptr) {
+        if (state.output_file.stream == nullptr) {
             say(state, "Can't open output file " + options.output_path + ".");
+            // Nobody means to replace a recording by its dump: why it is not, on standard error.
+            if (refusal == OutputRefusal::event_file) {
+                tell(state, options.output_path + " " + output_refusal_text(refusal));
+            }
             state.status = exit_failure;
             return;
         }
-        output = state.output_file;
+        output = state.output_file.stream;
     } else if (stdout_is_input) {
         say(state, "Can't write the dump to the input file " + options.input_path + ".");
+        state.status = exit_failure;
+        return;
+    } else if (state.stdout_event_file) {
+        say(state, "Can't write the dump to standard output.");
+        tell(state, std::string("standard output ") +
+                        output_refusal_text(OutputRefusal::event_file));
         state.status = exit_failure;
         return;
     }
@@ -188,14 +207,12 @@ int finish_run(RunState& state) {
         written = false;
         note_failure(state, "read error", state.input_path, errno);
     }
-    if (state.output_file != nullptr) {
-        // Closing flushes; a write error left on the stream counts as well.
-        const bool stream_failed = std::ferror(state.output_file) != 0;
-        if (std::fclose(state.output_file) != 0) {
-            written = false;
-            note_failure(state, "write error", state.output_path, errno);
+    // Closing flushes; a write error left on the stream counts as well.
+    if (state.output_file.stream != nullptr && !finish_output(state.output_file)) {
+        written = false;
+        if (state.output_file.error != 0) {
+            note_failure(state, "write error", state.output_path, state.output_file.error);
         }
-        if (stream_failed) written = false;
     }
     // Standard output is closed, as coreutils' close_stdout does: a close that fails (a quota
     // or a network file system that reports at close) is a lost dump. A standard output that

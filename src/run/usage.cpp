@@ -1,6 +1,6 @@
 #include "usage.h"
 
-#include "host_files.h"
+#include "host/host_files.h"
 
 namespace kvo {
 

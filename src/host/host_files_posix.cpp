@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 
 namespace kvo {
 namespace {
@@ -51,7 +53,9 @@ std::FILE* open_input_file(const std::string& path) {
     // A folder can be opened for reading here, but it is not a file to convert.
     struct stat status {};
     if (fstat(fileno(stream), &status) != 0 || S_ISDIR(status.st_mode)) {
+        const int error = S_ISDIR(status.st_mode) ? EISDIR : errno;
         std::fclose(stream);
+        errno = error;
         return nullptr;
     }
     return stream;
@@ -60,25 +64,80 @@ std::FILE* open_input_file(const std::string& path) {
 // The run has compared the path with the input already, without opening it. The file is still
 // opened without truncation first, so that its identity can be compared once more, on the
 // descriptor, before a single byte of it is lost.
-std::FILE* open_output_file(const std::string& path, std::FILE* input) {
+std::FILE* open_output_file(const std::string& path, std::FILE* input, bool binary) {
+    (void)binary;  // one form of file here
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
+    const auto refuse = [fd](int error) -> std::FILE* {
+        ::close(fd);
+        errno = error;
+        return nullptr;
+    };
     struct stat output_status {};
     struct stat input_status {};
-    const bool known = fstat(fd, &output_status) == 0 && fstat(fileno(input), &input_status) == 0;
-    if (!known || same_identity(output_status, input_status)) {
-        ::close(fd);
-        return nullptr;
+    if (fstat(fd, &output_status) != 0) return refuse(errno);
+    if (input != nullptr) {
+        if (fstat(fileno(input), &input_status) != 0) return refuse(errno);
+        if (same_identity(output_status, input_status)) return refuse(EEXIST);
     }
     // Devices and pipes (/dev/null, a FIFO) cannot be truncated and need not be.
-    if (S_ISREG(output_status.st_mode) && ftruncate(fd, 0) != 0) {
-        ::close(fd);
-        return nullptr;
-    }
+    if (S_ISREG(output_status.st_mode) && ftruncate(fd, 0) != 0) return refuse(errno);
     std::FILE* output = fdopen(fd, "w");
-    if (output == nullptr) ::close(fd);
+    if (output == nullptr) return refuse(errno);
     return output;
 }
+
+bool is_special_file(const std::string& path) {
+    struct stat status {};
+    return !path.empty() && stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
+           !S_ISDIR(status.st_mode);
+}
+
+std::string replacement_target(const std::string& path) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    // A dangling link, or one that cannot be followed, is replaced as the name it is.
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+}
+
+// ".NAME.PID-N.tmp" beside NAME: hidden, and never a name that exists (O_EXCL); a few tries
+// where one does.
+std::FILE* create_temporary_beside(const std::string& path, std::string& temporary) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    struct stat target {};
+    const bool target_exists = stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = folder + "." + name + "." + std::to_string(getpid()) + "-" +
+                    std::to_string(attempt) + ".tmp";
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) break;
+        // The replacement keeps the permissions of the file it replaces.
+        if (target_exists) (void)fchmod(fd, target.st_mode & 07777);
+        std::FILE* stream = fdopen(fd, "wb");
+        if (stream != nullptr) return stream;
+        const int error = errno;
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        errno = error;
+        break;
+    }
+    temporary.clear();
+    return nullptr;
+}
+
+bool replace_file(const std::string& from, const std::string& to) {
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
+
+void set_binary(std::FILE*) {}
 
 bool same_file(std::FILE* a, std::FILE* b) {
     const int fd_a = fileno(a);

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -181,6 +182,35 @@ bool write_console(HANDLE console, const std::string& text) {
     return true;
 }
 
+// The C library's errno for the last Win32 error, so that a failure is told as on Linux.
+int errno_of_last_error() {
+    switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_WRITE_PROTECT:
+        return EROFS;
+    case ERROR_DIRECTORY:
+        return EISDIR;
+    case ERROR_NOT_SAME_DEVICE:
+        return EXDEV;
+    default:
+        return EIO;
+    }
+}
+
 }  // namespace
 
 // The C runtime marks a standard descriptor without a handle as open, so no file the run opens
@@ -192,30 +222,107 @@ std::FILE* open_input_file(const std::string& path) {
     // input file.
     const HANDLE handle = CreateFileW(host_path(path).c_str(), GENERIC_READ, shared_access, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = errno_of_last_error();
+        return nullptr;
+    }
     return stream_of(handle, _O_RDONLY | _O_BINARY, "rb");
 }
 
 // The run has compared the path with the input already, without opening it. The file is still
 // opened without truncation first, so that its identity can be compared once more, on the
 // handle, before a single byte of it is lost.
-std::FILE* open_output_file(const std::string& path, std::FILE* input) {
+std::FILE* open_output_file(const std::string& path, std::FILE* input, bool binary) {
     // A device name would open a serial port or a printer: no file would hold the dump.
-    if (is_reserved_device(path)) return nullptr;
+    if (is_reserved_device(path)) {
+        errno = EACCES;
+        return nullptr;
+    }
     const HANDLE handle = CreateFileW(host_path(path).c_str(), GENERIC_WRITE, shared_access,
                                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = errno_of_last_error();
+        return nullptr;
+    }
     // Devices and pipes (NUL, CON, a named pipe) are never the input file and cannot be
     // truncated; only a file on disk is compared and emptied.
     if (GetFileType(handle) == FILE_TYPE_DISK) {
-        if (compare_files(handle, handle_of(input)) != Sameness::different ||
-            SetEndOfFile(handle) == 0) {
+        if (input != nullptr && compare_files(handle, handle_of(input)) != Sameness::different) {
+            CloseHandle(handle);
+            errno = EEXIST;
+            return nullptr;
+        }
+        if (SetEndOfFile(handle) == 0) {
+            errno = errno_of_last_error();
             CloseHandle(handle);
             return nullptr;
         }
     }
-    return stream_of(handle, _O_WRONLY | _O_TEXT, "wt");
+    std::FILE* stream = binary ? stream_of(handle, _O_WRONLY | _O_BINARY, "wb")
+                               : stream_of(handle, _O_WRONLY | _O_TEXT, "wt");
+    if (stream == nullptr) errno = EMFILE;
+    return stream;
 }
+
+bool is_special_file(const std::string& path) {
+    if (path.empty()) return false;
+    if (is_reserved_device(path)) return true;
+    const HANDLE handle =
+        CreateFileW(host_path(path).c_str(), FILE_READ_ATTRIBUTES, all_access_shared, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        // NUL and CON, and a named pipe without a free instance, are no files on disk.
+        return _wcsicmp(wide_from_utf8(path).c_str(), L"NUL") == 0 ||
+               _wcsicmp(wide_from_utf8(path).c_str(), L"CON") == 0 ||
+               GetLastError() == ERROR_PIPE_BUSY;
+    }
+    const bool special = GetFileType(handle) != FILE_TYPE_DISK;
+    CloseHandle(handle);
+    return special;
+}
+
+std::string replacement_target(const std::string& path) { return path; }
+
+// "NAME.PID-N.tmp" beside NAME, made with CREATE_NEW: never a name that exists.
+std::FILE* create_temporary_beside(const std::string& path, std::string& temporary) {
+    const std::size_t slash = path.find_last_of("\\/:");
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = folder + name + "." + std::to_string(GetCurrentProcessId()) + "-" +
+                    std::to_string(attempt) + ".tmp";
+        const HANDLE handle = CreateFileW(host_path(temporary).c_str(), GENERIC_WRITE,
+                                          shared_access, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) continue;
+        if (handle == INVALID_HANDLE_VALUE) {
+            errno = errno_of_last_error();
+            break;
+        }
+        std::FILE* stream = stream_of(handle, _O_WRONLY | _O_BINARY, "wb");
+        if (stream != nullptr) return stream;
+        DeleteFileW(host_path(temporary).c_str());
+        errno = EMFILE;
+        break;
+    }
+    temporary.clear();
+    return nullptr;
+}
+
+bool replace_file(const std::string& from, const std::string& to) {
+    if (MoveFileExW(host_path(from).c_str(), host_path(to).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
+        return true;
+    }
+    errno = errno_of_last_error();
+    return false;
+}
+
+bool remove_file(const std::string& path) { return DeleteFileW(host_path(path).c_str()) != 0; }
+
+bool is_terminal(std::FILE* stream) { return is_console(handle_of(stream)); }
+
+void set_binary(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
 
 bool same_file(std::FILE* a, std::FILE* b) {
     if (_fileno(a) == _fileno(b)) return false;

@@ -19,11 +19,38 @@ std::FILE* open_input_file(const std::string& path);
 // one is held by the null device opened for reading only, so that a write to it still fails.
 void hold_standard_descriptors();
 
-// Creates or truncates the file at `path` and opens it for writing in text mode. Refuses (and
-// leaves the file untouched) when `path` names the same file as the open `input` stream, by
-// whatever spelling or link, and on Windows when it names a device other than NUL and CON.
-// Returns nullptr when the file cannot be opened or is refused.
-std::FILE* open_output_file(const std::string& path, std::FILE* input);
+// Creates or truncates the file at `path` and opens it for writing, in text mode or binary.
+// Refuses (and leaves the file untouched) when `path` names the same file as the open `input`
+// stream (null: no input to compare), by whatever spelling or link, and on Windows when it
+// names a device other than NUL and CON. Returns nullptr when the file cannot be opened or is
+// refused, with errno saying why (EEXIST for the input itself).
+std::FILE* open_output_file(const std::string& path, std::FILE* input, bool binary = false);
+
+// True when `path` names an existing file that is neither a regular file nor a folder (a FIFO,
+// a device, a socket): such a file is written directly, never replaced.
+bool is_special_file(const std::string& path);
+
+// The path a replacement of the file at `path` must rename over: the final target of a
+// symbolic link (so that the link stays a link), otherwise `path` itself.
+std::string replacement_target(const std::string& path);
+
+// Creates a new, empty file for writing in binary mode in the folder of `path`, under a name of
+// its own, which is put in `temporary`. It takes the permissions of the file at `path` where
+// that exists. nullptr, with errno, when it cannot be made.
+std::FILE* create_temporary_beside(const std::string& path, std::string& temporary);
+
+// Renames the file at `from` over the one at `to` in one step (Windows: MoveFileExW with
+// MOVEFILE_REPLACE_EXISTING). False, with errno, when it cannot.
+bool replace_file(const std::string& from, const std::string& to);
+
+// Removes the file at `path`; false when it cannot.
+bool remove_file(const std::string& path);
+
+// True when the stream is a terminal (a console on Windows).
+bool is_terminal(std::FILE* stream);
+
+// Writes the stream's text in binary: standard output carrying a SAC file or miniSEED records.
+void set_binary(std::FILE* stream);
 
 // True when the two open streams are one file on disk, by the host's file identity. False when
 // either identity cannot be learnt, and for two streams on the same descriptor: a stream opened
