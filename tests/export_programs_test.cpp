@@ -7,6 +7,7 @@
 
 #include "support/param_names.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -426,6 +427,38 @@ INSTANTIATE_TEST_SUITE_P(
                     "reached through another file system)\n"},
         RefusalCase{"an older output stays as it was", false, {"bad.kvo", "old.sac"}, 1,
                     "bad.kvo: Invalid KVO event file. The start year is outside 1960 to 2010.\n"},
+        // No event file is overwritten (kvo2sac *.kvo in a folder of two recordings).
+        RefusalCase{"another event file as the output", true, {"-t", "A", "ev.kvo", "norate.kvo"},
+                    1, "output file norate.kvo is an event file, which is never overwritten\n"},
+        RefusalCase{"another event file as the output, SAC", false,
+                    {"-t", "A", "ev.kvo", "feb31.kvo"}, 1,
+                    "output file feb31.kvo is an event file, which is never overwritten\n"},
+        // The cause of a failed open, as the converter's failure lines give it.
+        RefusalCase{"output in a missing folder", true, {"-t", "A", "ev.kvo", "nodir/o.mseed"}, 1,
+                    "cannot open output file nodir/o.mseed: No such file or directory\n"},
+        RefusalCase{"output through a regular file", false, {"-t", "A", "ev.kvo", "old.sac/o"},
+                    1, "cannot open output file old.sac/o: Not a directory\n"},
+        RefusalCase{"output is a folder", false, {"-t", "A", "ev.kvo", "."}, 1,
+                    "cannot open output file .: Is a directory\n"},
+        // Options as typed, and what is wrong with them.
+        RefusalCase{"record length negative", true, {"-r", "-1", "ev.kvo", "o"}, 1,
+                    "record length -1 is not a power of 2 from 256 to 8192\n"},
+        RefusalCase{"record length of twenty digits", true,
+                    {"-r", "99999999999999999999", "ev.kvo", "o"}, 1,
+                    "record length \"99999999999999999999\" is far too large (see kvo2mseed -h)\n"},
+        RefusalCase{"encoding a lone minus sign", true, {"-e", "-", "ev.kvo", "o"}, 1,
+                    "encoding \"-\" is not a whole number\n"},
+        RefusalCase{"the option letter of getopt's own syntax", false, {"-:", "ev.kvo", "o"}, 1,
+                    "unknown option \"-:\"\nsee kvo2sac -h\n"},
+        RefusalCase{"an unknown long option", true, {"--record", "512", "ev.kvo", "o"}, 1,
+                    "unknown option \"--record\"\nsee kvo2mseed -h\n"},
+        RefusalCase{"a long option as the value of -t is a station code", false,
+                    {"-t", "--help", "ev.kvo", "o"}, 1,
+                    "station code \"--help\" holds a character other than A-Z and 0-9\n"},
+        RefusalCase{"a code of 5000 characters is not echoed whole", true,
+                    {"-t", std::string(5000, 'S'), "ev.kvo", "o"}, 1,
+                    "station code \"SSSSSSSSSSSSSSSSSSSS...\" (5000 characters) is longer than 5 "
+                    "characters\n"},
         RefusalCase{"write failure on a full device", false, {"-t", "A", "ev.kvo", "full"}, 255,
                     "full: write error: No space left on device\n"},
         RefusalCase{"write failure on a full device, miniSEED", true,
@@ -483,6 +516,155 @@ TEST(ExportOutput, IntoAFifoWithAReader) {
     EXPECT_EQ(sac_header_size + 4 * 100, received.size());
 }
 
+// --- where the output and the messages go: never into the input or another event file ---
+
+struct StreamCase {
+    const char* name;
+    bool mseed;
+    std::vector<std::string> arguments;  // the input is ev.kvo; a note is said on it
+    std::string stderr_file = {};        // standard error onto this file, as 2>> does
+    bool stderr_read_write = false;      // ... as 2<> does
+    std::vector<int> closed = {};        // descriptors closed at the start, as >&- 2>&- do
+    bool stderr_on_stdout = false;       // 2>&1
+    int status = 0;
+    std::string output = "out";          // where the bytes of a normal run must be; "-": stdout
+};
+
+void PrintTo(const StreamCase& row, std::ostream* os) { *os << row.name; }
+
+class Streams : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(Streams, TheOutputIsThatOfANormalRunAndNoOtherFileChanges) {
+    const StreamCase& row = GetParam();
+    const std::string& program = row.mseed ? kvo2mseed : kvo2sac;
+    if (program.empty()) GTEST_SKIP() << "kvo2mseed is not built";
+    ScratchDir dir;
+    const std::vector<unsigned char> input = eventgen::file_bytes(full_v3_event());
+    const std::vector<unsigned char> other = eventgen::file_bytes(plain_v2_event());
+    ASSERT_TRUE(eventgen::write_file(dir.file("ev.kvo"), input));
+    ASSERT_TRUE(eventgen::write_file(dir.file("copy.kvo"), input));
+    ASSERT_TRUE(eventgen::write_file(dir.file("other.kvo"), other));
+    const std::string old = "an older output\n";
+    ASSERT_TRUE(eventgen::write_file(dir.file("out"), {old.begin(), old.end()}));
+    ASSERT_EQ(0, mkdir(dir.file("ref").c_str(), 0755));
+    ASSERT_TRUE(eventgen::write_file(dir.file("ref/ev.kvo"), input));
+    const ProcessResult reference = run_in(program, dir.file("ref"), {"ev.kvo", "out"});
+    ASSERT_EQ(0, reference.exit_status) << reference.stderr_text;
+    ASSERT_NE(std::string::npos, reference.stderr_text.find(": note: ev.kvo: station code"));
+
+    ProcessRequest request{row.arguments, dir.path};
+    request.program = program;
+    if (!row.stderr_file.empty()) request.stderr_path = dir.file(row.stderr_file);
+    request.stderr_read_write = row.stderr_read_write;
+    request.closed_descriptors = row.closed;
+    request.stderr_to_stdout = row.stderr_on_stdout;
+    const ProcessResult result = run_kvo2ascii(request);
+    EXPECT_EQ(row.status, result.exit_status) << result.stderr_text;
+    EXPECT_EQ(input, read_bytes(dir.file("ev.kvo")));
+    EXPECT_EQ(input, read_bytes(dir.file("copy.kvo")));
+    EXPECT_EQ(other, read_bytes(dir.file("other.kvo")));
+    if (row.status != 0 || row.output != "out") {
+        EXPECT_EQ(old, read_text(dir.file("out")));
+    }
+    if (row.status != 0) {
+        EXPECT_EQ("", result.stdout_text);
+    } else if (row.output == "-") {
+        EXPECT_EQ(read_text(dir.file("ref/out")), result.stdout_text);
+    } else {
+        EXPECT_EQ(read_text(dir.file("ref/out")), read_text(dir.file(row.output)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, Streams,
+    ::testing::Values(
+        StreamCase{"standard error read-write on the input", false, {"ev.kvo", "out"}, "ev.kvo",
+                   true},
+        StreamCase{"standard error appending to the input", false, {"ev.kvo", "out"}, "ev.kvo"},
+        StreamCase{"standard error appending to the input, miniSEED", true, {"ev.kvo", "out"},
+                   "ev.kvo"},
+        StreamCase{"a refusal with standard error appending to the input", false,
+                   {"-n", "X-", "ev.kvo", "out"}, "ev.kvo", false, {}, false, 1},
+        StreamCase{"a refusal with standard error read-write on the input, miniSEED", true,
+                   {"-r", "1000", "ev.kvo", "out"}, "ev.kvo", true, {}, false, 1},
+        StreamCase{"standard error appending to a copy of the input", true, {"ev.kvo", "out"},
+                   "copy.kvo"},
+        StreamCase{"standard error appending to another event file", false, {"ev.kvo", "out"},
+                   "other.kvo"},
+        StreamCase{"standard error appending to the output named", true, {"ev.kvo", "out"},
+                   "out", false, {}, false, 0},
+        StreamCase{"standard output and standard error closed", false, {"ev.kvo", "bad.sac"}, "",
+                   false, {1, 2}, false, 0, "bad.sac"},
+        StreamCase{"standard output and standard error closed, miniSEED", true,
+                   {"ev.kvo", "bad.mseed"}, "", false, {1, 2}, false, 0, "bad.mseed"},
+        StreamCase{"standard output as the output", true, {"ev.kvo", "-"}, "", false, {}, false,
+                   0, "-"},
+        StreamCase{"standard output as the output, the note not in it (2>&1)", false,
+                   {"ev.kvo", "-"}, "", false, {}, true, 0, "-"}),
+    row_name<StreamCase>);
+
+// "-" is standard output, but never a terminal, the input or another event file.
+TEST(ExportOutput, StandardOutputIsRefusedWhereItWouldLoseARecordingOrReachAScreen) {
+    for (const std::string& program : {kvo2sac, kvo2mseed}) {
+        if (program.empty()) continue;
+        const std::string name = program.substr(program.rfind('/') + 1);
+        ScratchDir dir;
+        const std::vector<unsigned char> input = eventgen::file_bytes(full_v3_event());
+        const std::vector<unsigned char> other = eventgen::file_bytes(plain_v2_event());
+        ASSERT_TRUE(eventgen::write_file(dir.file("ev.kvo"), input));
+        ASSERT_TRUE(eventgen::write_file(dir.file("other.kvo"), other));
+        const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_LE(0, terminal);
+        ASSERT_EQ(0, grantpt(terminal));
+        ASSERT_EQ(0, unlockpt(terminal));
+        const struct {
+            std::string stdout_path;
+            StdoutKind kind;
+            std::string message;
+        } rows[] = {
+            {ptsname(terminal), StdoutKind::appending,
+             "standard output is a terminal; name an output file, or redirect it"},
+            {dir.file("ev.kvo"), StdoutKind::appending, "standard output is the input file"},
+            {dir.file("other.kvo"), StdoutKind::read_write,
+             "standard output is an event file, which is never overwritten"},
+        };
+        for (const auto& row : rows) {
+            ProcessRequest request{{"-t", "A", "ev.kvo", "-"}, dir.path, row.stdout_path};
+            request.stdout_kind = row.kind;
+            request.program = program;
+            const ProcessResult result = run_kvo2ascii(request);
+            EXPECT_EQ(1, result.exit_status) << name << ": " << row.message;
+            EXPECT_EQ(name + ": " + row.message + "\n", result.stderr_text);
+        }
+        close(terminal);
+        EXPECT_EQ(input, read_bytes(dir.file("ev.kvo")));
+        EXPECT_EQ(other, read_bytes(dir.file("other.kvo")));
+        EXPECT_FALSE(file_exists(dir.file("-"))) << name;
+    }
+}
+
+// A regular output is replaced whole: through a symbolic link at the link's target, with the
+// old file's permissions, and with no temporary file left beside it.
+TEST(ExportOutput, AnExistingOutputIsReplacedWholeAtItsTarget) {
+    ScratchDir dir;
+    ASSERT_TRUE(eventgen::write_file(dir.file("ev.kvo"), eventgen::file_bytes(full_v3_event())));
+    ASSERT_EQ(0, mkdir(dir.file("sub").c_str(), 0755));
+    const std::string old = "an older output\n";
+    ASSERT_TRUE(eventgen::write_file(dir.file("sub/old.sac"), {old.begin(), old.end()}));
+    ASSERT_EQ(0, chmod(dir.file("sub/old.sac").c_str(), 0640));
+    ASSERT_EQ(0, symlink("sub/old.sac", dir.file("link.sac").c_str()));
+    const ProcessResult direct = run_in(kvo2sac, dir.path, {"-t", "A", "ev.kvo", "new.sac"});
+    ASSERT_EQ(0, direct.exit_status) << direct.stderr_text;
+    const ProcessResult linked = run_in(kvo2sac, dir.path, {"-t", "A", "ev.kvo", "link.sac"});
+    ASSERT_EQ(0, linked.exit_status) << linked.stderr_text;
+    EXPECT_EQ(read_text(dir.file("new.sac")), read_text(dir.file("sub/old.sac")));
+    EXPECT_EQ("sub/old.sac", std::filesystem::read_symlink(dir.file("link.sac")).string());
+    struct stat status {};
+    ASSERT_EQ(0, stat(dir.file("sub/old.sac").c_str(), &status));
+    EXPECT_EQ(0640U, status.st_mode & 07777);
+    EXPECT_EQ((std::vector<std::string>{"old.sac"}), tree_of(dir.file("sub")));
+}
+
 TEST(ExportUsage, HelpAndVersionOnStandardOutput) {
     for (const std::string& program : {kvo2sac, kvo2mseed}) {
         if (program.empty()) continue;
@@ -497,6 +679,9 @@ TEST(ExportUsage, HelpAndVersionOnStandardOutput) {
         const ProcessResult version = run_in(program, dir.path, {"-V"});
         EXPECT_EQ(0, version.exit_status);
         EXPECT_EQ(name + " " + KVO2ASCII_VERSION_TEXT + "\n", version.stdout_text);
+        // The long forms that the field's other tools take.
+        EXPECT_EQ(help.stdout_text, run_in(program, dir.path, {"--help"}).stdout_text);
+        EXPECT_EQ(version.stdout_text, run_in(program, dir.path, {"--version"}).stdout_text);
         EXPECT_EQ(std::vector<std::string>{}, tree_of(dir.path));
     }
 }

@@ -286,6 +286,66 @@ INSTANTIATE_TEST_SUITE_P(
                      "kvo2ascii: out.txt: write error: Disk quota exceeded\n"}),
     row_name<InjectedCase>);
 
+// An export that fails while it replaces a good output keeps the old file and leaves no partial
+// one: the disk fills, a write fails, the disk reports a lost write when the bytes are synced,
+// or the rename itself fails.
+struct ReplacementCase {
+    const char* name;
+    bool mseed;        // kvo2mseed, else kvo2sac
+    const char* call;  // the system call whose first use fails (strace's syntax: a,b for any)
+    const char* error;
+    const char* cause;
+};
+
+void PrintTo(const ReplacementCase& row, std::ostream* os) { *os << row.name; }
+
+class ExportReplacement : public ::testing::TestWithParam<ReplacementCase> {};
+
+TEST_P(ExportReplacement, AFailureKeepsTheOldOutputAndLeavesNoPartialFile) {
+    if (!have_strace()) GTEST_SKIP() << "strace is not installed";
+    const ReplacementCase& row = GetParam();
+    const std::string program = row.mseed ? KVO2MSEED_BINARY : KVO2SAC_BINARY;
+    if (program.empty()) GTEST_SKIP() << "kvo2mseed is not built";
+    ScratchDir dir;
+    ScratchDir logs;
+    const Bytes input = eventgen::file_bytes(full_v3_event());
+    const Bytes old = {'o', 'l', 'd', '\n'};
+    ASSERT_TRUE(eventgen::write_file(dir.file("ev.kvo"), input));
+    ASSERT_TRUE(eventgen::write_file(dir.file("out"), old));
+    // No note is said (the station is given), so the first write is the output's.
+    ProcessRequest request{{"-t", "A", "ev.kvo", "out"}, dir.path};
+    request.program = program;
+    const char* sanitizer_options = std::getenv("ASAN_OPTIONS");
+    const std::string no_leak_check =
+        std::string(sanitizer_options != nullptr ? sanitizer_options : "") + ":detect_leaks=0";
+    request.launcher = {"strace", "-qq", "-o", logs.file("calls.log"), "-E",
+                        "ASAN_OPTIONS=" + no_leak_check, "-e", std::string("trace=") + row.call,
+                        "-e", std::string("inject=") + row.call + ":error=" + row.error + ":when=1"};
+    const ProcessResult result = run_kvo2ascii(request);
+    const std::string name = program.substr(program.rfind('/') + 1);
+    EXPECT_EQ(1u, count_of(read_text(logs.file("calls.log")), "(INJECTED)"))
+        << read_text(logs.file("calls.log"));
+    EXPECT_EQ(255, result.exit_status);
+    EXPECT_EQ(name + ": out: write error: " + row.cause + "\n", result.stderr_text);
+    EXPECT_EQ(old, read_bytes(dir.file("out")));
+    EXPECT_EQ((std::vector<std::string>{"ev.kvo", "out"}), tree_of(dir.path));
+    EXPECT_EQ(input, read_bytes(dir.file("ev.kvo")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strace, ExportReplacement,
+    ::testing::Values(
+        ReplacementCase{"full disk, SAC", false, "write", "ENOSPC", "No space left on device"},
+        ReplacementCase{"full disk, miniSEED", true, "write", "ENOSPC", "No space left on device"},
+        ReplacementCase{"write error, SAC", false, "write", "EIO", "Input/output error"},
+        ReplacementCase{"lost write told at the sync, miniSEED", true, "fsync", "EIO",
+                        "Input/output error"},
+        ReplacementCase{"quota told at the sync, SAC", false, "fsync", "EDQUOT",
+                        "Disk quota exceeded"},
+        ReplacementCase{"the rename fails, SAC", false, "rename,renameat,renameat2", "EIO",
+                        "Input/output error"}),
+    row_name<ReplacementCase>);
+
 // The read-ahead block and the text block live off the stack, and symbols are bound at load, so
 // a whole dump runs under the smallest stack limit wherever cat does: the deepest point of a run
 // is then the dynamic loader mapping the C library, as for cat. (A symbol bound on its first call

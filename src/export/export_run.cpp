@@ -6,6 +6,7 @@
 #include <cstring>
 #include <getopt.h>
 #include <new>
+#include <optional>
 
 #include <kvo/reader.h>
 #include <kvo/version.h>
@@ -116,19 +117,22 @@ NumberParse parse_number(const std::string& text, std::int32_t& value) {
     return NumberParse::number;
 }
 
-// The long options that every program of the field understands, as their short letters; an
-// option argument that looks like one (-t --help) is a value, not an option.
-void take_long_options(std::vector<std::string>& storage, const char* letters) {
+// The long options that the field's other programs understand, as their short letters; an
+// option's value that looks like one (-t --help) is a value, not an option. Answers the first
+// other long option, which is unknown, or empty.
+std::string take_long_options(std::vector<std::string>& storage, const char* letters) {
     for (std::size_t i = 1; i < storage.size(); ++i) {
         std::string& argument = storage[i];
-        if (argument == "--" || argument.size() < 2 || argument[0] != '-') return;
+        if (argument == "--" || argument.size() < 2 || argument[0] != '-') break;
         if (argument == "--help") {
             argument = "-h";
         } else if (argument == "--version") {
             argument = "-V";
-        } else if (argument[1] != '-') {
-            // A cluster (-nXX, -i N): its last letter that takes a value takes the next argument
-            // when nothing follows it in the cluster.
+        } else if (argument[1] == '-') {
+            return argument;
+        } else {
+            // A cluster (-nXX, -i N): its first letter that takes a value takes the rest of
+            // the cluster, or the next argument when nothing follows it.
             for (std::size_t at = 1; at < argument.size(); ++at) {
                 const char* const letter = std::strchr(letters + 1, argument[at]);
                 if (argument[at] == ':' || letter == nullptr || letter[1] != ':') continue;
@@ -137,6 +141,20 @@ void take_long_options(std::vector<std::string>& storage, const char* letters) {
             }
         }
     }
+    return {};
+}
+
+// The library's refusal of a code quotes it whole; a code of thousands of characters is shown
+// by its start and its length instead.
+std::string shortened(std::string refusal, const ExportRequest& request) {
+    for (const std::optional<std::string>* code :
+         {&request.network, &request.station, &request.location, &request.channel}) {
+        if (!code->has_value()) continue;
+        const std::string whole = "\"" + **code + "\"";
+        const std::size_t at = refusal.find(whole);
+        if (at != std::string::npos) refusal.replace(at, whole.size(), quoted(**code));
+    }
+    return refusal;
 }
 
 ParseOutcome parse_options(const ExportRun& run, const std::vector<std::string>& arguments,
@@ -149,15 +167,11 @@ ParseOutcome parse_options(const ExportRun& run, const std::vector<std::string>&
     storage.reserve(arguments.size() + 1);
     storage.push_back(program.name);
     storage.insert(storage.end(), arguments.begin(), arguments.end());
-    take_long_options(storage, letters);
-    for (std::size_t i = 1; i < storage.size(); ++i) {
-        if (storage[i] == "--") break;
-        if (storage[i].compare(0, 2, "--") == 0) {
-            say(run, "unknown option " + quoted(storage[i]));
-            say(run, "see " + std::string(program.name) + " -h");
-            return ParseOutcome::refused;
-        }
-        if (storage[i].empty() || storage[i][0] != '-' || storage[i] == "-") break;
+    const std::string unknown = take_long_options(storage, letters);
+    if (!unknown.empty()) {
+        say(run, "unknown option " + quoted(unknown));
+        say(run, "see " + std::string(program.name) + " -h");
+        return ParseOutcome::refused;
     }
     std::vector<char*> argv;
     for (std::string& argument : storage) argv.push_back(argument.data());
@@ -220,7 +234,7 @@ ParseOutcome parse_options(const ExportRun& run, const std::vector<std::string>&
     options.input_path = storage[static_cast<std::size_t>(optind)];
     options.output_path = storage[static_cast<std::size_t>(optind) + 1];
 
-    std::string refusal = check_request(options.request);
+    std::string refusal = shortened(check_request(options.request), options.request);
     if (refusal.empty() && records) refusal = program.check_format(options.format);
     if (!refusal.empty()) {
         say(run, refusal);

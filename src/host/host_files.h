@@ -30,6 +30,14 @@ std::FILE* open_output_file(const std::string& path, std::FILE* input, bool bina
 // a device, a socket): such a file is written directly, never replaced.
 bool is_special_file(const std::string& path);
 
+// True when `path` names an existing folder, which no output replaces.
+bool is_folder(const std::string& path);
+
+// Flushes the stream and has the system put its bytes on the disk (fsync, FlushFileBuffers), so
+// that a file renamed into place afterwards is never found empty after a crash. False, with
+// errno, when that fails (a lost write that the disk reports late).
+bool flush_to_disk(std::FILE* stream);
+
 // The path a replacement of the file at `path` must rename over: the final target of a
 // symbolic link (so that the link stays a link), otherwise `path` itself.
 std::string replacement_target(const std::string& path);

@@ -93,6 +93,19 @@ bool is_special_file(const std::string& path) {
            !S_ISDIR(status.st_mode);
 }
 
+bool is_folder(const std::string& path) {
+    struct stat status {};
+    return !path.empty() && stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool flush_to_disk(std::FILE* stream) {
+    if (std::fflush(stream) != 0) return false;
+    while (fsync(fileno(stream)) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
 std::string replacement_target(const std::string& path) {
     struct stat status {};
     if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;

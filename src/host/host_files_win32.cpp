@@ -281,6 +281,19 @@ bool is_special_file(const std::string& path) {
     return special;
 }
 
+bool is_folder(const std::string& path) {
+    const DWORD attributes =
+        path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(host_path(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool flush_to_disk(std::FILE* stream) {
+    if (std::fflush(stream) != 0) return false;
+    if (FlushFileBuffers(handle_of(stream)) != 0) return true;
+    errno = errno_of_last_error();
+    return false;
+}
+
 std::string replacement_target(const std::string& path) { return path; }
 
 // "NAME.PID-N.tmp" beside NAME, made with CREATE_NEW: never a name that exists.

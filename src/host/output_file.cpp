@@ -79,6 +79,10 @@ bool open_output(const std::string& path, std::FILE* input, OutputForm form,
             output.error = EEXIST;
             return false;
         }
+        if (is_folder(output.target)) {
+            output.error = EISDIR;
+            return false;
+        }
         output.stream = create_temporary_beside(output.target, output.temporary);
     }
     if (output.stream == nullptr) {
@@ -100,10 +104,13 @@ bool finish_output(OutputFile& output) {
     std::FILE* const stream = output.stream;
     output.stream = nullptr;
     if (stream == nullptr) return false;
-    // Closing flushes; a write error left on the stream counts as well.
+    // Closing flushes; a write error left on the stream counts as well. A replacement is on the
+    // disk before it takes the target's name.
+    errno = 0;
+    if (!output.temporary.empty() && !flush_to_disk(stream)) output.error = errno;
     const bool stream_failed = std::ferror(stream) != 0;
     errno = 0;
-    if (std::fclose(stream) != 0) output.error = errno;
+    if (std::fclose(stream) != 0 && output.error == 0) output.error = errno;
     bool finished = !stream_failed && output.error == 0;
     if (finished && !output.temporary.empty() && !replace_file(output.temporary, output.target)) {
         output.error = errno;

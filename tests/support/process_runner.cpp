@@ -107,7 +107,8 @@ ProcessResult run_kvo2ascii(const ProcessRequest& request) {
         }
         const int err = request.stderr_path.empty()
                             ? open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
-                            : open(request.stderr_path.c_str(), O_WRONLY | O_APPEND);
+                            : open(request.stderr_path.c_str(),
+                                   request.stderr_read_write ? O_RDWR : O_WRONLY | O_APPEND);
         if (out < 0 || err < 0) _exit(127);
         dup2(out, 1);
         dup2(request.stderr_to_stdout ? out : err, 2);

@@ -46,6 +46,8 @@ struct ProcessRequest {
     bool stderr_to_stdout = false;
     // Standard error appending to this path (as 2>> does) instead of being collected.
     std::string stderr_path = {};
+    // Standard error on `stderr_path` opened for reading and writing, not emptied (as 2<> does).
+    bool stderr_read_write = false;
     // When set, the program's whole environment (as env -i gives it), instead of the tests' own.
     bool fixed_environment = false;
     std::vector<std::string> environment = {};
