@@ -56,6 +56,7 @@ ln "$CASE_INPUTS/synthetic_event.kvo" "$CASE_INPUTS/hard.kvo"
 add_invalid_inputs "$CASE_INPUTS"
 printf 'previous contents, longer than a header report would be if it were cut short\n' \
     >"$CASE_INPUTS/old.txt"
+cp "$CASE_INPUTS/old.txt" "$CASE_INPUTS/old.sac"
 # Names from Latin-1, Cyrillic, the CJK plane and past U+FFFF (a surrogate pair in UTF-16); and
 # the names the ANSI code page's best fit would take Łodź.txt and Ωmega.kvo for.
 NAMES=(é Ж 中 😀)
@@ -114,6 +115,10 @@ run_case "output is a hard link to the input" - synthetic_event.kvo hard.kvo
 run_case "three paths: the last is written, the middle one left alone" out.txt synthetic_event.kvo middle.txt out.txt
 run_case "output is a copy of the input, refused" kept:copy.kvo synthetic_event.kvo copy.kvo
 run_case "write to a full device" - synthetic_event.kvo @FULL@
+run_case "another event file as the output, refused" kept:v2_empty_texts.kvo /h synthetic_event.kvo \
+    v2_empty_texts.kvo
+STDOUT_TO='>>v2_empty_texts.kvo' run_case "standard output appended to another event file" \
+    kept:v2_empty_texts.kvo /h synthetic_event.kvo
 STDOUT_TO=closed run_case "standard output closed" - synthetic_event.kvo
 STDOUT_TO='>>synthetic_event.kvo' run_case "standard output appended to the input" - synthetic_event.kvo
 STDOUT_TO='<>synthetic_event.kvo' run_case "standard output opened read-write on the input" - synthetic_event.kvo
@@ -215,6 +220,13 @@ windows_case "cmd: >> the input 2>&1, an invalid command line" 1 "" "" \
 windows_case "cmd: >> the input, the message on standard error" 1 "" \
     "Can't write the dump to the input file synthetic_event.kvo." \
     "${CMD[@]}" 'kvo2ascii synthetic_event.kvo >> synthetic_event.kvo'
+windows_case "cmd: kvo2sac with 2>> the input, its note not there" 0 "" "" \
+    "${CMD[@]}" 'kvo2sac synthetic_event.kvo out.sac 2>> synthetic_event.kvo && del out.sac'
+windows_case "cmd: kvo2sac refusing, with 2>> the input" 1 "" "" \
+    "${CMD[@]}" 'kvo2sac -t TOOLONG synthetic_event.kvo out.sac 2>> synthetic_event.kvo'
+windows_case "cmd: kvo2sac into another event file, refused" 1 "" \
+    "kvo2sac: output file v2_empty_texts.kvo is an event file, which is never overwritten" \
+    "${CMD[@]}" 'kvo2sac -t A synthetic_event.kvo v2_empty_texts.kvo'
 windows_case ".bat with %1 %2 >> %1 2>&1, an output that cannot be opened" 1 "" "" \
     "${CMD[@]}" "$BAT" synthetic_event.kvo 'folder\missing\out.txt'
 windows_case ".bat with %1 %2 >> %1 2>&1, no output file" 1 "" "" \
@@ -404,6 +416,13 @@ if [ -f "$UNZIPPED/kvo2sac.exe" ]; then
     run_case "kvo2sac.exe refuses an invalid file" - text.kvo x.sac
     run_case "kvo2sac.exe refuses the input as the output, by a hard link" kept:hard.kvo -t A \
         synthetic_event.kvo hard.kvo
+    run_case "kvo2sac.exe refuses another event file as the output" kept:v2_empty_texts.kvo \
+        -t A synthetic_event.kvo v2_empty_texts.kvo
+    # The replacement is renamed over the old file (MoveFileExW), nothing left beside it.
+    run_case "kvo2sac.exe replaces an existing output whole" old.sac -t A synthetic_event.kvo \
+        old.sac
+    run_case "kvo2sac.exe into a missing folder: the cause" - -t A synthetic_event.kvo \
+        folder/missing/x.sac
     REFERENCE=("$LINUX_EXE") REFERENCE_NAME=Linux
 fi
 echo "zip: $((SECONDS - started)) s"

@@ -14,6 +14,8 @@ samples that `kvo2ascii /d` lists. Event files name no time zone: their times ar
 
 import dataclasses
 import datetime
+import errno
+import numbers
 import os
 from typing import Optional
 
@@ -102,7 +104,9 @@ class Event:
 
     # _stored_header: the file's prefix and header as stored (207 bytes), from which the
     # extension decodes the library's own header again for operations on the event.
-    __slots__ = ("header", "data", "truncated", "_stored_header")
+    # _header_read: the header as read, which the writers compare with Event.header, since they
+    # write the stored one.
+    __slots__ = ("header", "data", "truncated", "_stored_header", "_header_read")
 
     def __init__(self, header: Header, data: np.ndarray, truncated: Optional[bool],
                  _stored_header: bytes = b""):
@@ -110,6 +114,7 @@ class Event:
         self.data = data
         self.truncated = truncated
         self._stored_header = _stored_header
+        self._header_read = header
 
     def times(self) -> np.ndarray:
         """Seconds from the start time of each sample in ``data``, float64: index / rate.
@@ -169,25 +174,43 @@ class Event:
 
     def _write(self, path, kind, network, station, location, channel, instrument,
                record_length, encoding):
-        if not (isinstance(path, (str, os.PathLike)) or callable(getattr(path, "write", None))):
+        is_path = isinstance(path, (str, bytes, os.PathLike))
+        if not (is_path or callable(getattr(path, "write", None))):
             raise TypeError("the output is a path or a binary file object, "
                             f"not {type(path).__name__}")
+        if self.header is not self._header_read:
+            raise ValueError("Event.header has been replaced: write_sac and write_mseed write "
+                             "the header that was read, so read the file again instead")
+        codes = {}
         for name, code in (("network", network), ("station", station), ("location", location),
                            ("channel", channel), ("instrument", instrument)):
-            if code is not None and not isinstance(code, str):
+            if code is None and name != "instrument":
+                codes[name] = None
+                continue
+            if not isinstance(code, str):
                 raise TypeError(f"the {name} code is a str, not {type(code).__name__}")
+            # A character outside ASCII (a lone surrogate too, which no UTF-8 holds) is quoted
+            # in the refusal by its escape (\xc9, \udcff), as Python's own repr shows it.
+            codes[name] = code.encode("ascii", "backslashreplace").decode("ascii")
+        formats = {}
+        for name, value in (("record_length", record_length), ("encoding", encoding)):
+            if isinstance(value, bool) or not isinstance(value, numbers.Integral):
+                raise TypeError(f"{name} is an int, not {type(value).__name__}")
+            value = int(value)
+            if not -2**31 <= value < 2**31:
+                raise ValueError(f"{name} {value} is far too large")
+            formats[name] = value
         refusal, data = _kvo.export_event(
-            kind, self._stored_header, np.ascontiguousarray(self.data, dtype=np.int16),
-            network, station, location, channel, instrument, int(record_length),
-            int(encoding))
+            kind, self._stored_header, _samples(self.data), codes["network"], codes["station"],
+            codes["location"], codes["channel"], codes["instrument"], formats["record_length"],
+            formats["encoding"])
         if refusal is not None:
             raise ValueError(refusal)
         # The whole output is made before the file is opened: a refusal creates nothing.
-        if isinstance(path, (str, os.PathLike)):
-            with open(path, "wb") as file:
-                file.write(data)
+        if is_path:
+            _kvo.write_path(os.fsencode(path), os.fspath(path), data)
         else:
-            path.write(data)
+            _write_all(path, data)
 
     def __repr__(self) -> str:
         start = self.header.start_time
@@ -195,6 +218,41 @@ class Event:
                 f"{start.isoformat() if start else 'no start time'}, "
                 f"{self.data.size} of {self.header.sample_count} samples"
                 f"{', truncated' if self.truncated else ''}>")
+
+
+def _samples(data):
+    """Event.data as int16, refused where the conversion would change a value (a float with a
+    fraction, an int64 outside int16, NaN)."""
+    data = np.asarray(data)
+    if data.dtype.kind not in "biuf":
+        raise TypeError(f"Event.data holds numbers, not {data.dtype}")
+    with np.errstate(invalid="ignore"):
+        samples = np.ascontiguousarray(data, dtype=np.int16)
+    if data.dtype != np.int16 and not np.array_equal(samples, data):
+        raise ValueError("Event.data holds values that int16 samples cannot hold exactly "
+                         "(a fraction, or a value outside -32768 to 32767)")
+    return samples
+
+
+def _write_all(file, data):
+    """Every byte to a binary file object, in as many calls of its write as it takes."""
+    view = memoryview(data)
+    done = 0
+    while done < len(view):
+        taken = file.write(view[done:])
+        if taken is None:
+            # A non-blocking file that takes nothing now: the rest is not written.
+            error = BlockingIOError(errno.EAGAIN, "the file object took "
+                                    f"{done} of {len(view)} bytes and would block")
+            error.characters_written = done
+            raise error
+        if isinstance(taken, bool) or not isinstance(taken, numbers.Integral):
+            raise TypeError("the file object's write answers the count of bytes it took, "
+                            f"not {type(taken).__name__}")
+        if not 0 < taken <= len(view) - done:
+            raise OSError(errno.EIO, f"the file object's write took {taken} of the "
+                          f"{len(view) - done} bytes given it")
+        done += int(taken)
 
 
 def read(source, headonly: bool = False) -> Event:

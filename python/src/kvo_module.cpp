@@ -36,6 +36,7 @@
 
 #include "event_source.h"
 #include "file_object_stream.h"
+#include "output_file.h"
 
 namespace py = pybind11;
 
@@ -261,4 +262,5 @@ PYBIND11_MODULE(_kvo, module) {
                py::arg("instrument"), py::arg("record_length"), py::arg("encoding"),
                "The event as a SAC file or miniSEED records (format \"sac\" or \"mseed\"): "
                "(refusal, bytes), the refusal's reason and None when it cannot be written.");
+    kvo::python::bind_output_file(module);
 }

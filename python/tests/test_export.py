@@ -3,11 +3,14 @@ and sac2mseed): the samples are those `kvo2ascii /d` lists, the start, codes and
 the file and the call; the bytes are those kvo2mseed and kvo2sac write with the same options;
 a refusal raises ValueError and creates nothing."""
 
+import contextlib
+import errno
 import io
 import os
 import pathlib
 import shutil
 import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -172,3 +175,182 @@ def test_mseed_format_and_headonly_refusals(tmp_path):
     with pytest.raises(TypeError):
         event.write_mseed(42)
     assert not target.exists()
+
+
+# --- the writers' output: no event file overwritten, a file replaced whole, every byte taken ---
+
+def test_no_event_file_is_overwritten(tmp_path):
+    """The input itself, through a symbolic link too, and any other event file: ValueError,
+    the file as it was; a path of bytes is a path."""
+    pin = tmp_path / "pin.kvo"
+    pin.write_bytes(EXAMPLE.read_bytes())
+    other = tmp_path / "other.kvo"
+    other.write_bytes(EXAMPLE.read_bytes()[:207])
+    (tmp_path / "link.mseed").symlink_to(pin)
+    event = kvo.read(pin)
+    for writer in WRITERS:
+        for target in (pin, str(tmp_path / "link.mseed"), os.fsencode(other)):
+            with pytest.raises(ValueError, match="is an event file, which is never overwritten"):
+                getattr(event, writer)(target)
+    assert pin.read_bytes() == EXAMPLE.read_bytes()
+    assert other.read_bytes() == EXAMPLE.read_bytes()[:207]
+    assert sorted(path.name for path in tmp_path.iterdir()) == ["link.mseed", "other.kvo",
+                                                                 "pin.kvo"]
+    event.write_sac(os.fsencode(tmp_path / "bytes.sac"))
+    assert (tmp_path / "bytes.sac").stat().st_size == 632 + 4 * 4000
+
+
+def test_os_errors_name_the_file(tmp_path):
+    event = kvo.read(EXAMPLE)
+    with pytest.raises(FileNotFoundError) as missing:
+        event.write_sac(tmp_path / "nodir" / "out.sac")
+    assert missing.value.filename == str(tmp_path / "nodir" / "out.sac")
+    with pytest.raises(IsADirectoryError):
+        event.write_sac(tmp_path)
+    assert list(tmp_path.iterdir()) == []
+
+
+UNDER_STRACE = """
+import pathlib
+event = kvo.read({example!r})
+try:
+    event.{writer}({target!r})
+except OSError as error:
+    print(type(error).__name__, error.errno, error.filename == {target!r})
+"""
+
+
+@pytest.mark.skipif(shutil.which("strace") is None, reason="strace is not installed")
+@pytest.mark.parametrize("writer", WRITERS)
+@pytest.mark.parametrize("inject, expected", [
+    ("fsync:error=EIO", f"OSError {errno.EIO} True"),
+    ("fsync:error=ENOSPC", f"OSError {errno.ENOSPC} True"),
+    ("rename:error=EIO", f"OSError {errno.EIO} True"),
+])
+def test_a_failed_replacement_keeps_the_old_file(tmp_path, writer, inject, expected):
+    """A disk that reports a lost write when the bytes are synced, or a failed rename: the
+    exception, the old output as it was and no other file beside it."""
+    target = tmp_path / "out"
+    target.write_bytes(b"an older output\n")
+    call = inject.split(":")[0]
+    command = [shutil.which("strace"), "-f", "-qq", "-o", "/dev/null",
+               "-e", f"trace={call}", "-e", f"inject={call}:{inject.split(':', 1)[1]}",
+               sys.executable, "-c", "import kvo\n" + UNDER_STRACE.format(
+                   example=str(EXAMPLE), writer=writer, target=str(target))]
+    run = subprocess.run(command, capture_output=True, text=True, env=os.environ)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.strip() == expected
+    assert target.read_bytes() == b"an older output\n"
+    assert [path.name for path in tmp_path.iterdir()] == ["out"]
+
+
+def test_every_byte_reaches_a_file_object_or_an_exception_says_why():
+    event = kvo.read(EXAMPLE)
+    whole = io.BytesIO()
+    event.write_sac(whole)
+
+    class Sips(io.RawIOBase):
+        """Takes at most 1000 bytes a call."""
+        def __init__(self):
+            self.taken = bytearray()
+
+        def writable(self):
+            return True
+
+        def write(self, data):
+            part = bytes(data[:1000])
+            self.taken += part
+            return len(part)
+
+    sips = Sips()
+    event.write_sac(sips)
+    assert bytes(sips.taken) == whole.getvalue()
+
+    read, write = os.pipe()
+    try:
+        os.set_blocking(write, False)
+        # A pipe with room for 8192 bytes, of the 16632 of the SAC file.
+        with contextlib.suppress(BlockingIOError):
+            while True:
+                os.write(write, bytes(65536))
+        assert len(os.read(read, 8192)) == 8192
+        with open(write, "wb", buffering=0, closefd=False) as pipe:
+            with pytest.raises(BlockingIOError) as blocked:
+                event.write_sac(pipe)
+        assert blocked.value.characters_written == 8192
+    finally:
+        os.close(read)
+        os.close(write)
+
+    class Answers(io.RawIOBase):
+        def __init__(self, answer):
+            self.answer = answer
+
+        def writable(self):
+            return True
+
+        def write(self, data):
+            return self.answer
+
+    for answer, error in [(0, OSError), (10**9, OSError), (-1, OSError), ("5", TypeError),
+                          (5.0, TypeError)]:
+        with pytest.raises(error, match="write"):
+            event.write_sac(Answers(answer))
+
+
+@pytest.mark.parametrize("writer", WRITERS)
+@pytest.mark.parametrize("options, error, message", [
+    ({"instrument": None}, TypeError, "the instrument code is a str, not NoneType"),
+    ({"station": "\udcff"}, ValueError,
+     r'station code "\udcff" holds a character other than A-Z and 0-9'),
+    ({"station": "É"}, ValueError, r'station code "\xc9" holds a character other than A-Z and 0-9'),
+])
+def test_code_arguments_named_in_the_error(tmp_path, writer, options, error, message):
+    with pytest.raises(error) as raised:
+        getattr(kvo.read(EXAMPLE), writer)(tmp_path / "out", **options)
+    assert str(raised.value) == message
+    assert not (tmp_path / "out").exists()
+
+
+@needs_mseed
+@pytest.mark.parametrize("options, error, message", [
+    ({"record_length": 2**40}, ValueError, "record_length 1099511627776 is far too large"),
+    ({"record_length": 512.9}, TypeError, "record_length is an int, not float"),
+    ({"record_length": "512"}, TypeError, "record_length is an int, not str"),
+    ({"encoding": True}, TypeError, "encoding is an int, not bool"),
+    ({"encoding": -2**31 - 1}, ValueError, "encoding -2147483649 is far too large"),
+])
+def test_format_arguments_named_in_the_error(tmp_path, options, error, message):
+    with pytest.raises(error) as raised:
+        kvo.read(EXAMPLE).write_mseed(tmp_path / "out", **options)
+    assert str(raised.value) == message
+    assert not (tmp_path / "out").exists()
+
+
+def test_data_that_int16_would_alter_is_refused_and_exact_data_written(tmp_path):
+    event = kvo.read(EXAMPLE)
+    whole = io.BytesIO()
+    event.write_sac(whole)
+    for data in (event.data.astype(np.float64), event.data.astype(np.int64)):
+        exact = kvo.Event(event.header, data, False, event._stored_header)
+        written = io.BytesIO()
+        exact.write_sac(written)
+        assert written.getvalue() == whole.getvalue()
+    for data in (event.data + 0.5, event.data.astype(np.int64) + 65536,
+                 np.full(event.data.size, np.nan)):
+        altered = kvo.Event(event.header, data, False, event._stored_header)
+        with pytest.raises(ValueError, match="int16 samples cannot hold exactly"):
+            altered.write_sac(tmp_path / "out")
+    with pytest.raises(TypeError, match="holds numbers"):
+        kvo.Event(event.header, event.data.astype(object), False,
+                  event._stored_header).write_sac(tmp_path / "out")
+    assert not (tmp_path / "out").exists()
+
+
+def test_a_replaced_header_is_not_ignored(tmp_path):
+    event = kvo.read(EXAMPLE)
+    event.header = kvo.read_header(EXAMPLE)
+    for writer in WRITERS:
+        with pytest.raises(ValueError, match="Event.header has been replaced"):
+            getattr(event, writer)(tmp_path / "out")
+    assert not (tmp_path / "out").exists()
