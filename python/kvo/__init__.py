@@ -134,8 +134,15 @@ class Event:
         """Write the event as a SAC file (header version 6, little-endian, float32 samples), as
         the program kvo2sac does.
 
-        ``path`` is a path (str or os.PathLike), created or emptied, or a binary file object,
-        written to from where it stands. The codes are those of kvo2sac's -n, -t, -l, -c and
+        ``path`` is a path (str, bytes or os.PathLike) or a binary file object, written to from
+        where it stands until its ``write`` has taken every byte (a non-blocking one that would
+        block raises BlockingIOError, whose ``characters_written`` says how far it got). A path
+        is written as the program writes its output: an existing event file is never
+        overwritten (ValueError, the file unchanged); an existing file is replaced whole, the
+        new file written under a temporary name beside it and renamed over it only when every
+        byte is on the disk, so that a failure (a full disk, an I/O error: OSError with its
+        errno and filename) keeps the old file and leaves no partial one; a FIFO or a device is
+        written directly. The codes are those of kvo2sac's -n, -t, -l, -c and
         -i: None takes the default (network XX, the station from the first five letters and
         digits of the sensor location, no location, the channel from the rate's band letter,
         ``instrument`` (N accelerometer, H seismometer) and the orientation Z, N or E). Codes
@@ -148,7 +155,11 @@ class Event:
         Raises ValueError with the reason, before anything is created or written, when the
         event cannot be written: a code too long or with a character other than A-Z and 0-9,
         no sampling rate, a start that is no real time (never rolled over), no station or
-        channel to make, no samples (an event read with headonly).
+        channel to make, no samples (an event read with headonly), ``data`` that int16
+        samples cannot hold exactly (a fraction, a value outside -32768 to 32767), an
+        ``Event.header`` replaced since the read (the stored header is what is written).
+        TypeError names an argument of the wrong type (a code that is no str, ``instrument``
+        None).
         """
         self._write(path, "sac", network, station, location, channel, instrument, 4096, 11)
 
@@ -159,7 +170,8 @@ class Event:
         """Write the event as miniSEED 2 data records, as the program kvo2mseed does.
 
         ``path``, the codes and the errors are those of write_sac; ``record_length`` is a power
-        of 2 from 256 to 8192, ``encoding`` 1 (16-bit integers), 10 (Steim-1) or 11 (Steim-2).
+        of 2 from 256 to 8192, ``encoding`` 1 (16-bit integers), 10 (Steim-1) or 11 (Steim-2),
+        each an int (TypeError otherwise: 512.9 is not taken as 512).
         The rate is kept exactly (the reduced fraction in each record's rate factor and
         multiplier, or a Blockette 100), and each record starts at its first sample's time.
         miniSEED holds the samples, codes, start and rate only.
