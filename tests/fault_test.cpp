@@ -5,6 +5,7 @@
 
 #include "support/param_names.h"
 
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -432,6 +433,20 @@ struct WriteWatch {
         }
         return what;
     }
+
+    // What happened, once the close of a file opened for writing has been seen. A FUSE file
+    // system tells its backing file's close when the kernel releases the mirrored file, after
+    // the program has ended and at a time of its own: waiting for that event (rather than for
+    // any time) makes the answer the same in every run.
+    std::string seen_once_closed() {
+        std::string what = seen();
+        for (int waited = 0; what.find("opened for writing") == std::string::npos && waited < 600;
+             ++waited) {
+            pollfd ready{fd, POLLIN, 0};
+            if (poll(&ready, 1, 100) > 0) what += seen();
+        }
+        return what;
+    }
 };
 
 // However the output path reaches the input file, it must not be truncated or touched, nor even
@@ -548,7 +563,9 @@ TEST(SecondFileSystem, TheInputThroughAMirrorIsRefused) {
         EXPECT_EQ(long_ago_ns, modification_time(dir.file("orig/ev.kvo"))) << row.name;
         // Standard output on the mirror was opened for appending by the caller, as the shell's >>
         // does, and closed when the program ended; not one byte was written through it.
-        EXPECT_EQ(row.stdout_file.empty() ? "" : "opened for writing ", watch.seen()) << row.name;
+        EXPECT_EQ(row.stdout_file.empty() ? "" : "opened for writing ",
+                  row.stdout_file.empty() ? watch.seen() : watch.seen_once_closed())
+            << row.name;
     }
 }
 

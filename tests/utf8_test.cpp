@@ -20,6 +20,16 @@ TEST(Utf8, CarriesUtf16NamesWithoutLoss) {
         {"lone low surrogate", u"\xDC00", "\xED\xB0\x80"},
         {"high surrogate at the end", u"x\xDBFF", "x\xED\xAF\xBF"},
         {"pair in reverse order", u"\xDC00\xD800", "\xED\xB0\x80\xED\xA0\x80"},
+        // The boundaries between the sequence lengths, and around the surrogates.
+        {"last one-byte, first two-byte", u"\x7F\x80", "\x7F\xC2\x80"},
+        {"last two-byte, first three-byte", u"\u07FF\u0800", "\xDF\xBF\xE0\xA0\x80"},
+        {"just below and above the surrogates", u"\uD7FF\uE000", "\xED\x9F\xBF\xEE\x80\x80"},
+        {"last three-byte, first four-byte", u"\uFFFF\xD800\xDC00",
+         "\xEF\xBF\xBF\xF0\x90\x80\x80"},
+        {"high surrogate before a letter", u"\xD800" "A", "\xED\xA0\x80" "A"},
+        {"high surrogate before a pair", u"\xDBFF\xD800\xDC00",
+         "\xED\xAF\xBF\xF0\x90\x80\x80"},
+        {"last low surrogate after a high one", u"\xD800\xDFFF", "\xF0\x90\x8F\xBF"},
         {"empty", u"", ""},
     };
     for (const auto& row : cases) {
@@ -39,6 +49,13 @@ TEST(Utf8, ReplacesEachByteThatStartsNoValidSequence) {
         {"overlong three-byte", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
         {"past U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
         {"lead byte F5", "\xF5", u"\uFFFD"},
+        {"lead byte C1, overlong", "\xC1\xBF", u"\uFFFD\uFFFD"},
+        {"overlong four-byte U+FFFF", "\xF0\x8F\xBF\xBF", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"cut three-byte sequence at the end", "a\xE2\x82", u"a\uFFFD\uFFFD"},
+        {"cut four-byte sequence at the end", "\xF0\x9F\x98", u"\uFFFD\uFFFD\uFFFD"},
+        {"a lead byte where a continuation belongs", "\xC5\xC5\x81", u"\uFFFD\u0141"},
+        {"a byte past the continuations ends a sequence", "\xF4\x8F\xBF\xC0z",
+         u"\uFFFD\uFFFD\uFFFD\uFFFDz"},
     };
     for (const auto& row : cases) EXPECT_EQ(row.utf16, utf16_from_utf8(row.utf8)) << row.name;
 }
