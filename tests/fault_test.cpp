@@ -347,6 +347,53 @@ INSTANTIATE_TEST_SUITE_P(
                         "Input/output error"}),
     row_name<ReplacementCase>);
 
+// No memory for the samples or the output (every allocation from the system failing once the
+// input is open): status 255 and the cause, and the old output kept, never a status 0 with an
+// empty file. Every brk fails from the start, so that the C library takes its memory by mmap,
+// and the mmap calls are counted in a first run up to the input's open.
+TEST(ExportFault, NoMemoryEndsInFailureAndKeepsTheOldOutput) {
+    if (!have_strace()) GTEST_SKIP() << "strace is not installed";
+#if defined(__SANITIZE_ADDRESS__) || defined(KVO2ASCII_CLANG_ASAN)
+    GTEST_SKIP() << "the sanitizer's allocator ends the process on a failed allocation";
+#endif
+    ScratchDir dir;
+    ScratchDir logs;
+    eventgen::EventImage image = full_v3_event();
+    eventgen::set_sample_count(image, 250000);
+    eventgen::set_samples(image, std::vector<std::int16_t>(250000, 7));
+    ASSERT_TRUE(eventgen::write_file(dir.file("big.kvo"), eventgen::file_bytes(image)));
+    const Bytes old = {'o', 'l', 'd', '\n'};
+    for (const std::string program : {KVO2SAC_BINARY, KVO2MSEED_BINARY}) {
+        if (program.empty()) continue;
+        const std::string name = program.substr(program.rfind('/') + 1);
+        ASSERT_TRUE(eventgen::write_file(dir.file("out"), old));
+        const auto run = [&](const std::string& mmap_failure) {
+            ProcessRequest request{{"-t", "A", "big.kvo", "out"}, dir.path};
+            request.program = program;
+            request.launcher = {"strace", "-qq", "-o", logs.file("calls.log"),
+                                "-e", "trace=mmap,openat,brk", "-e", "inject=brk:error=ENOMEM"};
+            if (!mmap_failure.empty()) {
+                request.launcher.insert(request.launcher.end(), {"-e", mmap_failure});
+            }
+            return run_kvo2ascii(request);
+        };
+        const ProcessResult counted = run("");
+        ASSERT_EQ(0, counted.exit_status) << name << ": " << counted.stderr_text;
+        const std::string calls = read_text(logs.file("calls.log"));
+        const std::size_t input_opened = calls.find("\"big.kvo\"");
+        ASSERT_NE(std::string::npos, input_opened) << calls;
+        const std::size_t mmaps = count_of(calls.substr(0, input_opened), "mmap(");
+        ASSERT_TRUE(eventgen::write_file(dir.file("out"), old));
+        const ProcessResult starved =
+            run("inject=mmap:error=ENOMEM:when=" + std::to_string(mmaps + 1) + "+");
+        EXPECT_EQ(255, starved.exit_status) << name;
+        EXPECT_EQ(name + ": big.kvo: Cannot allocate memory; nothing written\n",
+                  starved.stderr_text);
+        EXPECT_EQ(old, read_bytes(dir.file("out"))) << name;
+        EXPECT_EQ((std::vector<std::string>{"big.kvo", "out"}), tree_of(dir.path)) << name;
+    }
+}
+
 // The read-ahead block and the text block live off the stack, and symbols are bound at load, so
 // a whole dump runs under the smallest stack limit wherever cat does: the deepest point of a run
 // is then the dynamic loader mapping the C library, as for cat. (A symbol bound on its first call
