@@ -325,6 +325,7 @@ void lay_out_inputs(const ScratchDir& dir) {
         {"bad.kvo", changed(valid, start_year, 2011)},
         {"norate.kvo", comparison_file("v3_zero_duration_short_data.kvo")},
         {"second60.kvo", changed(valid, start_second, 60)},
+        {"tenths.kvo", changed(valid, start_tenths, -1)},
         {"feb31.kvo", changed(changed(valid, start_month, 2), start_day, 31)},
         {"orientation.kvo", no_channel},
     };
@@ -385,6 +386,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "one whole second\n"},
         RefusalCase{"second 60 is never rolled over", true, {"second60.kvo", "out.mseed"}, 1,
                     "second60.kvo: the start 1999-12-31 23:59:60.5 is no real time\n"},
+        RefusalCase{"tenths -1 said as stored, not as a fraction", false, {"tenths.kvo", "out.sac"},
+                    1, "tenths.kvo: the start 1999-12-31 23:59:50.? tenths -1 is no real time\n"},
         RefusalCase{"31 February", false, {"feb31.kvo", "out.sac"}, 1,
                     "feb31.kvo: the start 1999-02-31 23:59:50.5 is no real time\n"},
         RefusalCase{"no channel from orientation X", true, {"orientation.kvo", "out.mseed"}, 1,
@@ -640,6 +643,26 @@ TEST(ExportOutput, StandardOutputIsRefusedWhereItWouldLoseARecordingOrReachAScre
         EXPECT_EQ(input, read_bytes(dir.file("ev.kvo")));
         EXPECT_EQ(other, read_bytes(dir.file("other.kvo")));
         EXPECT_FALSE(file_exists(dir.file("-"))) << name;
+    }
+}
+
+// A short data block is exported as far as it goes, and the note names the file, as the
+// converter's does.
+TEST(ExportOutput, AShortDataBlockIsWrittenAndTheNoteNamesTheFile) {
+    ScratchDir dir;
+    EventImage image = full_v3_event();
+    image.data.resize(40 * 2 + 1);  // 40 samples and an odd byte
+    ASSERT_TRUE(eventgen::write_file(dir.file("short.kvo"), eventgen::file_bytes(image)));
+    for (const std::string& program : {kvo2sac, kvo2mseed}) {
+        if (program.empty()) continue;
+        const std::string name = program.substr(program.rfind('/') + 1);
+        const ProcessResult result = run_in(program, dir.path, {"-t", "A", "short.kvo", "out"});
+        EXPECT_EQ(0, result.exit_status) << name;
+        EXPECT_EQ(name + ": note: short.kvo holds 40 of its 100 samples; those are written\n",
+                  result.stderr_text);
+        if (name == "kvo2sac") {
+            EXPECT_EQ(sac_header_size + 4 * 40, read_bytes(dir.file("out")).size());
+        }
     }
 }
 

@@ -58,7 +58,7 @@ std::string stored_start_text(const Header& header) {
     const ClockTime& t = header.start_time;
     return std::to_string(d.year) + "-" + two_digits(d.month) + "-" + two_digits(d.day) + " " +
            two_digits(t.hour) + ":" + two_digits(t.minute) + ":" + two_digits(t.second) + "." +
-           std::to_string(t.tenths);
+           (t.tenths >= 0 && t.tenths <= 9 ? "" : "? tenths ") + std::to_string(t.tenths);
 }
 
 // The start as a real time, never rolled over: 10:00:60 is refused, not read as 10:01:00.

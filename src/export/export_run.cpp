@@ -349,8 +349,8 @@ int convert(ExportRun& run, const ExportOptions& options) {
     // A data block shorter than the count is exported as far as it goes, as the dump lists it.
     if (!plan.note.empty()) say(run, "note: " + input_path + ": " + plan.note);
     if (samples.size() < static_cast<std::size_t>(event.sample_count)) {
-        say(run, "note: " + input_path + " holds " + std::to_string(samples.size()) +
-                     " of its " + std::to_string(event.sample_count) + " samples; those are written");
+        say(run, "note: " + input_path + " holds " + std::to_string(samples.size()) + " of its " +
+                     std::to_string(event.sample_count) + " samples; those are written");
     }
     // A regular file is replaced only when every byte is written and closed; the old one is
     // kept otherwise.
