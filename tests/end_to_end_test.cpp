@@ -73,6 +73,12 @@ EndToEndCase with_stdin_and_stderr_closed(EndToEndCase row) {
     return row;
 }
 
+// The row with the descriptors closed before the run, as <&- >&- 2>&- do.
+EndToEndCase with_closed(EndToEndCase row, std::vector<int> closed) {
+    row.closed = std::move(closed);
+    return row;
+}
+
 // The row with what standard error must get.
 EndToEndCase with_stderr(EndToEndCase row, const std::string& expected_stderr) {
     row.expected_stderr = expected_stderr;
@@ -158,6 +164,7 @@ std::vector<EndToEndCase> cases() {
     const FileContent big{"big.kvo", bytes_of(big_event())};
     const FileContent alike{"alike.kvo", alike_after_first_block()};
     const FileContent same_size{"other.kvo", same_size_other_bytes(v3.bytes)};
+    const FileContent not_marked{"other.kvo", other_marker(v3.bytes)};
     return {
         {"default mode must dump report, Data: and samples", {"ev.kvo"}, {v3}, both_v3(), 0},
         {"/d must list the samples alone", {"/d", "ev.kvo"}, {v3}, counting_samples_text(), 0},
@@ -304,7 +311,7 @@ std::vector<EndToEndCase> cases() {
                      "Can't open output file other.kvo.\n", 1},
                     "kvo2ascii: other.kvo " + no_overwrite),
         {"an output of the input's size but another first byte is written",
-         {"/h", "ev.kvo", "other.kvo"}, {v3, {"other.kvo", other_marker(v3.bytes)}}, "", 0,
+         {"/h", "ev.kvo", "other.kvo"}, {v3, not_marked}, "", 0,
          "other.kvo", full_v3_report},
         // Another event file is never overwritten by a dump (kvo2ascii /h *.kvo in a folder of
         // two recordings); a file that is no event file is written as before.
@@ -315,6 +322,23 @@ std::vector<EndToEndCase> cases() {
                      {v3, {"bare.kvo", first_bytes(v3.bytes, 207)}},
                      "Can't open output file bare.kvo.\n", 1},
                     "kvo2ascii: bare.kvo " + no_overwrite),
+        // An input of a prefix and a header alone is compared too: its copy is refused as the
+        // input's look-alike (no line on standard error), not only as an event file.
+        {"a copy of an input of 207 bytes is refused as the input", {"/h", "bare.kvo", "twin.kvo"},
+         {{"bare.kvo", first_bytes(v3.bytes, 207)}, {"twin.kvo", first_bytes(v3.bytes, 207)}},
+         "Can't open output file twin.kvo.\n", 1},
+        // Standard output open for appending only is read back through a descriptor of its own
+        // to be compared: a file of the input's size but other bytes gets the dump.
+        with_stdout_on({"standard output appending to a file of the input's size, other bytes",
+                        {"/h", "ev.kvo"}, {v3, not_marked}, "", 0, "other.kvo",
+                        std::string(not_marked.bytes.begin(), not_marked.bytes.end()) +
+                            full_v3_report},
+                       "other.kvo", StdoutKind::appending, ""),
+        with_closed({"all three standard descriptors closed: the output file gets the dump alone",
+                     {"short.kvo", "out.txt"}, {{"short.kvo", bytes_of(short_data())}}, "", 0,
+                     "out.txt",
+                     std::string(full_v3_report) + "Data:\n" + sample_lines(eventgen::ramp(40, -50))},
+                    {0, 1, 2}),
         {"a file cut inside its header is no event file: written", {"/h", "ev.kvo", "cut.kvo"},
          {v3, {"cut.kvo", first_bytes(v3.bytes, 206)}}, "", 0, "cut.kvo", full_v3_report},
         {"a file that fails the event-file checks is written", {"/h", "ev.kvo", "bad.kvo"},
