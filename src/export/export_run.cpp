@@ -89,8 +89,11 @@ std::string usage_text(const ExportProgram& program) {
         text += "  -r BYTES     record length, a power of 2 from 256 to 8192 (default 4096)\n"
                 "  -e ENCODING  1 16-bit integers, 10 Steim-1, 11 Steim-2 (default)\n";
     }
-    text += "  -V           print the version\n"
-            "  -h           print this text\n";
+    text += "  -V           print the version (also --version)\n"
+            "  -h           print this text (also --help)\n"
+            "An output of - is standard output (never a terminal). An existing output is\n"
+            "replaced whole, or kept as it was on a failure; an event file is never\n"
+            "overwritten.\n";
     return text;
 }
 
