@@ -68,6 +68,9 @@ class CMakeExtension(Extension):
 
 setup(
     version=project_version(),
+    # Here rather than in pyproject.toml, where setuptools 66 (Debian 12) calls them beta.
+    packages=["kvo"],
+    package_dir={"": "python"},
     ext_modules=[CMakeExtension("kvo._kvo", target="kvo_python")],
     cmdclass={"build_ext": CMakeBuild},
     # Out of the way of the CMake build folders the README uses (build/).

@@ -173,8 +173,8 @@ endfunction()
 # chosen for the install's prefix; beside it the metadata folder kvo-<version>.dist-info, made
 # from pyproject.toml (packaging/dist_info.py) with the entry points, which is also put beside
 # the build's own package (<build>/python); and bin/kvo, the command, a launcher for the
-# build's interpreter. For a prefix where the interpreter does not look by itself, the launcher
-# puts the package folder on its path first.
+# build's interpreter, with its manual page. For a prefix where the interpreter does not look by
+# itself, the launcher puts the package folder on its path first.
 function(kvo_install_python_package extension)
   set(sources ${ARGN})
   set(pyproject "${PROJECT_SOURCE_DIR}/pyproject.toml")
@@ -225,6 +225,8 @@ function(kvo_install_python_package extension)
     endif()
     configure_file("${kvo_launcher_template}" "${kvo_launcher}" @ONLY)]] COMPONENT python)
   install(PROGRAMS "${launcher}" DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT python)
+  install(FILES "${PROJECT_SOURCE_DIR}/man/kvo.1" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+    COMPONENT python)
 endfunction()
 
 # What the Debian package python3-kvo depends on besides the libraries its extension loads:

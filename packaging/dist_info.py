@@ -1,7 +1,7 @@
 """Writes the metadata folder NAME-VERSION.dist-info of the Python package kvo from
 pyproject.toml, for the installs that do not go through pip (cmake --install, the Debian
-package python3-kvo): METADATA, entry_points.txt (the command kvo and the ObsPy plugin), and
-top_level.txt, so that importlib.metadata finds the package and its entry points there as it
+package python3-kvo): METADATA and entry_points.txt (the command kvo and the ObsPy plugin), so
+that importlib.metadata finds the package and its entry points there as it
 finds them after pip install.
 
     python3 packaging/dist_info.py PYPROJECT VERSION FOLDER
@@ -55,7 +55,6 @@ def main(pyproject, version, folder):
     with open(pyproject, "rb") as file:
         config = tomllib.load(file)
     project = config["project"]
-    packages = config.get("tool", {}).get("setuptools", {}).get("packages", [project["name"]])
     folder = pathlib.Path(folder)
     folder.mkdir(parents=True, exist_ok=True)
     # The distribution's name as its folder spells it (lower case, runs of -_. as _).
@@ -67,8 +66,6 @@ def main(pyproject, version, folder):
     info.mkdir()
     (info / "METADATA").write_text(metadata(project, version), encoding="utf-8")
     (info / "entry_points.txt").write_text(entry_points(project), encoding="utf-8")
-    (info / "top_level.txt").write_text("".join(f"{package}\n" for package in packages),
-                                        encoding="utf-8")
     print(info)
 
 
