@@ -37,6 +37,18 @@ PACKAGES_suite=(
     sac2mseed
 )
 
+# What most users want built beside the program: the exporter kvo2mseed and the module's
+# miniSEED writer over libmseed (kvo2sac needs nothing), and the Python module kvo itself. The
+# README's first command installs these where it can.
+PACKAGES_mseed=(
+    libmseed-dev
+    pkg-config          # finds libmseed
+)
+PACKAGES_module=(
+    "${PACKAGES_python[@]}"
+    "${PACKAGES_mseed[@]}"
+)
+
 # To read the installed manual page with man, and to make the Debian package with cpack (file;
 # dpkg-dev's dpkg-shlibdeps fills in its Depends).
 PACKAGES_man=(
@@ -70,6 +82,13 @@ PACKAGES_check_package=(
     libmseed-dev        # kvo2mseed is in the package
     pkg-config
 )
+PACKAGES_check_pip=(
+    "${PACKAGES_module[@]}"
+    python3-venv
+    python3-pip
+    python3-build       # python3 -m build
+    git                 # the fresh clone pip installs from
+)
 PACKAGES_check_windows=(
     g++-mingw-w64-x86-64-win32
     wine
@@ -90,6 +109,7 @@ PACKAGES_release=(
     "${PACKAGES_bench[@]}"
     "${PACKAGES_check_install[@]}"
     "${PACKAGES_check_package[@]}"
+    "${PACKAGES_check_pip[@]}"
     "${PACKAGES_check_windows[@]}"
     "${PACKAGES_check_big_endian[@]}"
 )
