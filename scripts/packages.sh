@@ -213,6 +213,31 @@ need_locale() {
         { echo "error: could not generate the locale $wanted" >&2; exit 1; }
 }
 
+# install_optional PURPOSE...: installs the packages of the purposes that are missing where
+# this can (as root or through sudo, and apt-get succeeds); where it cannot, says what is left
+# out of the build and how to install it, and returns 0, so that the build goes on without it.
+install_optional() {
+    local purpose list packages=() missing
+    for purpose in "$@"; do
+        list=PACKAGES_${purpose//-/_}
+        if [[ ! $purpose =~ ^[a-z-]+$ ]] || ! declare -p "$list" >/dev/null 2>&1; then
+            echo "error: no purpose \"$purpose\"; the purposes are:" $(package_purposes) >&2
+            exit 2
+        fi
+        list+="[@]"
+        packages+=("${!list}")
+    done
+    missing=$(missing_packages "${packages[@]}" | tr '\n' ' ')
+    missing=${missing% }
+    [ -n "$missing" ] || return 0
+    if can_be_root && (install_packages "${packages[@]}"); then
+        return 0
+    fi
+    echo "note: $missing could not be installed, so the build leaves out what needs them" \
+        "(configuring says what: the Python module kvo, kvo2mseed); to build them, run as root" \
+        "\"apt-get install --no-install-recommends $missing\" and then this again." >&2
+}
+
 # install_purposes PURPOSE...: installs the packages of each purpose; for the suite, generates its
 # locale as well.
 install_purposes() {
