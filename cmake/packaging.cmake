@@ -92,7 +92,8 @@ set(CPACK_KVO2ASCII_PACKAGING_DIR ${PROJECT_BINARY_DIR}/packaging)
 set(CPACK_KVO2ASCII_STRIP "${CMAKE_STRIP}")
 if(KVO2ASCII_PYTHON_BUILD)
   # Where the package's python3 finds the module: for the prefix /usr, the system's packages.
-  kvo_python_package_dir("${CPACK_PACKAGING_INSTALL_PREFIX}" CPACK_KVO2ASCII_PYTHON_INSTALL_DIR)
+  kvo_python_package_dir("${CPACK_PACKAGING_INSTALL_PREFIX}" CPACK_KVO2ASCII_PYTHON_INSTALL_DIR
+    kvo_python_looked_at)
 endif()
 
 if(WIN32)

@@ -115,8 +115,8 @@ endif()
 # the configure's). For Debian's interpreter: lib/python3/dist-packages with the prefix /usr
 # (the system's packages, the Debian package's), lib/python3.X/dist-packages with /usr/local;
 # any other prefix (a venv, a folder of one's own) gets lib/python3.X/site-packages, where an
-# interpreter or venv at that prefix looks. KVO2ASCII_PYTHON_INSTALL_DIR, relative to the
-# prefix, overrides the choice.
+# interpreter or venv at that prefix looks (cmake/python_package_dir.cmake).
+# KVO2ASCII_PYTHON_INSTALL_DIR, relative to the prefix, overrides the choice.
 set(KVO2ASCII_PYTHON_INSTALL_DIR "" CACHE STRING
   "Where the Python package kvo is installed, relative to the prefix (empty: where the prefix's python3 looks)")
 # The earlier fixed default, left in build folders configured before: the choice instead.
@@ -152,21 +152,7 @@ for scheme in ("deb_system", "posix_local"):
   set(KVO_PYTHON_PREFIX_DIRS ${kvo_python_layout})
 endif()
 
-# kvo_python_package_dir(PREFIX RESULT): RESULT is the package folder for PREFIX, relative to it.
-# The same choice is made again at install time (kvo_install_python_package).
-function(kvo_python_package_dir prefix result)
-  set(dir "${KVO_PYTHON_DEFAULT_DIR}")
-  foreach(rule ${KVO_PYTHON_PREFIX_DIRS})
-    if(rule MATCHES "^(.*)=(.*)$" AND prefix STREQUAL CMAKE_MATCH_1)
-      set(dir "${CMAKE_MATCH_2}")
-      break()
-    endif()
-  endforeach()
-  if(KVO2ASCII_PYTHON_INSTALL_DIR)
-    set(dir "${KVO2ASCII_PYTHON_INSTALL_DIR}")
-  endif()
-  set(${result} "${dir}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/python_package_dir.cmake)
 
 # kvo_install_python_package(EXTENSION_TARGET SOURCE...): installs (component python) the
 # extension and the package's sources (paths relative to python/) into the package folder
@@ -188,25 +174,15 @@ function(kvo_install_python_package extension)
     message(FATAL_ERROR "packaging/dist_info.py could not write the package's metadata: ${error}")
   endif()
 
-  # The folder for the prefix of this install, chosen as kvo_python_package_dir does.
+  # The folder for the prefix of this install, chosen when installing.
   install(CODE "
-    set(kvo_python_default_dir [[${KVO_PYTHON_DEFAULT_DIR}]])
-    set(kvo_python_prefix_dirs [[${KVO_PYTHON_PREFIX_DIRS}]])
-    set(kvo_python_override [[${KVO2ASCII_PYTHON_INSTALL_DIR}]])
-    set(kvo_python_interpreter [[${Python3_EXECUTABLE}]])" COMPONENT python)
-  install(CODE [[
-    set(kvo_python_dir "${kvo_python_default_dir}")
-    set(kvo_python_looked_at FALSE)
-    foreach(rule ${kvo_python_prefix_dirs})
-      if(rule MATCHES "^(.*)=(.*)$" AND CMAKE_INSTALL_PREFIX STREQUAL CMAKE_MATCH_1)
-        set(kvo_python_dir "${CMAKE_MATCH_2}")
-        set(kvo_python_looked_at TRUE)
-        break()
-      endif()
-    endforeach()
-    if(kvo_python_override)
-      set(kvo_python_dir "${kvo_python_override}")
-    endif()]] COMPONENT python)
+    set(KVO_PYTHON_DEFAULT_DIR [[${KVO_PYTHON_DEFAULT_DIR}]])
+    set(KVO_PYTHON_PREFIX_DIRS [[${KVO_PYTHON_PREFIX_DIRS}]])
+    set(KVO2ASCII_PYTHON_INSTALL_DIR [[${KVO2ASCII_PYTHON_INSTALL_DIR}]])
+    set(kvo_python_interpreter [[${Python3_EXECUTABLE}]])
+    include([[${PROJECT_SOURCE_DIR}/cmake/python_package_dir.cmake]])
+    kvo_python_package_dir(\"\${CMAKE_INSTALL_PREFIX}\" kvo_python_dir kvo_python_looked_at)"
+    COMPONENT python)
   # The destinations name that folder by its variable, read when installing.
   install(TARGETS ${extension} LIBRARY DESTINATION "\${kvo_python_dir}/kvo" COMPONENT python)
   install(FILES ${sources} DESTINATION "\${kvo_python_dir}/kvo" COMPONENT python)
@@ -220,7 +196,7 @@ function(kvo_install_python_package extension)
     COMPONENT python)
   install(CODE [[
     set(kvo_python_path "")
-    if(NOT kvo_python_looked_at OR kvo_python_override)
+    if(NOT kvo_python_looked_at)
       set(kvo_python_path "sys.path.insert(0, \"${CMAKE_INSTALL_PREFIX}/${kvo_python_dir}\")\n")
     endif()
     configure_file("${kvo_launcher_template}" "${kvo_launcher}" @ONLY)]] COMPONENT python)
