@@ -37,6 +37,18 @@ PACKAGES_suite=(
     sac2mseed
 )
 
+# What most users want built beside the program: the exporter kvo2mseed and the module's
+# miniSEED writer over libmseed (kvo2sac needs nothing), and the Python module kvo itself. The
+# README's first command installs these where it can.
+PACKAGES_mseed=(
+    libmseed-dev
+    pkg-config          # finds libmseed
+)
+PACKAGES_module=(
+    "${PACKAGES_python[@]}"
+    "${PACKAGES_mseed[@]}"
+)
+
 # To read the installed manual page with man, and to make the Debian package with cpack (file;
 # dpkg-dev's dpkg-shlibdeps fills in its Depends).
 PACKAGES_man=(
@@ -70,6 +82,13 @@ PACKAGES_check_package=(
     libmseed-dev        # kvo2mseed is in the package
     pkg-config
 )
+PACKAGES_check_pip=(
+    "${PACKAGES_module[@]}"
+    python3-venv
+    python3-pip
+    python3-build       # python3 -m build
+    git                 # the fresh clone pip installs from
+)
 PACKAGES_check_windows=(
     g++-mingw-w64-x86-64-win32
     wine
@@ -90,6 +109,7 @@ PACKAGES_release=(
     "${PACKAGES_bench[@]}"
     "${PACKAGES_check_install[@]}"
     "${PACKAGES_check_package[@]}"
+    "${PACKAGES_check_pip[@]}"
     "${PACKAGES_check_windows[@]}"
     "${PACKAGES_check_big_endian[@]}"
 )
@@ -191,6 +211,31 @@ need_locale() {
     as_root sh -c "grep -qx '$line' /etc/locale.gen || echo '$line' >>/etc/locale.gen
         locale-gen --keep-existing >/dev/null" ||
         { echo "error: could not generate the locale $wanted" >&2; exit 1; }
+}
+
+# install_optional PURPOSE...: installs the packages of the purposes that are missing where
+# this can (as root or through sudo, and apt-get succeeds); where it cannot, says what is left
+# out of the build and how to install it, and returns 0, so that the build goes on without it.
+install_optional() {
+    local purpose list packages=() missing
+    for purpose in "$@"; do
+        list=PACKAGES_${purpose//-/_}
+        if [[ ! $purpose =~ ^[a-z-]+$ ]] || ! declare -p "$list" >/dev/null 2>&1; then
+            echo "error: no purpose \"$purpose\"; the purposes are:" $(package_purposes) >&2
+            exit 2
+        fi
+        list+="[@]"
+        packages+=("${!list}")
+    done
+    missing=$(missing_packages "${packages[@]}" | tr '\n' ' ')
+    missing=${missing% }
+    [ -n "$missing" ] || return 0
+    if can_be_root && (install_packages "${packages[@]}"); then
+        return 0
+    fi
+    echo "note: $missing could not be installed, so the build leaves out what needs them" \
+        "(configuring says what: the Python module kvo, kvo2mseed); to build them, run as root" \
+        "\"apt-get install --no-install-recommends $missing\" and then this again." >&2
 }
 
 # install_purposes PURPOSE...: installs the packages of each purpose; for the suite, generates its
