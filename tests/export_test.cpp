@@ -360,6 +360,58 @@ TEST(SacFile, HeaderFieldsOfAFullVersion3Event) {
     EXPECT_EQ(49.0F, float_at(sac, 158 + 99));
 }
 
+// O, the event time after the start: the library's dated event time, nearest the start.
+struct EventOffsetCase {
+    const char* name;
+    ClockTime start, event;
+    float o;  // seconds; -12345: undefined
+};
+
+void PrintTo(const EventOffsetCase& row, std::ostream* os) { *os << row.name; }
+
+class SacEventTime : public ::testing::TestWithParam<EventOffsetCase> {};
+
+TEST_P(SacEventTime, IsTheOffsetNearestTheStart) {
+    const EventOffsetCase& row = GetParam();
+    EventImage image = eventgen::valid_event(3, 1000);
+    put(image, sensor_orientation, 'Z');
+    put(image, event_time_kind, 'U');
+    put(image, start_hour, static_cast<std::int16_t>(row.start.hour));
+    put(image, start_minute, static_cast<std::int16_t>(row.start.minute));
+    put(image, start_second, static_cast<std::int16_t>(row.start.second));
+    put(image, start_tenths, static_cast<std::int16_t>(row.start.tenths));
+    put(image, end_hour, static_cast<std::int16_t>(row.start.hour));
+    put(image, end_minute, 40);
+    put(image, event_hour, static_cast<std::int8_t>(row.event.hour));
+    put(image, event_minute, static_cast<std::int16_t>(row.event.minute));
+    put(image, event_second, static_cast<std::int16_t>(row.event.second));
+    put(image, event_tenths, static_cast<std::int16_t>(row.event.tenths));
+    const std::vector<unsigned char> sac = sac_of(image, station_only("STA"));
+    EXPECT_FLOAT_EQ(row.o, float_at(sac, 7));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EventTimes, SacEventTime,
+    ::testing::Values(
+        EventOffsetCase{"7 s before the start", {10, 0, 5, 0}, {9, 59, 58, 0}, -7.0F},
+        EventOffsetCase{"after the start", {10, 0, 5, 0}, {10, 0, 7, 5}, 2.5F},
+        EventOffsetCase{"exactly 12 hours after", {10, 0, 5, 0}, {22, 0, 5, 0}, 43200.0F},
+        EventOffsetCase{"a tenth past 12 hours after: the day before", {10, 0, 5, 0},
+                        {22, 0, 5, 1}, -43199.9F},
+        EventOffsetCase{"exactly 12 hours before: after", {12, 0, 0, 0}, {0, 0, 0, 0},
+                        43200.0F},
+        EventOffsetCase{"a tenth under 12 hours before", {12, 0, 0, 0}, {0, 0, 0, 1},
+                        -43199.9F},
+        EventOffsetCase{"second 60 is no real time", {10, 0, 5, 0}, {10, 0, 60, 0},
+                        -12345.0F},
+        EventOffsetCase{"minute 60", {10, 0, 5, 0}, {10, 60, 0, 0}, -12345.0F},
+        EventOffsetCase{"hour 24", {10, 0, 5, 0}, {24, 0, 0, 0}, -12345.0F},
+        EventOffsetCase{"negative hour", {10, 0, 5, 0}, {-1, 0, 7, 0}, -12345.0F},
+        EventOffsetCase{"negative second", {10, 0, 5, 0}, {10, 0, -1, 0}, -12345.0F},
+        EventOffsetCase{"tenths 10", {10, 0, 5, 0}, {10, 0, 7, 10}, -12345.0F},
+        EventOffsetCase{"tenths -1", {10, 0, 5, 0}, {10, 0, 7, -1}, -12345.0F}),
+    testing::row_name<EventOffsetCase>);
+
 // What the file does not give stays undefined: a version 2 header has no event data.
 TEST(SacFile, NoEventDataInVersion2AndAnEventTimeAfterMidnight) {
     const std::vector<unsigned char> v2 = sac_of(testing::plain_v2_event(), ExportRequest{});

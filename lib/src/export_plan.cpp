@@ -38,15 +38,6 @@ std::string check_code(const CodeRule& rule, const std::optional<std::string>& c
     return {};
 }
 
-bool is_leap_year(std::int32_t year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-std::int32_t days_in_month(std::int32_t year, std::int32_t month) {
-    static constexpr std::int32_t days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && is_leap_year(year) ? 29 : days[month - 1];
-}
-
 std::string two_digits(std::int32_t value) {
     const std::string text = std::to_string(value);
     return value >= 0 && value < 10 ? "0" + text : text;
@@ -63,20 +54,8 @@ std::string stored_start_text(const Header& header) {
 
 // The start as a real time, never rolled over: 10:00:60 is refused, not read as 10:01:00.
 std::string check_start(const Header& header, UtcTime& start) {
-    const Date& d = header.start_date;
-    const ClockTime& t = header.start_time;
-    const bool real_date = d.month >= 1 && d.month <= 12 && d.day >= 1 &&
-                           d.day <= days_in_month(d.year, d.month);
-    const bool real_time = t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 &&
-                           t.second >= 0 && t.second <= 59 && t.tenths >= 0 && t.tenths <= 9;
-    if (!real_date || !real_time) {
-        return "the start " + stored_start_text(header) + " is no real time";
-    }
-    std::int32_t day_of_year = d.day;
-    for (std::int32_t month = 1; month < d.month; ++month) {
-        day_of_year += days_in_month(d.year, month);
-    }
-    start = UtcTime{d.year, d.month, d.day, day_of_year, t.hour, t.minute, t.second, t.tenths};
+    if (!header.start_utc) return "the start " + stored_start_text(header) + " is no real time";
+    start = *header.start_utc;
     return {};
 }
 

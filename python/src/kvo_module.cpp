@@ -54,24 +54,24 @@ struct SourceCloser {
     throw py::error_already_set();
 }
 
-py::tuple clock_fields(const ClockTime& time) {
-    return py::make_tuple(time.hour, time.minute, time.second, time.tenths);
+// A dated time as (year, month, day, hour, minute, second, tenths), or None.
+py::object utc_fields(const std::optional<UtcTime>& time) {
+    if (!time) return py::none();
+    return py::make_tuple(time->year, time->month, time->day, time->hour, time->minute,
+                          time->second, time->tenths);
 }
 
-// The fields in the order python/kvo/__init__.py (_header) unpacks them; texts as the stored
-// bytes, which the package decodes.
+// The fields in the order python/kvo/__init__.py (_header) unpacks them; the times as the
+// library dates them; texts as the stored bytes, which the package decodes.
 py::tuple header_fields(const Header& header) {
-    const py::object event_time =
-        header.event_time ? py::object(clock_fields(*header.event_time)) : py::none();
     return py::make_tuple(
-        header.version,
-        py::make_tuple(header.start_date.year, header.start_date.month, header.start_date.day),
-        clock_fields(header.start_time), clock_fields(header.end_time), header.sample_count,
-        header.sampling_rate, py::bytes(header.comment), header.ad_base, header.ad_bits,
-        header.data_minimum, header.data_maximum, py::bytes(header.sensor_location),
-        header.sensor_latitude, header.sensor_longitude, header.sensor_orientation,
-        header.event_latitude, header.event_longitude, event_time,
-        py::bytes(header.magnitude_type), header.magnitude_tenths, header.depth_tenths);
+        header.version, utc_fields(header.start_utc), utc_fields(header.end_utc),
+        header.sample_count, header.sampling_rate, py::bytes(header.comment), header.ad_base,
+        header.ad_bits, header.data_minimum, header.data_maximum,
+        py::bytes(header.sensor_location), header.sensor_latitude, header.sensor_longitude,
+        header.sensor_orientation, header.event_latitude, header.event_longitude,
+        utc_fields(header.event_utc), py::bytes(header.magnitude_type), header.magnitude_tenths,
+        header.depth_tenths);
 }
 
 // The prefix and header as stored, in one bytes object of first_sample_offset bytes.

@@ -19,18 +19,6 @@ struct ExportRequest {
     char instrument = 'N';                // N accelerometer, H seismometer
 };
 
-// The start as a real UTC time (the file names no time zone).
-struct UtcTime {
-    std::int32_t year;
-    std::int32_t month;
-    std::int32_t day;
-    std::int32_t day_of_year;  // 1..366
-    std::int32_t hour;
-    std::int32_t minute;
-    std::int32_t second;
-    std::int32_t tenths;
-};
-
 // Samples per second as the reduced fraction samples / seconds, both positive.
 struct ExactRate {
     std::int32_t samples;
