@@ -8,6 +8,8 @@
 #include <kvo/header.h>
 #include <kvo/reader.h>
 
+#include "header_times.h"
+
 #include "test_files.h"
 
 namespace kvo {
@@ -190,6 +192,59 @@ INSTANTIATE_TEST_SUITE_P(
         DatedCase{"start second 60: nothing dated", 2005, 3, 14, {10, 0, 60, 0},
                   {10, 1, 0, 0}, {10, 0, 30, 0}, none, none, false}),
     testing::row_name<DatedCase>);
+
+// A Header made by hand may hold any date: nothing outside a month's days is dated, and no
+// month outside 1 to 12 is looked up.
+TEST(Dated, RealDatesAndTimesOnly) {
+    struct Row { Date date; ClockTime time; std::int32_t day_of_year; };  // 0: not dated
+    const Row rows[] = {
+        {{2004, 2, 29}, {0, 0, 0, 0}, 60},    {{2003, 2, 29}, {0, 0, 0, 0}, 0},
+        {{2000, 2, 29}, {0, 0, 0, 0}, 60},    {{1900, 2, 29}, {0, 0, 0, 0}, 0},
+        {{2004, 12, 31}, {23, 59, 59, 9}, 366}, {{2005, 12, 31}, {0, 0, 0, 0}, 365},
+        {{2004, 4, 30}, {0, 0, 0, 0}, 121},   {{2004, 4, 31}, {0, 0, 0, 0}, 0},
+        {{2004, 1, 31}, {0, 0, 0, 0}, 31},    {{2004, 1, 32}, {0, 0, 0, 0}, 0},
+        {{2004, 1, 0}, {0, 0, 0, 0}, 0},      {{2004, 13, 1}, {0, 0, 0, 0}, 0},
+        {{2004, 0, 1}, {0, 0, 0, 0}, 0},      {{2004, -1, 1}, {0, 0, 0, 0}, 0},
+        {{2004, 5, 1}, {24, 0, 0, 0}, 0},     {{2004, 5, 1}, {0, 60, 0, 0}, 0},
+        {{2004, 5, 1}, {0, 0, 60, 0}, 0},     {{2004, 5, 1}, {0, 0, 0, 10}, 0},
+        {{2004, 5, 1}, {-1, 0, 0, 0}, 0},     {{2004, 5, 1}, {0, -1, 0, 0}, 0},
+        {{2004, 5, 1}, {0, 0, -1, 0}, 0},     {{2004, 5, 1}, {0, 0, 0, -1}, 0},
+    };
+    for (const Row& row : rows) {
+        const std::optional<UtcTime> time = dated(row.date, row.time);
+        const std::string what = std::to_string(row.date.year) + "-" +
+                                 std::to_string(row.date.month) + "-" +
+                                 std::to_string(row.date.day) + " " +
+                                 std::to_string(row.time.hour);
+        ASSERT_EQ(row.day_of_year != 0, time.has_value()) << what;
+        if (time) {
+            EXPECT_EQ(row.day_of_year, time->day_of_year) << what;
+        }
+    }
+}
+
+// The day arithmetic of the end and event dates, over month, year and century ends.
+TEST(Dated, DaysLaterAndTenthsBetween) {
+    const UtcTime last_of_2004{2004, 12, 31, 366, 23, 59, 59, 9};
+    const UtcTime next = days_later(last_of_2004, 1);
+    EXPECT_EQ(2005, next.year);
+    EXPECT_EQ(1, next.month);
+    EXPECT_EQ(1, next.day);
+    EXPECT_EQ(1, next.day_of_year);
+    EXPECT_EQ(864000, tenths_between(last_of_2004, next));
+    const UtcTime before = days_later(UtcTime{2000, 3, 1, 61, 0, 0, 0, 0}, -1);
+    EXPECT_EQ(2, before.month);
+    EXPECT_EQ(29, before.day);
+    EXPECT_EQ(60, before.day_of_year);
+    const UtcTime march_1900 = days_later(UtcTime{1900, 2, 28, 59, 0, 0, 0, 0}, 1);
+    EXPECT_EQ(3, march_1900.month);
+    EXPECT_EQ(1, march_1900.day);
+    EXPECT_EQ(-70, tenths_between(UtcTime{2005, 3, 14, 73, 10, 0, 5, 0},
+                                  UtcTime{2005, 3, 14, 73, 9, 59, 58, 0}));
+    // 1960 to 2010: 50 years, 13 of them leap years (1960 ... 2008).
+    EXPECT_EQ((50 * 365 + 13) * 864000LL, tenths_between(UtcTime{1960, 1, 1, 1, 0, 0, 0, 0},
+                                                          UtcTime{2010, 1, 1, 1, 0, 0, 0, 0}));
+}
 
 // No event time shown, no event date.
 TEST(DatedTimes, NoEventTimeNoEventDate) {
