@@ -190,8 +190,9 @@ class Event:
         are checked, never cut.
 
         The header keeps the times (the start as UTC), the rate, the codes, the orientation,
-        the sensor's and the event's coordinates, the event's depth, magnitude and time; every
-        other field is SAC's undefined value.
+        the sensor's and the event's coordinates, the event's depth, magnitude and time (O, the
+        seconds from header.start_time to header.event_time, negative before it); every other
+        field is SAC's undefined value.
 
         Raises ValueError with the reason, before anything is created or written, when the
         event cannot be written: a code too long or with a character other than A-Z and 0-9,
@@ -209,7 +210,9 @@ class Event:
         ``path``, the codes and the errors are those of write_sac; ``record_length`` is a power
         of 2 from 256 to 8192, ``encoding`` 1 (16-bit integers), 10 (Steim-1) or 11 (Steim-2).
         The rate is kept exactly (the reduced fraction in each record's rate factor and
-        multiplier, or a Blockette 100), and each record starts at its first sample's time.
+        multiplier, or a Blockette 100), and each record starts at its first sample's time to the
+        microsecond (with a Blockette 1001), so readers join the records into one trace at
+        every rate up to 250000 per second.
         miniSEED holds the samples, codes, start and rate only.
 
         Raises NotImplementedError when this module was built without libmseed.
