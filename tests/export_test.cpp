@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <kvo/export.h>
@@ -84,6 +85,13 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"station of 5000, quoted by its start", {{}, long_code, {}, {}, "N"},
                     ExportRefusal::station_too_long,
                     "station code \"AAAAAAAAAAAAAAAA...\" (5000 characters) is longer than 5 "
+                    "characters"},
+        RequestCase{"channel of 16, quoted whole", {{}, {}, {}, "ABCDEFGHIJKLMNOP", "N"},
+                    ExportRefusal::channel_too_long,
+                    "channel code \"ABCDEFGHIJKLMNOP\" is longer than 3 characters"},
+        RequestCase{"channel of 17, quoted by its start", {{}, {}, {}, "ABCDEFGHIJKLMNOPQ", "N"},
+                    ExportRefusal::channel_too_long,
+                    "channel code \"ABCDEFGHIJKLMNOP...\" (17 characters) is longer than 3 "
                     "characters"},
         RequestCase{"station with a blank", {{}, "PARKFIELD VINE", {}, {}, "N"},
                     ExportRefusal::station_character,
@@ -183,6 +191,7 @@ TEST(StartTime, TheRefusalNamesTheStoredValues) {
     struct Row { std::int16_t month, day, hour, second, tenths; const char* text; };
     const Row rows[] = {
         {5, 1, 10, 60, 0, "the start 2004-05-01 10:00:60.0 is no real time"},
+        {5, 1, 10, 60, 9, "the start 2004-05-01 10:00:60.9 is no real time"},
         {2, 30, 1, 0, 0, "the start 2004-02-30 01:00:00.0 is no real time"},
         {5, 1, -1, 0, 0, "the start 2004-05-01 -1:00:00.0 is no real time"},
         {5, 1, 10, 0, -1,
@@ -205,6 +214,20 @@ TEST(StartTime, TheRefusalNamesTheStoredValues) {
         planned(image, station_only("STA"), refusal);
         EXPECT_EQ(row.text, refusal);
     }
+}
+
+// A Header made by hand: plan_export takes the start from start_utc alone, and names the
+// stored date as it is (month 13 is looked up in no table).
+TEST(StartTime, AHandMadeHeaderWithoutARealStartIsRefused) {
+    Header header = decoded(eventgen::valid_event(3, 1000));
+    header.start_date.month = 13;
+    header.start_utc.reset();
+    const ExportRequest request = station_only("STA");
+    ExportPlan plan{};
+    const ExportRefusal refusal = plan_export(header, request, plan);
+    EXPECT_EQ(ExportRefusal::start_no_real_time, refusal);
+    EXPECT_EQ("the start 2005-13-14 10:00:00.0 is no real time",
+              refusal_text(refusal, request, header));
 }
 
 // --- the rate: samples over whole seconds, reduced, or a refusal ---
@@ -353,9 +376,18 @@ TEST(Defaults, NoStationOrChannelToMakeIsRefusedUntilGiven) {
     planned(image, station_only("STA"), refusal);
     EXPECT_EQ("the sensor orientation \"X\" is none of Z, N and E, so no channel code can be "
               "made of it; give one with -c", refusal);
-    put(image, sensor_orientation, 0);
-    planned(image, station_only("STA"), refusal);
-    EXPECT_NE(std::string::npos, refusal.find("orientation (byte 0)")) << refusal;
+    // Printable bytes in quotes, any other by its value.
+    const std::pair<unsigned char, const char*> shown[] = {
+        {0, "(byte 0)"}, {' ', "(byte 32)"}, {'!', "\"!\""}, {'~', "\"~\""},
+        {0x7F, "(byte 127)"}, {0xE9, "(byte 233)"}, {'z', "\"z\""}};
+    for (const auto& [orientation, text] : shown) {
+        put(image, sensor_orientation, orientation);
+        planned(image, station_only("STA"), refusal);
+        EXPECT_EQ("the sensor orientation " + std::string(text) +
+                      " is none of Z, N and E, so no channel code can be made of it; give one "
+                      "with -c",
+                  refusal);
+    }
     const ExportPlan plan = planned(image, {{}, "STA", {}, "HN1", "N"}, refusal);
     EXPECT_EQ("", refusal);
     EXPECT_EQ("HN1", plan.codes.channel);
@@ -530,6 +562,28 @@ INSTANTIATE_TEST_SUITE_P(
         EventOffsetCase{"tenths 10", {10, 0, 5, 0}, {10, 0, 7, 10}, -12345.0F},
         EventOffsetCase{"tenths -1", {10, 0, 5, 0}, {10, 0, 7, -1}, -12345.0F}),
     testing::row_name<EventOffsetCase>);
+
+// Every field the event does not fill holds SAC's undefined value, to the last float (word 69)
+// and the last texts (KDATRD, KINST); no samples, no extremes.
+TEST(SacFile, UndefinedWordsAndNoSamples) {
+    const EventImage image = testing::plain_v2_event();
+    const Header header = decoded(image);
+    ExportPlan plan{};
+    ASSERT_EQ(ExportRefusal::none, plan_export(header, ExportRequest{}, plan));
+    const std::vector<unsigned char> sac = sac_file_bytes(header, plan, nullptr, 0);
+    ASSERT_EQ(sac_header_size, sac.size());
+    for (const std::size_t word : {1U, 2U, 3U, 4U, 8U, 40U, 49U, 56U, 68U, 69U}) {
+        EXPECT_EQ(-12345.0F, float_at(sac, word)) << word;
+    }
+    for (const std::size_t word : {77U, 78U, 84U, 86U, 88U, 104U, 106U, 109U}) {
+        EXPECT_EQ(-12345, int_at(sac, word)) << word;
+    }
+    for (const std::size_t offset : {472U, 480U, 560U, 568U, 592U, 616U, 624U}) {
+        EXPECT_EQ("-12345  ", text_at(sac, offset, 8)) << offset;
+    }
+    EXPECT_EQ(0, int_at(sac, 79));        // NPTS
+    EXPECT_EQ(0.0F, float_at(sac, 6));    // E
+}
 
 // What the file does not give stays undefined: a version 2 header has no event data.
 TEST(SacFile, NoEventDataInVersion2AndAnEventTimeAfterMidnight) {

@@ -209,6 +209,8 @@ TEST(Dated, RealDatesAndTimesOnly) {
         {{2004, 5, 1}, {0, 0, 60, 0}, 0},     {{2004, 5, 1}, {0, 0, 0, 10}, 0},
         {{2004, 5, 1}, {-1, 0, 0, 0}, 0},     {{2004, 5, 1}, {0, -1, 0, 0}, 0},
         {{2004, 5, 1}, {0, 0, -1, 0}, 0},     {{2004, 5, 1}, {0, 0, 0, -1}, 0},
+        {{1, 1, 1}, {0, 0, 0, 0}, 1},         {{9999, 12, 31}, {0, 0, 0, 0}, 365},
+        {{0, 1, 1}, {0, 0, 0, 0}, 0},         {{10000, 1, 1}, {0, 0, 0, 0}, 0},
     };
     for (const Row& row : rows) {
         const std::optional<UtcTime> time = dated(row.date, row.time);
@@ -224,26 +226,35 @@ TEST(Dated, RealDatesAndTimesOnly) {
 }
 
 // The day arithmetic of the end and event dates, over month, year and century ends.
-TEST(Dated, DaysLaterAndTenthsBetween) {
-    const UtcTime last_of_2004{2004, 12, 31, 366, 23, 59, 59, 9};
-    const UtcTime next = days_later(last_of_2004, 1);
-    EXPECT_EQ(2005, next.year);
-    EXPECT_EQ(1, next.month);
-    EXPECT_EQ(1, next.day);
-    EXPECT_EQ(1, next.day_of_year);
-    EXPECT_EQ(864000, tenths_between(last_of_2004, next));
-    const UtcTime before = days_later(UtcTime{2000, 3, 1, 61, 0, 0, 0, 0}, -1);
-    EXPECT_EQ(2, before.month);
-    EXPECT_EQ(29, before.day);
-    EXPECT_EQ(60, before.day_of_year);
-    const UtcTime march_1900 = days_later(UtcTime{1900, 2, 28, 59, 0, 0, 0, 0}, 1);
-    EXPECT_EQ(3, march_1900.month);
-    EXPECT_EQ(1, march_1900.day);
+TEST(Dated, NextAndPreviousDayAndTenthsBetween) {
+    struct Row { UtcTime day, next; };
+    const Row rows[] = {
+        {{2004, 12, 31, 366, 23, 59, 59, 9}, {2005, 1, 1, 1, 23, 59, 59, 9}},
+        {{2005, 12, 31, 365, 0, 0, 0, 0}, {2006, 1, 1, 1, 0, 0, 0, 0}},
+        {{2000, 2, 28, 59, 1, 2, 3, 4}, {2000, 2, 29, 60, 1, 2, 3, 4}},
+        {{2000, 2, 29, 60, 0, 0, 0, 0}, {2000, 3, 1, 61, 0, 0, 0, 0}},
+        {{1900, 2, 28, 59, 0, 0, 0, 0}, {1900, 3, 1, 60, 0, 0, 0, 0}},
+        {{2005, 4, 30, 120, 0, 0, 0, 0}, {2005, 5, 1, 121, 0, 0, 0, 0}},
+        {{2005, 5, 30, 150, 0, 0, 0, 0}, {2005, 5, 31, 151, 0, 0, 0, 0}},
+    };
+    const auto text = [](const UtcTime& t) {
+        return std::to_string(t.year) + "-" + std::to_string(t.month) + "-" +
+               std::to_string(t.day) + " day " + std::to_string(t.day_of_year) + " " +
+               std::to_string(((t.hour * 60 + t.minute) * 60 + t.second) * 10 + t.tenths);
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(text(row.next), text(next_day(row.day)));
+        EXPECT_EQ(text(row.day), text(previous_day(row.next)));
+        EXPECT_EQ(864000, tenths_between(row.day, row.next)) << text(row.day);
+        EXPECT_EQ(-864000, tenths_between(row.next, row.day)) << text(row.day);
+    }
     EXPECT_EQ(-70, tenths_between(UtcTime{2005, 3, 14, 73, 10, 0, 5, 0},
                                   UtcTime{2005, 3, 14, 73, 9, 59, 58, 0}));
-    // 1960 to 2010: 50 years, 13 of them leap years (1960 ... 2008).
+    // 1960 to 2010: 50 years, 13 of them leap years (1960 ... 2008); 1600 to 2000 is 146097 days.
     EXPECT_EQ((50 * 365 + 13) * 864000LL, tenths_between(UtcTime{1960, 1, 1, 1, 0, 0, 0, 0},
                                                           UtcTime{2010, 1, 1, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(146097 * 864000LL, tenths_between(UtcTime{1600, 1, 1, 1, 0, 0, 0, 0},
+                                                UtcTime{2000, 1, 1, 1, 0, 0, 0, 0}));
 }
 
 // No event time shown, no event date.

@@ -204,6 +204,9 @@ TEST(MseedByteOrder, TheEnvironmentChangesNothing) {
 }
 
 TEST(MseedFormat, RecordLengthsAndEncodings) {
+    const ExportPlan plan{{"XX", "TEST", "", "HNZ"}, {2004, 9, 28, 272, 10, 0, 0, 0}, {100, 1},
+                          ""};
+    EXPECT_TRUE(mseed_records(plan, {512, 11}, nullptr, 0).empty());  // no samples, no records
     for (const std::int32_t length : {256, 512, 4096, 8192}) {
         EXPECT_EQ("", check_mseed_format({length, 11})) << length;
     }

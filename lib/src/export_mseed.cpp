@@ -60,8 +60,7 @@ void take_record(char* record, int length, void* handler_data) {
     store_be16(time + 2, start.day);
     time[4] = start.hour;
     time[5] = start.min;
-    time[6] = start.sec;
-    time[7] = 0;
+    time[6] = start.sec;  // time[7], unused, libmseed leaves 0
     store_be16(time + 8, start.fract);
     bytes[microseconds_offset] = static_cast<unsigned char>(microseconds);
 

@@ -154,9 +154,9 @@ SacHeader make_header(const Header& header, const ExportPlan& plan, const std::i
         h.set_float(sac::mag, *header.magnitude_tenths / 10.0);
         h.set_int(sac::imagtyp, magnitude_type_code(header.magnitude_type));
     }
-    if (header.event_utc && header.start_utc) {
-        h.set_float(sac::o, static_cast<double>(tenths_between(*header.start_utc,
-                                                               *header.event_utc)) / 10.0);
+    if (header.event_utc) {
+        h.set_float(sac::o, static_cast<double>(tenths_between(plan.start, *header.event_utc)) /
+                                10.0);
     }
     return h;
 }

@@ -41,8 +41,8 @@ bool event_time_shown(const EventHeader& header) {
 UtcTime nearest_the_start(const UtcTime& start, const UtcTime& on_start_day) {
     constexpr std::int64_t half_day = 12 * 60 * 60 * 10;
     const std::int64_t after = tenths_between(start, on_start_day);
-    if (after > half_day) return days_later(on_start_day, -1);
-    if (after <= -half_day) return days_later(on_start_day, 1);
+    if (after > half_day) return previous_day(on_start_day);
+    if (after <= -half_day) return next_day(on_start_day);
     return on_start_day;
 }
 
@@ -52,8 +52,7 @@ void date_times(Header& decoded) {
     const UtcTime& start = *decoded.start_utc;
     const Date start_day{start.year, start.month, start.day};
     if (const std::optional<UtcTime> end = dated(start_day, decoded.end_time)) {
-        decoded.end_utc = ends_next_day(decoded.start_time, decoded.end_time) ? days_later(*end, 1)
-                                                                              : *end;
+        decoded.end_utc = ends_next_day(decoded.start_time, decoded.end_time) ? next_day(*end) : *end;
     }
     if (decoded.event_time) {
         if (const std::optional<UtcTime> event = dated(start_day, *decoded.event_time)) {

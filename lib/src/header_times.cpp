@@ -22,34 +22,15 @@ std::int32_t day_of_year(std::int32_t year, std::int32_t month, std::int32_t day
     return day;
 }
 
-// Days since 1970-01-01 of a proleptic Gregorian date, and back (H. Hinnant's algorithms).
-std::int64_t days_from_civil(std::int64_t year, std::int64_t month, std::int64_t day) {
-    year -= month <= 2;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const std::int64_t year_of_era = year - era * 400;
-    const std::int64_t day_of_era_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const std::int64_t day_of_era =
-        year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_era_year;
-    return era * 146097 + day_of_era - 719468;
+// Days from 0001-01-01 (day 1) of the proleptic Gregorian calendar, for years from 1 on.
+std::int64_t day_number(const UtcTime& time) {
+    const std::int64_t years_before = time.year - 1;
+    return years_before * 365 + years_before / 4 - years_before / 100 + years_before / 400 +
+           time.day_of_year;
 }
 
-Date civil_from_days(std::int64_t days) {
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const std::int64_t day_of_era = days - era * 146097;
-    const std::int64_t year_of_era =
-        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-    const std::int64_t day_of_era_year =
-        day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-    const std::int64_t shifted_month = (5 * day_of_era_year + 2) / 153;
-    const std::int64_t day = day_of_era_year - (153 * shifted_month + 2) / 5 + 1;
-    const std::int64_t month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
-    return {static_cast<std::int32_t>(year_of_era + era * 400 + (month <= 2)),
-            static_cast<std::int32_t>(month), static_cast<std::int32_t>(day)};
-}
-
-std::int64_t tenths_since_epoch(const UtcTime& time) {
-    return days_from_civil(time.year, time.month, time.day) * tenths_per_day +
+std::int64_t tenths_since_year_one(const UtcTime& time) {
+    return day_number(time) * tenths_per_day +
            tenths_of_day({time.hour, time.minute, time.second, time.tenths});
 }
 
@@ -69,21 +50,46 @@ bool ends_next_day(const ClockTime& start, const ClockTime& end) {
 }
 
 std::optional<UtcTime> dated(const Date& date, const ClockTime& time) {
-    const bool real_date = date.month >= 1 && date.month <= 12 && date.day >= 1 &&
+    const bool real_date = date.year >= 1 && date.year <= 9999 && date.month >= 1 &&
+                           date.month <= 12 && date.day >= 1 &&
                            date.day <= days_in_month(date.year, date.month);
     if (!real_date || !is_clock_time(time)) return std::nullopt;
     return UtcTime{date.year, date.month, date.day, day_of_year(date.year, date.month, date.day),
                    time.hour, time.minute, time.second, time.tenths};
 }
 
-UtcTime days_later(const UtcTime& time, std::int32_t days) {
-    const Date date = civil_from_days(days_from_civil(time.year, time.month, time.day) + days);
-    return UtcTime{date.year, date.month, date.day, day_of_year(date.year, date.month, date.day),
-                   time.hour, time.minute, time.second, time.tenths};
+UtcTime next_day(const UtcTime& time) {
+    UtcTime next = time;
+    ++next.day;
+    ++next.day_of_year;
+    if (next.day > days_in_month(next.year, next.month)) {
+        next.day = 1;
+        if (++next.month > 12) {
+            next.month = 1;
+            next.day_of_year = 1;
+            ++next.year;
+        }
+    }
+    return next;
+}
+
+UtcTime previous_day(const UtcTime& time) {
+    UtcTime previous = time;
+    --previous.day;
+    --previous.day_of_year;
+    if (previous.day < 1) {
+        if (--previous.month < 1) {
+            previous.month = 12;
+            --previous.year;
+            previous.day_of_year = day_of_year(previous.year, 12, 31);
+        }
+        previous.day = days_in_month(previous.year, previous.month);
+    }
+    return previous;
 }
 
 std::int64_t tenths_between(const UtcTime& from, const UtcTime& to) {
-    return tenths_since_epoch(to) - tenths_since_epoch(from);
+    return tenths_since_year_one(to) - tenths_since_year_one(from);
 }
 
 }  // namespace kvo

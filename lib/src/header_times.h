@@ -22,13 +22,15 @@ std::int32_t tenths_of_day(const ClockTime& time);
 bool ends_next_day(const ClockTime& start, const ClockTime& end);
 
 // A stored date and time as a real UTC time (its day of the year filled), or none when either
-// is no real date or time (31 February, month 13, hour 24 ...). Never rolled over.
+// is no real date or time (31 February, month 13, hour 24 ...; a year outside 1 to 9999, which
+// only a Header made by hand can hold). Never rolled over.
 std::optional<UtcTime> dated(const Date& date, const ClockTime& time);
 
-// The same time of day `days` days later (or earlier, when negative).
-UtcTime days_later(const UtcTime& time, std::int32_t days);
+// The same time of day one day later, and one day earlier.
+UtcTime next_day(const UtcTime& time);
+UtcTime previous_day(const UtcTime& time);
 
-// Tenths of a second from `from` to `to`, negative when `to` lies before.
+// Tenths of a second from `from` to `to`, negative when `to` lies before; for years from 1 on.
 std::int64_t tenths_between(const UtcTime& from, const UtcTime& to);
 
 }  // namespace kvo
