@@ -62,7 +62,8 @@ TEST_P(FastRates, LibmseedJoinsTheRecordsIntoOneTrace) {
     ASSERT_FALSE(records.empty());
     MSTraceGroup* group = mst_initgroup(nullptr);
     MSRecord* record = nullptr;
-    for (std::size_t at = 0; at < records.size(); at += static_cast<std::size_t>(row.record_length)) {
+    const auto length = static_cast<std::size_t>(row.record_length);
+    for (std::size_t at = 0; at < records.size(); at += length) {
         ASSERT_EQ(MS_NOERROR, msr_parse(reinterpret_cast<char*>(records.data() + at),
                                         row.record_length, &record, row.record_length, 1, 0));
         // The default tolerances: half a sample interval, and the rate's own.

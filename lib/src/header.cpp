@@ -52,7 +52,8 @@ void date_times(Header& decoded) {
     const UtcTime& start = *decoded.start_utc;
     const Date start_day{start.year, start.month, start.day};
     if (const std::optional<UtcTime> end = dated(start_day, decoded.end_time)) {
-        decoded.end_utc = ends_next_day(decoded.start_time, decoded.end_time) ? next_day(*end) : *end;
+        const bool next = ends_next_day(decoded.start_time, decoded.end_time);
+        decoded.end_utc = next ? next_day(*end) : *end;
     }
     if (decoded.event_time) {
         if (const std::optional<UtcTime> event = dated(start_day, *decoded.event_time)) {
