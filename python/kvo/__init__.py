@@ -251,9 +251,10 @@ class Event:
 
 
 def _check_code_types(network, station, location, channel, instrument):
+    """A code is a str or None (its default); the instrument letter a str."""
     for name, code in (("network", network), ("station", station), ("location", location),
                        ("channel", channel), ("instrument", instrument)):
-        if code is not None and not isinstance(code, str):
+        if not isinstance(code, str) and (code is not None or name == "instrument"):
             raise TypeError(f"the {name} code is a str, not {type(code).__name__}")
 
 

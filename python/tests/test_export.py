@@ -199,6 +199,9 @@ def test_codes_are_those_the_writers_write(change, options, codes, reason):
         assert (str(refused.value), refused.value.codes) == (reason, codes)
         assert isinstance(refused.value, ValueError)
         return
+    for wrong in ({"instrument": None}, {"station": 7}):
+        with pytest.raises(TypeError, match=f"the {next(iter(wrong))} code is a str"):
+            event.codes(**wrong)
     made = event.codes(**options)
     assert made == codes and made.channel == codes[3]
     written = io.BytesIO()
