@@ -277,7 +277,8 @@ INSTANTIATE_TEST_SUITE_P(
         RateCase{"past the 16-bit factor: 250000 in 32771 s", 250000, 19, 6, 11, 0,
                  {250000, 32771}, 'M'},
         RateCase{"under one whole second (SPS: ?)", 100, 10, 0, 0, 9, {0, 0}, ' '},
-        RateCase{"end equal to start", 100, 10, 0, 0, 0, {0, 0}, ' '}),
+        RateCase{"end equal to start", 100, 10, 0, 0, 0, {0, 0}, ' '},
+        RateCase{"end a whole second before the start", 100, 10, 0, 0, -10, {0, 0}, ' '}),
     testing::row_name<RateCase>);
 
 TEST(Rate, EndBeforeStartIsRefused) {
@@ -357,8 +358,9 @@ TEST(Defaults, StationFromTheSensorLocationWithANote) {
     EXPECT_EQ("station code ST7AV made from the sensor location \"st.7-a vault\" (-t gives "
               "another)", plan.note);
 
-    const ExportPlan given = planned(image, {"KV", "ABC", "00", {}, "H"}, refusal);
-    ASSERT_EQ("", refusal);
+    ExportPlan given = plan;  // a plan used again keeps nothing of the last event's
+    const ExportRequest codes_given{"KV", "ABC", "00", {}, "H"};
+    ASSERT_EQ(ExportRefusal::none, plan_export(decoded(image), codes_given, given));
     const Codes& codes = given.codes;
     EXPECT_EQ("KV.ABC.00.HHE",
               codes.network + "." + codes.station + "." + codes.location + "." + codes.channel);

@@ -236,6 +236,9 @@ TEST(Dated, NextAndPreviousDayAndTenthsBetween) {
         {{1900, 2, 28, 59, 0, 0, 0, 0}, {1900, 3, 1, 60, 0, 0, 0, 0}},
         {{2005, 4, 30, 120, 0, 0, 0, 0}, {2005, 5, 1, 121, 0, 0, 0, 0}},
         {{2005, 5, 30, 150, 0, 0, 0, 0}, {2005, 5, 31, 151, 0, 0, 0, 0}},
+        {{2005, 1, 31, 31, 0, 0, 0, 0}, {2005, 2, 1, 32, 0, 0, 0, 0}},
+        {{2005, 5, 1, 121, 0, 0, 0, 0}, {2005, 5, 2, 122, 0, 0, 0, 0}},
+        {{2005, 11, 30, 334, 0, 0, 0, 0}, {2005, 12, 1, 335, 0, 0, 0, 0}},
     };
     const auto text = [](const UtcTime& t) {
         return std::to_string(t.year) + "-" + std::to_string(t.month) + "-" +
@@ -254,6 +257,8 @@ TEST(Dated, NextAndPreviousDayAndTenthsBetween) {
     EXPECT_EQ((50 * 365 + 13) * 864000LL, tenths_between(UtcTime{1960, 1, 1, 1, 0, 0, 0, 0},
                                                           UtcTime{2010, 1, 1, 1, 0, 0, 0, 0}));
     EXPECT_EQ(146097 * 864000LL, tenths_between(UtcTime{1600, 1, 1, 1, 0, 0, 0, 0},
+                                                UtcTime{2000, 1, 1, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(730119 * 864000LL, tenths_between(UtcTime{1, 1, 1, 1, 0, 0, 0, 0},
                                                 UtcTime{2000, 1, 1, 1, 0, 0, 0, 0}));
 }
 

@@ -151,6 +151,24 @@ INSTANTIATE_TEST_SUITE_P(
                       RateCase{"7 in 40000 s: a Blockette 100", 7, 40000, false}),
     testing::row_name<RateCase>);
 
+// The factor and multiplier in SEED's usual form: a whole rate per second as factor and 1, a
+// fraction of at least 1 per second as samples and -seconds, a slower one as -seconds and
+// samples.
+TEST(MseedRate, FactorAndMultiplierAsSeedWritesThem) {
+    struct Row { ExactRate rate; std::int32_t factor, multiplier; };
+    const Row rows[] = {{{100, 1}, 100, 1}, {{1, 1}, 1, 1}, {{3000, 29}, 3000, -29},
+                        {{5, 4}, 5, -4}, {{4, 5}, -5, 4}, {{191, 5474}, -5474, 191}};
+    for (const Row& row : rows) {
+        const ExportPlan plan{{"XX", "TEST", "", "HNZ"}, {2004, 9, 28, 272, 10, 0, 0, 0},
+                              row.rate, ""};
+        const std::vector<std::int16_t> samples(10, 1);
+        const Bytes records = mseed_records(plan, {512, 1}, samples.data(), samples.size());
+        ASSERT_EQ(512U, records.size());
+        EXPECT_EQ(row.factor, be16(records, 32)) << row.rate.samples << "/" << row.rate.seconds;
+        EXPECT_EQ(row.multiplier, be16(records, 34)) << row.rate.samples << "/" << row.rate.seconds;
+    }
+}
+
 // Records of 256 bytes hold 96 16-bit samples after the fixed header and Blockettes 1000 and
 // 1001: at 100 per second each starts 0.96 s after the one before.
 TEST(MseedTimes, RecordsAcrossMidnightAndTheYear) {
@@ -174,6 +192,11 @@ TEST(MseedTimes, RecordsAcrossMidnightAndTheYear) {
         EXPECT_EQ(expected[i].second, got.second) << i;
         EXPECT_EQ(expected[i].fract, got.fract) << i;
         EXPECT_EQ(0, records[at + 27]) << i;  // BTime's unused byte
+        // Sequence number, quality D, the codes: station, location, channel, network.
+        EXPECT_EQ("00000" + std::to_string(i + 1) + "D TEST   HNZXX",
+                  std::string(records.begin() + static_cast<std::ptrdiff_t>(at),
+                              records.begin() + static_cast<std::ptrdiff_t>(at + 20)))
+            << i;
         EXPECT_EQ(i < 4 ? 96 : 400 - 4 * 96, be16(records, at + 30)) << i;
     }
 }

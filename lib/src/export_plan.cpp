@@ -25,11 +25,10 @@ ExportRefusal plan_export(const Header& header, const ExportRequest& request, Ex
     if (refusal == ExportRefusal::none) refusal = export_codes(header, request, plan.codes);
     if (refusal != ExportRefusal::none) return refusal;
     plan.start = *header.start_utc;
-    plan.note.clear();
-    if (!request.station) {
-        plan.note = "station code " + plan.codes.station + " made from the sensor location \"" +
-                    header.sensor_location + "\" (-t gives another)";
-    }
+    plan.note = request.station ? std::string()
+                                : "station code " + plan.codes.station +
+                                      " made from the sensor location \"" +
+                                      header.sensor_location + "\" (-t gives another)";
     return ExportRefusal::none;
 }
 
