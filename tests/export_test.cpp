@@ -587,6 +587,28 @@ TEST(SacFile, UndefinedWordsAndNoSamples) {
     EXPECT_EQ(0.0F, float_at(sac, 6));    // E
 }
 
+// IMAGTYP for each magnitude type SAC names, in any case; CMPAZ and CMPINC of each orientation.
+TEST(SacFile, MagnitudeTypesAndOrientations) {
+    const std::pair<const char*, std::int32_t> types[] = {
+        {"mb", 52}, {"MS", 53}, {"Ms", 53}, {"ML", 54}, {"mw", 55}, {"Md", 56}, {"Mx", -12345},
+        {"M", -12345}};
+    for (const auto& [type, code] : types) {
+        EventImage image = testing::full_v3_event();
+        put(image, magnitude_type, type);
+        EXPECT_EQ(code, int_at(sac_of(image, ExportRequest{}), 95)) << type;
+    }
+    struct Orientation { unsigned char stored; float azimuth, incidence; };
+    const Orientation orientations[] = {{'Z', 0.0F, 0.0F}, {'N', 0.0F, 90.0F},
+                                        {'E', 90.0F, 90.0F}, {'X', -12345.0F, -12345.0F}};
+    for (const Orientation& row : orientations) {
+        EventImage image = testing::full_v3_event();
+        put(image, sensor_orientation, row.stored);
+        const std::vector<unsigned char> sac = sac_of(image, {{}, {}, {}, "HN1", "N"});
+        EXPECT_EQ(row.azimuth, float_at(sac, 57)) << row.stored;
+        EXPECT_EQ(row.incidence, float_at(sac, 58)) << row.stored;
+    }
+}
+
 // What the file does not give stays undefined: a version 2 header has no event data.
 TEST(SacFile, NoEventDataInVersion2AndAnEventTimeAfterMidnight) {
     const std::vector<unsigned char> v2 = sac_of(testing::plain_v2_event(), ExportRequest{});
