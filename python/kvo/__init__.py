@@ -17,7 +17,7 @@ import datetime
 import errno
 import numbers
 import os
-from typing import Optional
+from typing import NamedTuple, Optional
 
 import numpy as np
 
@@ -25,7 +25,8 @@ from . import _kvo
 
 __version__ = _kvo.__version__
 
-__all__ = ["read", "read_header", "Event", "Header", "InvalidEventFile", "__version__"]
+__all__ = ["read", "read_header", "Event", "Header", "Codes", "CodesRefused", "InvalidEventFile",
+           "__version__"]
 
 
 class InvalidEventFile(ValueError):
@@ -40,6 +41,30 @@ class InvalidEventFile(ValueError):
         self.reason = reason
 
 
+class Codes(NamedTuple):
+    """The SEED codes that name an event's trace, as kvo2mseed and kvo2sac write them."""
+
+    network: str
+    station: str
+    location: str
+    channel: str
+
+
+class CodesRefused(ValueError):
+    """Event.codes cannot give every code: a code given is refused, or a default cannot be made.
+
+    ``reason`` is the library's reason, as kvo2mseed prints it (also the text of the
+    exception). ``codes`` holds the codes that could still be made and "" for each one that
+    could not: where no station can be made of the sensor location, the network, location and
+    channel are still there; where a given code is refused, every code is "".
+    """
+
+    def __init__(self, reason: str, codes: "Codes"):
+        super().__init__(reason)
+        self.reason = reason
+        self.codes = codes
+
+
 @dataclasses.dataclass(frozen=True)
 class Header:
     """The typed fields of an event file's header, as the header report of kvo2ascii shows them.
@@ -52,12 +77,14 @@ class Header:
     values are no real date or time (hour 24, minute or second 60, a negative value, tenths
     outside 0 to 9, 31 February: the file's own checks let these pass) is None.
 
-    The end time and the event time are stored as times of day without a date. They are dated
-    as the program reckons the recording's length for its rate: on the start date, or on the
-    next day when their hour is before the start's hour. So a time earlier in the start's own
-    hour stays on the start date and lies before the start (an end time so gives a negative
-    duration, and the report a negative rate), and a time in an earlier hour of the clock lies
-    on the next day. Either is None when the start time is.
+    The end time and the event time are stored as times of day without a date; the library
+    dates them once, for this module and for the writers alike. The end lies on the start date,
+    or on the next day when its hour is before the start's hour: the rule by which the program
+    reckons the recording's length for its rate. So an end earlier in the start's own hour
+    lies before the start (a negative duration, and the report a negative rate). The event
+    time lies on the day that puts it nearest the start, within 12 hours: an event at 09:59:58
+    before a start at 10:00:05 is 7 seconds before the start, as the SAC file's O says. Both
+    are None when the start time is.
 
     Fields: ``start_time``, ``end_time``; ``sample_count`` (the count the header announces:
     Event.data may hold fewer); ``sampling_rate`` (samples per second: the count over the
@@ -128,6 +155,33 @@ class Event:
                              "second apart), so its samples have no times")
         return np.arange(self.data.size, dtype=np.float64) / rate
 
+    def codes(self, network: Optional[str] = None, station: Optional[str] = None,
+              location: Optional[str] = None, channel: Optional[str] = None,
+              instrument: str = "N") -> Codes:
+        """The codes kvo2mseed (and kvo2sac) would write for this event, as a Codes named tuple
+        (network, station, location, channel).
+
+        The arguments are those of write_mseed: a code given is checked and kept (never cut);
+        None takes the default: network XX, the station from the first five letters and digits
+        of the sensor location (upper case), location "", the channel of the rate's band
+        letter, ``instrument`` (N accelerometer, H seismometer) and the orientation Z, N or E.
+
+        Raises CodesRefused (a ValueError) where kvo2mseed would refuse the codes: a code given
+        that is too long or holds a character other than A-Z and 0-9, an instrument other than
+        N and H, a sensor location without a letter or digit (no station to make), an
+        orientation other than Z, N and E or no sampling rate (no channel to make). Its
+        ``reason`` is kvo2mseed's, and its ``codes`` those that could be made ("" where not).
+        A start that is no real time does not touch the codes (write_* refuses it).
+        """
+        codes = _checked_codes(network, station, location, channel, instrument)
+        refusal, made = _kvo.event_codes(self._stored_header, codes["network"],
+                                         codes["station"], codes["location"], codes["channel"],
+                                         codes["instrument"])
+        codes = Codes(*made)
+        if refusal is not None:
+            raise CodesRefused(refusal, codes)
+        return codes
+
     def write_sac(self, path, network: Optional[str] = None, station: Optional[str] = None,
                   location: Optional[str] = None, channel: Optional[str] = None,
                   instrument: str = "N") -> None:
@@ -149,8 +203,9 @@ class Event:
         are checked, never cut.
 
         The header keeps the times (the start as UTC), the rate, the codes, the orientation,
-        the sensor's and the event's coordinates, the event's depth, magnitude and time; every
-        other field is SAC's undefined value.
+        the sensor's and the event's coordinates, the event's depth, magnitude and time (O, the
+        seconds from header.start_time to header.event_time, negative before it); every other
+        field is SAC's undefined value.
 
         Raises ValueError with the reason, before anything is created or written, when the
         event cannot be written: a code too long or with a character other than A-Z and 0-9,
@@ -173,7 +228,9 @@ class Event:
         of 2 from 256 to 8192, ``encoding`` 1 (16-bit integers), 10 (Steim-1) or 11 (Steim-2),
         each an int (TypeError otherwise: 512.9 is not taken as 512).
         The rate is kept exactly (the reduced fraction in each record's rate factor and
-        multiplier, or a Blockette 100), and each record starts at its first sample's time.
+        multiplier, or a Blockette 100), and each record starts at its first sample's time to the
+        microsecond (with a Blockette 1001), so readers join the records into one trace at
+        every rate up to 250000 per second.
         miniSEED holds the samples, codes, start and rate only.
 
         Raises NotImplementedError when this module was built without libmseed.
@@ -193,17 +250,7 @@ class Event:
         if self.header is not self._header_read:
             raise ValueError("Event.header has been replaced: write_sac and write_mseed write "
                              "the header that was read, so read the file again instead")
-        codes = {}
-        for name, code in (("network", network), ("station", station), ("location", location),
-                           ("channel", channel), ("instrument", instrument)):
-            if code is None and name != "instrument":
-                codes[name] = None
-                continue
-            if not isinstance(code, str):
-                raise TypeError(f"the {name} code is a str, not {type(code).__name__}")
-            # A character outside ASCII (a lone surrogate too, which no UTF-8 holds) is quoted
-            # in the refusal by its escape (\xc9, \udcff), as Python's own repr shows it.
-            codes[name] = code.encode("ascii", "backslashreplace").decode("ascii")
+        codes = _checked_codes(network, station, location, channel, instrument)
         formats = {}
         for name, value in (("record_length", record_length), ("encoding", encoding)):
             if isinstance(value, bool) or not isinstance(value, numbers.Integral):
@@ -265,6 +312,22 @@ def _write_all(file, data):
             raise OSError(errno.EIO, f"the file object's write took {taken} of the "
                           f"{len(view) - done} bytes given it")
         done += int(taken)
+
+
+def _checked_codes(network, station, location, channel, instrument):
+    """The codes by name: each a str or None (its default), the instrument letter a str. A
+    character outside ASCII (a lone surrogate too, which no UTF-8 holds) is passed on by its
+    escape (\\xc9, \\udcff), as Python's own repr shows it, so that a refusal quotes it."""
+    codes = {}
+    for name, code in (("network", network), ("station", station), ("location", location),
+                       ("channel", channel), ("instrument", instrument)):
+        if code is None and name != "instrument":
+            codes[name] = None
+            continue
+        if not isinstance(code, str):
+            raise TypeError(f"the {name} code is a str, not {type(code).__name__}")
+        codes[name] = code.encode("ascii", "backslashreplace").decode("ascii")
+    return codes
 
 
 def read(source, headonly: bool = False) -> Event:
@@ -331,35 +394,13 @@ def _is_bytes_like(source):
     return True
 
 
-_UTC = datetime.timezone.utc
-_ONE_DAY = datetime.timedelta(days=1)
-
-
-def _date(year, month, day):
-    try:
-        return datetime.date(year, month, day)
-    except ValueError:
+def _utc(fields):
+    """A datetime in UTC of the library's dated time (year ... tenths), or None."""
+    if fields is None:
         return None
-
-
-def _on_date(date, clock):
-    """The datetime of a stored clock (hour, minute, second, tenths) on a date, or None."""
-    hour, minute, second, tenths = clock
-    if (date is None or not 0 <= hour <= 23 or not 0 <= minute <= 59 or not 0 <= second <= 59
-            or not 0 <= tenths <= 9):
-        return None
-    return datetime.datetime(date.year, date.month, date.day, hour, minute, second,
-                             tenths * 100000, tzinfo=_UTC)
-
-
-def _after_start(start_time, clock):
-    """A clock without a date, dated by the start: the next day when its hour is earlier."""
-    if start_time is None:
-        return None
-    date = start_time.date()
-    if clock[0] < start_time.hour:
-        date += _ONE_DAY
-    return _on_date(date, clock)
+    year, month, day, hour, minute, second, tenths = fields
+    return datetime.datetime(year, month, day, hour, minute, second, tenths * 100000,
+                             tzinfo=datetime.timezone.utc)
 
 
 def _text(stored):
@@ -372,16 +413,15 @@ def _tenths(value):
 
 def _header(fields):
     """A Header from the extension's tuple of the decoded fields (see src/kvo_module.cpp)."""
-    (version, start_date, start_clock, end_clock, sample_count, sampling_rate, comment, ad_base,
-     ad_bits, data_minimum, data_maximum, sensor_location, sensor_latitude, sensor_longitude,
-     sensor_orientation, event_latitude, event_longitude, event_clock, magnitude_type,
+    (version, start_time, end_time, sample_count, sampling_rate, comment, ad_base, ad_bits,
+     data_minimum, data_maximum, sensor_location, sensor_latitude, sensor_longitude,
+     sensor_orientation, event_latitude, event_longitude, event_time, magnitude_type,
      magnitude_tenths, depth_tenths) = fields
-    start_time = _on_date(_date(*start_date), start_clock)
     magnitude = _tenths(magnitude_tenths)
     return Header(
         version=version,
-        start_time=start_time,
-        end_time=_after_start(start_time, end_clock),
+        start_time=_utc(start_time),
+        end_time=_utc(end_time),
         sample_count=sample_count,
         sampling_rate=sampling_rate,
         comment=_text(comment),
@@ -395,7 +435,7 @@ def _header(fields):
         sensor_orientation=chr(sensor_orientation),
         event_latitude=event_latitude,
         event_longitude=event_longitude,
-        event_time=None if event_clock is None else _after_start(start_time, event_clock),
+        event_time=_utc(event_time),
         magnitude_type=None if magnitude is None else _text(magnitude_type),
         magnitude=magnitude,
         depth=_tenths(depth_tenths),

@@ -55,24 +55,24 @@ struct SourceCloser {
     throw py::error_already_set();
 }
 
-py::tuple clock_fields(const ClockTime& time) {
-    return py::make_tuple(time.hour, time.minute, time.second, time.tenths);
+// A dated time as (year, month, day, hour, minute, second, tenths), or None.
+py::object utc_fields(const std::optional<UtcTime>& time) {
+    if (!time) return py::none();
+    return py::make_tuple(time->year, time->month, time->day, time->hour, time->minute,
+                          time->second, time->tenths);
 }
 
-// The fields in the order python/kvo/__init__.py (_header) unpacks them; texts as the stored
-// bytes, which the package decodes.
+// The fields in the order python/kvo/__init__.py (_header) unpacks them; the times as the
+// library dates them; texts as the stored bytes, which the package decodes.
 py::tuple header_fields(const Header& header) {
-    const py::object event_time =
-        header.event_time ? py::object(clock_fields(*header.event_time)) : py::none();
     return py::make_tuple(
-        header.version,
-        py::make_tuple(header.start_date.year, header.start_date.month, header.start_date.day),
-        clock_fields(header.start_time), clock_fields(header.end_time), header.sample_count,
-        header.sampling_rate, py::bytes(header.comment), header.ad_base, header.ad_bits,
-        header.data_minimum, header.data_maximum, py::bytes(header.sensor_location),
-        header.sensor_latitude, header.sensor_longitude, header.sensor_orientation,
-        header.event_latitude, header.event_longitude, event_time,
-        py::bytes(header.magnitude_type), header.magnitude_tenths, header.depth_tenths);
+        header.version, utc_fields(header.start_utc), utc_fields(header.end_utc),
+        header.sample_count, header.sampling_rate, py::bytes(header.comment), header.ad_base,
+        header.ad_bits, header.data_minimum, header.data_maximum,
+        py::bytes(header.sensor_location), header.sensor_latitude, header.sensor_longitude,
+        header.sensor_orientation, header.event_latitude, header.event_longitude,
+        utc_fields(header.event_utc), py::bytes(header.magnitude_type), header.magnitude_tenths,
+        header.depth_tenths);
 }
 
 // The prefix and header as stored, in one bytes object of first_sample_offset bytes.
@@ -176,6 +176,39 @@ std::optional<std::string> code_of(const py::object& code) {
     return code.cast<std::string>();
 }
 
+// The library's Header of an event's stored prefix and header (Event._stored_header).
+Header stored_event_header(const py::bytes& stored) {
+    const std::string header_bytes = stored;
+    EventFile event;
+    if (open_event_buffer(reinterpret_cast<const unsigned char*>(header_bytes.data()),
+                          header_bytes.size(), event) != Status::ok) {
+        throw py::value_error("the event holds no valid stored header");
+    }
+    return decode_header(event.prefix, event.header, event.sample_count);
+}
+
+ExportRequest export_request(const py::object& network, const py::object& station,
+                             const py::object& location, const py::object& channel,
+                             const std::string& instrument) {
+    return ExportRequest{code_of(network), code_of(station), code_of(location), code_of(channel),
+                         instrument};
+}
+
+// The codes an export writes: (refusal, (network, station, location, channel)); the refusal is
+// None, or the library's reason, and then a code that could not be made is empty.
+py::tuple event_codes(const py::bytes& stored, const py::object& network,
+                      const py::object& station, const py::object& location,
+                      const py::object& channel, const std::string& instrument) {
+    const Header header = stored_event_header(stored);
+    const ExportRequest request = export_request(network, station, location, channel, instrument);
+    Codes codes;
+    const ExportRefusal refusal = export_codes(header, request, codes);
+    const py::tuple made =
+        py::make_tuple(codes.network, codes.station, codes.location, codes.channel);
+    if (refusal == ExportRefusal::none) return py::make_tuple(py::none(), made);
+    return py::make_tuple(refusal_text(refusal, request, header), made);
+}
+
 // An event in the field's formats, whole, before any file is opened: (refusal, bytes). The
 // refusal is the library's reason (a code, the rate, the start, the record format), and then
 // bytes is None. `format` is "sac" or "mseed".
@@ -185,21 +218,15 @@ py::tuple export_event(const std::string& format, const py::bytes& stored,
                        const py::object& location, const py::object& channel,
                        const std::string& instrument, std::int32_t record_length,
                        std::int32_t encoding) {
-    const std::string header_bytes = stored;
-    EventFile event;
-    if (open_event_buffer(reinterpret_cast<const unsigned char*>(header_bytes.data()),
-                          header_bytes.size(), event) != Status::ok) {
-        throw py::value_error("the event holds no valid stored header");
-    }
-    const Header header = decode_header(event.prefix, event.header, event.sample_count);
+    const Header header = stored_event_header(stored);
     const auto refused = [](const std::string& reason) {
         return py::make_tuple(reason, py::none());
     };
-    if (instrument.size() != 1) {
-        return refused("instrument code \"" + instrument + "\" is neither N nor H");
+    const ExportRequest request = export_request(network, station, location, channel, instrument);
+    const ExportRefusal request_refusal = check_request(request);
+    if (request_refusal != ExportRefusal::none) {
+        return refused(refusal_text(request_refusal, request));
     }
-    const ExportRequest request{code_of(network), code_of(station), code_of(location),
-                                code_of(channel), instrument[0]};
 #ifdef KVO_PYTHON_MSEED
     const MseedFormat mseed_format{record_length, encoding};
     if (format == "mseed") {
@@ -213,8 +240,8 @@ py::tuple export_event(const std::string& format, const py::bytes& stored,
     (void)encoding;
 #endif
     ExportPlan plan{};
-    const std::string refusal = plan_export(header, request, plan);
-    if (!refusal.empty()) return refused(refusal);
+    const ExportRefusal refusal = plan_export(header, request, plan);
+    if (refusal != ExportRefusal::none) return refused(refusal_text(refusal, request, header));
     const std::int16_t* const samples = data.data();
     const auto count = static_cast<std::size_t>(data.size());
     if (count == 0) return refused("the event holds no samples (read without headonly)");
@@ -256,6 +283,11 @@ PYBIND11_MODULE(_kvo, module) {
 #else
     module.attr("has_mseed") = false;
 #endif
+    module.def("event_codes", &kvo::python::event_codes, py::arg("stored_header"),
+               py::arg("network"), py::arg("station"), py::arg("location"), py::arg("channel"),
+               py::arg("instrument"),
+               "The codes an export of the event writes: (refusal, (network, station, location, "
+               "channel)), the refusal None or the reason, with the codes that could be made.");
     module.def("export_event", &kvo::python::export_event, py::arg("format"),
                py::arg("stored_header"), py::arg("data"), py::arg("network"),
                py::arg("station"), py::arg("location"), py::arg("channel"),

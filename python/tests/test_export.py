@@ -354,3 +354,56 @@ def test_a_replaced_header_is_not_ignored(tmp_path):
         with pytest.raises(ValueError, match="Event.header has been replaced"):
             getattr(event, writer)(tmp_path / "out")
     assert not (tmp_path / "out").exists()
+
+
+@pytest.mark.parametrize("change, options, codes, reason", [
+    (None, {}, ("XX", "PARKF", "", "HNZ"), None),
+    (None, {"network": "KV", "location": "00", "instrument": "H"},
+     ("KV", "PARKF", "00", "HHZ"), None),
+    ((7 + 50, b"-\x00-\x00" + b"\x00" * 26), {}, ("XX", "", "", "HNZ"),  # no station to make
+     'the sensor location "--" holds no letter or digit to make a station code of; '
+     "give one with -t"),
+    ((7 + 32, b"X"), {"station": "ABC"}, ("XX", "ABC", "", ""),  # no channel to make
+     'the sensor orientation "X" is none of Z, N and E, so no channel code can be made of it; '
+     "give one with -c"),
+    (None, {"station": "abc"}, ("", "", "", ""),
+     'station code "abc" holds a character other than A-Z and 0-9'),
+])
+def test_codes_are_those_the_writers_write(change, options, codes, reason):
+    data = bytearray(EXAMPLE.read_bytes())
+    if change is not None:
+        offset, value = change
+        data[offset:offset + len(value)] = value
+    event = kvo.read(bytes(data))
+    if reason is not None:
+        with pytest.raises(kvo.CodesRefused) as refused:
+            event.codes(**options)
+        assert (str(refused.value), refused.value.codes) == (reason, codes)
+        assert isinstance(refused.value, ValueError)
+        return
+    for wrong in ({"instrument": None}, {"station": 7}):
+        with pytest.raises(TypeError, match=f"the {next(iter(wrong))} code is a str"):
+            event.codes(**wrong)
+    made = event.codes(**options)
+    assert made == codes and made.channel == codes[3]
+    written = io.BytesIO()
+    event.write_sac(written, **options)
+    sac = written.getvalue()
+    # KNETWK, KSTNM, KHOLE (undefined when empty), KCMPNM.
+    assert [sac[at:at + 8].decode().strip() for at in (608, 440, 464, 600)] == [
+        made.network, made.station, made.location or "-12345", made.channel]
+
+
+def test_event_time_before_the_start_is_one_answer_in_header_and_sac():
+    # The example starts at 10:21:30.0; an event at 10:21:23.0 and one at 10:20:58.0 of the
+    # previous hour lie before it, on its own day.
+    for minute, second, before in ((21, 23, 7.0), (20, 58, 32.0)):
+        data = bytearray(EXAMPLE.read_bytes())
+        data[7 + 95] = 10
+        data[7 + 44:7 + 50] = bytes([minute, 0, second, 0, 0, 0])
+        event = kvo.read(bytes(data))
+        header = event.header
+        assert (header.event_time - header.start_time).total_seconds() == -before
+        written = io.BytesIO()
+        event.write_sac(written)
+        assert np.frombuffer(written.getvalue(), "<f4", count=1, offset=4 * 7)[0] == -before
