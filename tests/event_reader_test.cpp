@@ -421,9 +421,14 @@ TEST(FromAByteSource, ReadSamplesAsksOnceForAllOfThem) {
     EXPECT_EQ(3u, input.reads);
     EXPECT_EQ(ramp(250000, 3), samples);
 
+    // A source without a size function holds as many as the count says.
     ScriptedSource mixed;
     mixed.bytes = input.bytes;
-    ASSERT_EQ(Status::ok, open_event_source(mixed.source(), event));
+    mixed.holds = 300;
+    ByteSource without_size = mixed.source();
+    without_size.size = nullptr;
+    ASSERT_EQ(Status::ok, open_event_source(without_size, event));
+    EXPECT_EQ(250000, event.stored_samples);
     std::int16_t first = 0;
     ASSERT_TRUE(read_sample(event, first));
     EXPECT_EQ(3, first);

@@ -105,7 +105,7 @@ Status open_event_source(const ByteSource& source, EventFile& event) {
     EventFile::ReaderState& reader = event.reader;
     reader.source = source;
     reader.input_ended = false;
-    const std::int64_t size = source.size(source.context);
+    const std::int64_t size = source.size != nullptr ? source.size(source.context) : -1;
     const bool complete =
         read_fully(event, event.prefix.bytes.data(), prefix_size) == prefix_size &&
         read_fully(event, event.header.bytes.data(), header_size) == header_size;

@@ -14,10 +14,7 @@
 // kvo.Event that calls them: the event's stored header (Event._stored_header) gives the
 // library's records and Header back through open_event_buffer and decode_header, and
 // Event.data the samples.
-#include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <limits>
 #include <new>
 #include <optional>
 #include <string>

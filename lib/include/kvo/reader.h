@@ -41,7 +41,7 @@ struct ByteSource {
     // keeps why). An answer above `size` is taken as a failure.
     std::ptrdiff_t (*read)(void* context, unsigned char* buffer, std::size_t size) = nullptr;
     // The bytes the input holds from where it stands, or a negative number when that is not
-    // known (a pipe, a terminal); asked once, before the first read.
+    // known (a pipe, a terminal); asked once, before the first read. May be null: not known.
     std::int64_t (*size)(void* context) = nullptr;
 };
 
