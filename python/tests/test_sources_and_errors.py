@@ -420,13 +420,16 @@ class Alarm(Exception):
 def test_a_fifo_read_while_signals_arrive(comparison_set, tmp_path, handler_raises):
     """SIGALRM every 50 ms while kvo.read opens a FIFO (no writer yet) and reads it (the
     writer sends a piece only after more alarms): a handler that returns lets the calls be
-    made again, one that raises ends the read with its exception."""
+    made again, one that raises ends the read with its exception. The writer sends the alarms
+    to the reading thread itself, so that they interrupt its calls whatever other threads
+    there are."""
     path = next(path for path in comparison_set if path.name == "v3_long_count.kvo")
     data = path.read_bytes()
     fifo = tmp_path / "ev.fifo"
     os.mkfifo(fifo)
     alarms = []
     done = threading.Event()
+    reader = threading.get_ident()
 
     def on_alarm(signum, frame):
         alarms.append(signum)
@@ -434,16 +437,16 @@ def test_a_fifo_read_while_signals_arrive(comparison_set, tmp_path, handler_rais
             raise Alarm()
 
     def after_alarms(count):
-        """Waits for `count` more alarms; False when the read is over."""
+        """Sends an alarm every 50 ms until the reader has handled `count` more; False when
+        the read is over."""
         target = len(alarms) + count
         while len(alarms) < target:
-            if done.wait(0.005):
+            signal.pthread_kill(reader, signal.SIGALRM)
+            if done.wait(0.05):
                 return False
         return True
 
     def writer():
-        # The alarms are the reader's: the writer's calls are never the ones interrupted.
-        signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGALRM})
         if not after_alarms(3):
             return
         try:
@@ -465,7 +468,6 @@ def test_a_fifo_read_while_signals_arrive(comparison_set, tmp_path, handler_rais
     previous = signal.signal(signal.SIGALRM, on_alarm)
     thread = threading.Thread(target=writer)
     thread.start()
-    signal.setitimer(signal.ITIMER_REAL, 0.05, 0.05)
     try:
         if handler_raises:
             with pytest.raises(Alarm):
@@ -473,10 +475,9 @@ def test_a_fifo_read_while_signals_arrive(comparison_set, tmp_path, handler_rais
         else:
             event = kvo.read(fifo)
     finally:
-        signal.setitimer(signal.ITIMER_REAL, 0)
-        signal.signal(signal.SIGALRM, previous)
         done.set()
         thread.join()
+        signal.signal(signal.SIGALRM, previous)
     if not handler_raises:
         assert np.array_equal(event.data, kvo.read(data).data)
         # Opened after 3 alarms, then 2 before each of the 7 pieces.
