@@ -30,17 +30,20 @@ std::size_t answered_count(py::handle file, const char* method, const py::object
                         py::make_tuple(EAGAIN, message).ptr());
         throw py::error_already_set();
     }
-    const std::string answered = std::string("the ") + method + " of " + described(file) +
-                                 " answered " + described(answer);
+    // The object and its answer are described only for an error (a repr may be slow).
+    const auto answered = [&] {
+        return std::string("the ") + method + " of " + described(file) + " answered " +
+               described(answer);
+    };
     if (PyIndex_Check(answer.ptr()) == 0) {
-        raise_python(PyExc_TypeError, answered + ", not a number of bytes");
+        raise_python(PyExc_TypeError, answered() + ", not a number of bytes");
     }
     // Clamped where it overflows, which the range check below then refuses.
     const Py_ssize_t count = PyNumber_AsSsize_t(answer.ptr(), nullptr);
     if (count == -1 && PyErr_Occurred() != nullptr) throw py::error_already_set();
     if (count < 0 || static_cast<std::size_t>(count) > asked) {
         raise_python(PyExc_ValueError,
-                     answered + " bytes, for a buffer of " + std::to_string(asked) + " bytes");
+                     answered() + " bytes, for a buffer of " + std::to_string(asked) + " bytes");
     }
     return static_cast<std::size_t>(count);
 }
