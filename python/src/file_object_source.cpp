@@ -26,8 +26,7 @@ std::size_t answered_count(py::handle file, const char* method, const py::object
     if (answer.is_none()) {
         const std::string message =
             "the file object " + described(file) + " has no data ready (non-blocking)";
-        PyErr_SetObject(PyExc_BlockingIOError,
-                        py::make_tuple(EAGAIN, message).ptr());
+        PyErr_SetObject(PyExc_BlockingIOError, py::make_tuple(EAGAIN, message).ptr());
         throw py::error_already_set();
     }
     // The object and its answer are described only for an error (a repr may be slow).

@@ -365,6 +365,17 @@ def test_a_bad_answer_of_a_file_object_is_named(fuzz_seeds, method, answer, erro
         assert "Unable to cast" not in str(raised.value)
 
 
+def test_a_readinto_that_shortens_its_buffer_is_refused():
+    class Shortens:
+        def readinto(self, buffer):
+            buffer.clear()  # the header's bytearray: its bytes are no longer there to take
+            return len(b"\xfd\x40\x0d\x03\x00\x00\x00")
+
+    for headonly in (False, True):
+        with pytest.raises(ValueError, match="shortened the buffer it was given"):
+            kvo.read(Shortens(), headonly=headonly)
+
+
 class KeepsViews(io.RawIOBase):
     """A file object that keeps what its readinto was handed, and views of it, after returning
     (one of them an export that keeps the memoryview from being released)."""
