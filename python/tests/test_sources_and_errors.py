@@ -341,9 +341,9 @@ BAD_ANSWERS = [
     ("readinto", 10**30, ValueError,
      r"readinto of .* answered 1000000000000000000000000000000 bytes, for a buffer of"),
     ("readinto", -1, ValueError, r"readinto of .* answered -1 bytes"),
-    ("readinto", 201, ValueError, r"answered 201 bytes, for a buffer of 200 bytes"),
+    ("readinto", 10**6, ValueError, r"answered 1000000 bytes, for a buffer of \d+ bytes"),
     ("readinto", None, BlockingIOError, "has no data ready"),
-    ("read", b"x" * 201, ValueError, r"read of .* answered 201 bytes, for a buffer of 200"),
+    ("read", b"x" * 10**6, ValueError, r"read of .* answered 1000000 bytes, for a buffer of"),
     ("read", "text", TypeError, r"reads str, not bytes: open the file in binary mode"),
     ("read", 5, TypeError, r"reads int, not bytes"),
     ("read", None, BlockingIOError, "has no data ready"),
@@ -355,10 +355,8 @@ BAD_ANSWERS = [
 def test_a_bad_answer_of_a_file_object_is_named(fuzz_seeds, method, answer, error, message):
     data = fuzz_seeds["v3_full.kvo"].read_bytes()
     kind = ReadAnswers if method == "read" else ReadIntoAnswers
-    # The second call reads the header (200 bytes); the third, the samples.
+    # The second call reads the header; the third, the samples.
     for when, headonly in ((2, True), (2, False), (3, False)):
-        if when == 3 and "200" in message:
-            continue
         with pytest.raises(error, match=message) as raised:
             kvo.read(kind(data, answer, when), headonly=headonly)
         assert "pybind11" not in str(raised.value) and "C++" not in str(raised.value)
@@ -368,8 +366,8 @@ def test_a_bad_answer_of_a_file_object_is_named(fuzz_seeds, method, answer, erro
 def test_a_readinto_that_shortens_its_buffer_is_refused():
     class Shortens:
         def readinto(self, buffer):
-            buffer.clear()  # the header's bytearray: its bytes are no longer there to take
-            return len(b"\xfd\x40\x0d\x03\x00\x00\x00")
+            buffer.clear()  # the prefix's bytearray: its bytes are no longer there to take
+            return 7
 
     for headonly in (False, True):
         with pytest.raises(ValueError, match="shortened the buffer it was given"):
