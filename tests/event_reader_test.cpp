@@ -311,7 +311,9 @@ struct ScriptedSource {
                           [](void* context, unsigned char* buffer, std::size_t asked) {
                               return static_cast<ScriptedSource*>(context)->read(buffer, asked);
                           },
-                          [](void* context) { return static_cast<ScriptedSource*>(context)->holds; }};
+                          [](void* context) {
+                              return static_cast<ScriptedSource*>(context)->holds;
+                          }};
     }
 
     std::ptrdiff_t read(unsigned char* buffer, std::size_t asked) {

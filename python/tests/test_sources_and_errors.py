@@ -296,7 +296,8 @@ def open_descriptors():
 
 def test_no_descriptor_is_left_open(tmp_path, fuzz_seeds):
     (tmp_path / "folder.kvo").mkdir()
-    cases = [(tmp_path / "folder.kvo", IsADirectoryError), (tmp_path / "missing", FileNotFoundError),
+    cases = [(tmp_path / "folder.kvo", IsADirectoryError),
+             (tmp_path / "missing", FileNotFoundError),
              (fuzz_seeds["v3_full.kvo"], None)]
     (tmp_path / "short.kvo").write_bytes(b"\xfd" * 100)
     cases.append((tmp_path / "short.kvo", kvo.InvalidEventFile))

@@ -25,8 +25,8 @@ struct HeaderCheck {
 // header_field_bounds and the sample count) and answers the first that fails; no side effects.
 HeaderCheck check_event_header(const FilePrefix& prefix, const EventHeader& header);
 
-// Bytes of sample data the reader asks a stream for at a time when it hands out runs (a listing);
-// read_samples asks for all it is to deliver at once.
+// Bytes of sample data the reader asks a source for at a time when it hands out runs (a
+// listing); read_samples asks for all it is to deliver at once.
 constexpr std::size_t sample_block_size = 32 * 1024;
 
 // Where the reader takes an event's bytes from, in order: a context and two plain functions
