@@ -17,6 +17,7 @@ import datetime
 import errno
 import numbers
 import os
+import stat
 from typing import NamedTuple, Optional
 
 import numpy as np
@@ -334,18 +335,27 @@ def read(source, headonly: bool = False) -> Event:
     """Read an event file: its header and, unless ``headonly``, its samples.
 
     ``source`` is a path (str or os.PathLike), a bytes-like object holding the file's bytes
-    (bytes, bytearray, memoryview, mmap, ...; a bytes object is never taken for a path), or a
-    binary file object (anything with
-    ``readinto`` or a ``read`` that returns bytes), which is read from its current position and
-    left just after the last sample read (after the header with ``headonly``; a file object
-    that cannot seek may have been read up to 32 KiB further, and after an error its position
-    is not defined). All three give the same Event.
+    (bytes, bytearray, memoryview, mmap, a numpy array, ...; a strided or reversed view is read
+    in its items' order; a bytes object is never taken for a path), or a binary file object
+    (anything with ``readinto``, or else a ``read`` that returns a bytes-like object), which is
+    read from its current position and left just after the last byte read: after the header
+    with ``headonly``, after the last sample otherwise (after an error its position is not
+    defined). All three give the same Event. The samples are read straight into the array:
+    one ``readinto`` call for the whole data block where the object gives all of it at once.
+    A file object is only ever handed memory that Python owns (a view of the samples' array,
+    or a new bytearray), so one that keeps a view of it cannot harm the interpreter; where it
+    does, the event gets a copy of the samples that the view cannot change. Reads interrupted
+    by a signal whose handler returns are retried, as Python's own reads are (a FIFO included);
+    a handler's exception (KeyboardInterrupt) ends the read.
 
     Raises InvalidEventFile (a ValueError) with ``.reason`` when the bytes are no valid event
     file; FileNotFoundError, PermissionError, IsADirectoryError and the like when a path cannot
-    be opened; OSError when reading fails (an I/O error, in the header or in the samples);
-    a file object's own exception when its read raises one (BlockingIOError when it has no
-    data ready); TypeError for any other kind of source, or a file object that reads text.
+    be opened; OSError when reading fails (an I/O error, in the header or in the samples; with
+    the path as ``filename``); a file object's own exception when its read raises one
+    (BlockingIOError when it has no data ready); TypeError when its ``readinto`` or ``read``
+    answers something other than a byte count or bytes (a float, a str: text mode) and
+    ValueError when the count is outside the buffer it was given; TypeError for any other kind
+    of source.
     """
     reason, fields, data, truncated, stored_header = _read_source(source, bool(headonly))
     if reason is not None:
@@ -363,27 +373,28 @@ def read_header(source) -> Header:
 
 def _read_source(source, headonly):
     if isinstance(source, (str, os.PathLike)):
-        return _kvo.read_path(os.fsencode(source), os.fspath(source), headonly)
+        return _read_path(source, headonly)
     if _is_bytes_like(source):
         return _kvo.read_buffer(source, headonly)
-    if callable(getattr(source, "read", None)):
-        start = _position(source)
-        result = _kvo.read_file_object(source, headonly)
-        # The samples are read in blocks, which may go past the event's end: the file is put
-        # back just after the last sample read, where it can seek.
-        if start is not None and not headonly and result[0] is None:
-            source.seek(start + _kvo.first_sample_offset + result[2].nbytes)
-        return result
+    if callable(getattr(source, "readinto", None)) or callable(getattr(source, "read", None)):
+        return _kvo.read_file_object(source, headonly, -1)
     raise TypeError("kvo.read takes a path, a bytes-like object or a binary file object, "
                     f"not {type(source).__name__}")
 
 
-def _position(file):
-    """Where a file object stands, or None when it cannot seek."""
-    try:
-        return file.tell() if file.seekable() else None
-    except (AttributeError, OSError, ValueError):
-        return None
+def _read_path(path, headonly):
+    """A path, opened with Python's own open (unbuffered: the samples go straight into the
+    array) and read as a file object whose size is known when it is a regular file."""
+    with open(path, "rb", buffering=0) as file:
+        status = os.fstat(file.fileno())
+        size = status.st_size if stat.S_ISREG(status.st_mode) else -1
+        try:
+            return _kvo.read_file_object(file, headonly, size)
+        except OSError as error:
+            # A failed read names no file: it is the path's.
+            if error.filename is None:
+                error.filename = os.fspath(path)
+            raise
 
 
 def _is_bytes_like(source):
