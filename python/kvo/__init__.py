@@ -111,17 +111,40 @@ class Event:
         self.truncated = truncated
         self._stored_header = _stored_header
 
-    def times(self) -> np.ndarray:
-        """Seconds from the start time of each sample in ``data``, float64: index / rate.
+    def times(self, kind: str = "relative") -> np.ndarray:
+        """The time of each sample in ``data``, as ObsPy's Trace.times gives it.
 
-        Raises ValueError when the header gives no sampling rate (a recording of under one
-        whole second).
+        ``kind`` is "relative" (seconds from the start time, float64: index / rate),
+        "timestamp" (POSIX seconds, float64) or "datetime64" (numpy datetime64[ns], UTC,
+        exact to the nanosecond).
+
+        Raises ValueError for another kind, when the header gives no sampling rate (a
+        recording of under one whole second, or an end time before the start time) and, for
+        the absolute kinds, when the start is no real time.
         """
+        if kind not in ("relative", "timestamp", "datetime64"):
+            raise ValueError(f'times() takes the kind "relative", "timestamp" or '
+                             f'"datetime64", not {kind!r}')
         rate = self.header.sampling_rate
         if rate is None:
             raise ValueError("the event gives no sampling rate (start and end lie under one "
                              "second apart), so its samples have no times")
-        return np.arange(self.data.size, dtype=np.float64) / rate
+        if rate < 0:
+            raise ValueError("the event gives no sampling rate (its end time lies before its "
+                             "start time), so its samples have no times")
+        seconds = np.arange(self.data.size, dtype=np.float64) / rate
+        if kind == "relative":
+            return seconds
+        start = self.header.start_time
+        if start is None:
+            raise ValueError("the event's start is no real time, so its samples have no "
+                             "absolute times")
+        if kind == "timestamp":
+            return start.timestamp() + seconds
+        # numpy takes no time zone: the naive datetime is the UTC time.
+        origin = np.datetime64(start.replace(tzinfo=None), "ns")
+        offsets = np.rint(np.arange(self.data.size) * (1e9 / rate)).astype(np.int64)
+        return origin + offsets.astype("timedelta64[ns]")
 
     def write_sac(self, path, network: Optional[str] = None, station: Optional[str] = None,
                   location: Optional[str] = None, channel: Optional[str] = None,
