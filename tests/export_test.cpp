@@ -171,7 +171,7 @@ TEST_P(Rate, IsTheReducedFractionAndItsBand) {
     ASSERT_EQ("", refusal);
     EXPECT_EQ(row.rate.samples, plan.rate.samples);
     EXPECT_EQ(row.rate.seconds, plan.rate.seconds);
-    EXPECT_EQ(std::string{row.band} + "NZ", plan.channel);
+    EXPECT_EQ(std::string{row.band} + "NZ", plan.codes.channel);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -210,17 +210,18 @@ TEST(Defaults, StationFromTheSensorLocationWithANote) {
     std::string refusal;
     const ExportPlan plan = planned(image, ExportRequest{}, refusal);
     ASSERT_EQ("", refusal);
-    EXPECT_EQ("XX", plan.network);
-    EXPECT_EQ("ST7AV", plan.station);
-    EXPECT_EQ("", plan.location);
-    EXPECT_EQ("HNE", plan.channel);
+    EXPECT_EQ("XX", plan.codes.network);
+    EXPECT_EQ("ST7AV", plan.codes.station);
+    EXPECT_EQ("", plan.codes.location);
+    EXPECT_EQ("HNE", plan.codes.channel);
     EXPECT_EQ("station code ST7AV made from the sensor location \"st.7-a vault\" (-t gives "
               "another)", plan.note);
 
     const ExportPlan given = planned(image, {"KV", "ABC", "00", {}, 'H'}, refusal);
     ASSERT_EQ("", refusal);
-    EXPECT_EQ("KV.ABC.00.HHE", given.network + "." + given.station + "." + given.location +
-                                   "." + given.channel);
+    const Codes& codes = given.codes;
+    EXPECT_EQ("KV.ABC.00.HHE",
+              codes.network + "." + codes.station + "." + codes.location + "." + codes.channel);
     EXPECT_EQ("", given.note);
 }
 
@@ -240,8 +241,55 @@ TEST(Defaults, NoStationOrChannelToMakeIsRefusedUntilGiven) {
     EXPECT_NE(std::string::npos, refusal.find("orientation (byte 0)")) << refusal;
     const ExportPlan plan = planned(image, {{}, "STA", {}, "HN1", 'N'}, refusal);
     EXPECT_EQ("", refusal);
-    EXPECT_EQ("HN1", plan.channel);
+    EXPECT_EQ("HN1", plan.codes.channel);
 }
+
+// The codes alone: what can be made is made, even where another code cannot be.
+struct CodesCase {
+    const char* name;
+    const char* sensor_location;
+    unsigned char orientation;
+    std::int16_t end_second;  // start 10:00:00.0; 0: no rate
+    ExportRequest request;
+    const char* codes;        // network.station.location.channel
+    const char* refusal;      // the start of the refusal; empty: none
+};
+
+void PrintTo(const CodesCase& row, std::ostream* os) { *os << row.name; }
+
+class ExportCodes : public ::testing::TestWithParam<CodesCase> {};
+
+TEST_P(ExportCodes, AreMadeWhereTheyCanBe) {
+    const CodesCase& row = GetParam();
+    EventImage image = eventgen::valid_event(3, 1000);
+    put(image, sensor_location, row.sensor_location);
+    put(image, sensor_orientation, row.orientation);
+    put(image, end_second, row.end_second);
+    Codes codes{"junk", "junk", "junk", "junk"};
+    const std::string refusal = export_codes(decoded(image), row.request, codes);
+    EXPECT_EQ(row.codes,
+              codes.network + "." + codes.station + "." + codes.location + "." + codes.channel);
+    EXPECT_EQ(0U, refusal.find(row.refusal)) << refusal;
+    EXPECT_EQ(*row.refusal == '\0', refusal.empty()) << refusal;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, ExportCodes,
+    ::testing::Values(
+        CodesCase{"defaults", "Vault 3", 'Z', 10, {}, "XX.VAULT..HNZ", ""},
+        CodesCase{"given, no rate needed", "--", 'X', 0, {"KV", "S1", "00", "HN1", 'N'},
+                  "KV.S1.00.HN1", ""},
+        CodesCase{"no station to make, the channel still made", "--", 'N', 10,
+                  {{}, {}, {}, {}, 'H'}, "XX...HHN", "the sensor location \"--\" holds no"},
+        CodesCase{"neither station nor channel: the station's refusal", "--", 'X', 10, {},
+                  "XX...", "the sensor location"},
+        CodesCase{"no channel to make", "Vault 3", 'X', 10, {}, "XX.VAULT..",
+                  "the sensor orientation \"X\""},
+        CodesCase{"no rate for the band letter", "Vault 3", 'Z', 0, {}, "XX.VAULT..",
+                  "the file gives no sampling rate"},
+        CodesCase{"a refused request leaves every code empty", "Vault 3", 'Z', 10,
+                  {"ABC", {}, {}, {}, 'N'}, "...", "network code \"ABC\""}),
+    testing::row_name<CodesCase>);
 
 // --- the SAC file ---
 

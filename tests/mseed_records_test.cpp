@@ -75,7 +75,7 @@ class MseedRate : public ::testing::TestWithParam<RateCase> {};
 
 TEST_P(MseedRate, ExactInEveryRecordAndEveryStartExact) {
     const RateCase& row = GetParam();
-    const ExportPlan plan{"XX", "TEST", "", "HNZ", {2004, 9, 28, 272, 23, 0, 0, 5},
+    const ExportPlan plan{{"XX", "TEST", "", "HNZ"}, {2004, 9, 28, 272, 23, 0, 0, 5},
                           {row.samples, row.seconds}, ""};
     const std::size_t count = 3000;
     std::vector<std::int16_t> samples(count);

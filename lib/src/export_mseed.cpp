@@ -109,10 +109,10 @@ std::vector<unsigned char> mseed_records(const ExportPlan& plan, const MseedForm
     owner.msr = msr_init(nullptr);
     if (owner.msr == nullptr || count == 0) return {};
     MSRecord& msr = *owner.msr;
-    copy_code(msr.network, plan.network);
-    copy_code(msr.station, plan.station);
-    copy_code(msr.location, plan.location);
-    copy_code(msr.channel, plan.channel);
+    copy_code(msr.network, plan.codes.network);
+    copy_code(msr.station, plan.codes.station);
+    copy_code(msr.location, plan.codes.location);
+    copy_code(msr.channel, plan.codes.channel);
     msr.dataquality = 'D';
     msr.reclen = format.record_length;
     msr.encoding = static_cast<std::int8_t>(format.encoding);

@@ -144,40 +144,53 @@ std::string station_from_location(const std::string& sensor_location) {
     return station;
 }
 
+std::string export_codes(const Header& header, const ExportRequest& request, Codes& codes) {
+    codes = Codes{};
+    std::string refusal = check_request(request);
+    if (!refusal.empty()) return refusal;
+    codes.network = request.network.value_or("XX");
+    codes.location = request.location.value_or("");
+    if (request.station) {
+        codes.station = *request.station;
+    } else {
+        codes.station = station_from_location(header.sensor_location);
+        if (codes.station.empty()) {
+            refusal = "the sensor location \"" + header.sensor_location +
+                      "\" holds no letter or digit to make a station code of; give one with -t";
+        }
+    }
+    if (request.channel) {
+        codes.channel = *request.channel;
+        return refusal;
+    }
+    const char component = component_letter(header.sensor_orientation);
+    ExactRate rate{};
+    std::string channel_refusal = check_rate(header, rate);
+    if (component == '\0') {
+        const unsigned char o = header.sensor_orientation;
+        const std::string shown = o >= 0x21 && o <= 0x7E
+                                      ? "\"" + std::string(1, static_cast<char>(o)) + "\""
+                                      : "(byte " + std::to_string(o) + ")";
+        channel_refusal = "the sensor orientation " + shown +
+                          " is none of Z, N and E, so no channel code can be made of it; give "
+                          "one with -c";
+    }
+    if (channel_refusal.empty()) {
+        codes.channel = std::string{band_code(rate), request.instrument, component};
+    }
+    return refusal.empty() ? channel_refusal : refusal;
+}
+
 std::string plan_export(const Header& header, const ExportRequest& request, ExportPlan& plan) {
     std::string refusal = check_request(request);
     if (refusal.empty()) refusal = check_rate(header, plan.rate);
     if (refusal.empty()) refusal = check_start(header, plan.start);
+    if (refusal.empty()) refusal = export_codes(header, request, plan.codes);
     if (!refusal.empty()) return refusal;
-
-    plan.network = request.network.value_or("XX");
-    plan.location = request.location.value_or("");
     plan.note.clear();
-    if (request.station) {
-        plan.station = *request.station;
-    } else {
-        plan.station = station_from_location(header.sensor_location);
-        if (plan.station.empty()) {
-            return "the sensor location \"" + header.sensor_location +
-                   "\" holds no letter or digit to make a station code of; give one with -t";
-        }
-        plan.note = "station code " + plan.station + " made from the sensor location \"" +
+    if (!request.station) {
+        plan.note = "station code " + plan.codes.station + " made from the sensor location \"" +
                     header.sensor_location + "\" (-t gives another)";
-    }
-    if (request.channel) {
-        plan.channel = *request.channel;
-    } else {
-        const char component = component_letter(header.sensor_orientation);
-        if (component == '\0') {
-            const unsigned char o = header.sensor_orientation;
-            const std::string shown = o >= 0x21 && o <= 0x7E
-                                          ? "\"" + std::string(1, static_cast<char>(o)) + "\""
-                                          : "(byte " + std::to_string(o) + ")";
-            return "the sensor orientation " + shown +
-                   " is none of Z, N and E, so no channel code can be made of it; give one "
-                   "with -c";
-        }
-        plan.channel = std::string{band_code(plan.rate), request.instrument, component};
     }
     return {};
 }

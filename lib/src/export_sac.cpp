@@ -159,10 +159,10 @@ SacHeader make_header(const Header& header, const ExportPlan& plan, const std::i
     h.set_int(sac::iztype, sac::ib);
     h.set_int(sac::leven, 1);
 
-    h.set_text(sac::knetwk, plan.network);
-    h.set_text(sac::kstnm, plan.station);
-    if (!plan.location.empty()) h.set_text(sac::khole, plan.location);
-    h.set_text(sac::kcmpnm, plan.channel);
+    h.set_text(sac::knetwk, plan.codes.network);
+    h.set_text(sac::kstnm, plan.codes.station);
+    if (!plan.codes.location.empty()) h.set_text(sac::khole, plan.codes.location);
+    h.set_text(sac::kcmpnm, plan.codes.channel);
     set_orientation(h, header.sensor_orientation);
 
     h.set_float(sac::stla, header.sensor_latitude);

@@ -15,7 +15,7 @@ samples that `kvo2ascii /d` lists. Event files name no time zone: their times ar
 import dataclasses
 import datetime
 import os
-from typing import Optional
+from typing import NamedTuple, Optional
 
 import numpy as np
 
@@ -23,7 +23,8 @@ from . import _kvo
 
 __version__ = _kvo.__version__
 
-__all__ = ["read", "read_header", "Event", "Header", "InvalidEventFile", "__version__"]
+__all__ = ["read", "read_header", "Event", "Header", "Codes", "CodesRefused", "InvalidEventFile",
+           "__version__"]
 
 
 class InvalidEventFile(ValueError):
@@ -36,6 +37,30 @@ class InvalidEventFile(ValueError):
     def __init__(self, reason: str):
         super().__init__(reason)
         self.reason = reason
+
+
+class Codes(NamedTuple):
+    """The SEED codes that name an event's trace, as kvo2mseed and kvo2sac write them."""
+
+    network: str
+    station: str
+    location: str
+    channel: str
+
+
+class CodesRefused(ValueError):
+    """Event.codes cannot give every code: a code given is refused, or a default cannot be made.
+
+    ``reason`` is the library's reason, as kvo2mseed prints it (also the text of the
+    exception). ``codes`` holds the codes that could still be made and "" for each one that
+    could not: where no station can be made of the sensor location, the network, location and
+    channel are still there; where a given code is refused, every code is "".
+    """
+
+    def __init__(self, reason: str, codes: "Codes"):
+        super().__init__(reason)
+        self.reason = reason
+        self.codes = codes
 
 
 @dataclasses.dataclass(frozen=True)
@@ -146,6 +171,32 @@ class Event:
         offsets = np.rint(np.arange(self.data.size) * (1e9 / rate)).astype(np.int64)
         return origin + offsets.astype("timedelta64[ns]")
 
+    def codes(self, network: Optional[str] = None, station: Optional[str] = None,
+              location: Optional[str] = None, channel: Optional[str] = None,
+              instrument: str = "N") -> Codes:
+        """The codes kvo2mseed (and kvo2sac) would write for this event, as a Codes named tuple
+        (network, station, location, channel).
+
+        The arguments are those of write_mseed: a code given is checked and kept (never cut);
+        None takes the default: network XX, the station from the first five letters and digits
+        of the sensor location (upper case), location "", the channel of the rate's band
+        letter, ``instrument`` (N accelerometer, H seismometer) and the orientation Z, N or E.
+
+        Raises CodesRefused (a ValueError) where kvo2mseed would refuse the codes: a code given
+        that is too long or holds a character other than A-Z and 0-9, an instrument other than
+        N and H, a sensor location without a letter or digit (no station to make), an
+        orientation other than Z, N and E or no sampling rate (no channel to make). Its
+        ``reason`` is kvo2mseed's, and its ``codes`` those that could be made ("" where not).
+        A start that is no real time does not touch the codes (write_* refuses it).
+        """
+        _check_code_types(network, station, location, channel, instrument)
+        refusal, made = _kvo.event_codes(self._stored_header, network, station, location,
+                                         channel, instrument)
+        codes = Codes(*made)
+        if refusal is not None:
+            raise CodesRefused(refusal, codes)
+        return codes
+
     def write_sac(self, path, network: Optional[str] = None, station: Optional[str] = None,
                   location: Optional[str] = None, channel: Optional[str] = None,
                   instrument: str = "N") -> None:
@@ -195,10 +246,7 @@ class Event:
         if not (isinstance(path, (str, os.PathLike)) or callable(getattr(path, "write", None))):
             raise TypeError("the output is a path or a binary file object, "
                             f"not {type(path).__name__}")
-        for name, code in (("network", network), ("station", station), ("location", location),
-                           ("channel", channel), ("instrument", instrument)):
-            if code is not None and not isinstance(code, str):
-                raise TypeError(f"the {name} code is a str, not {type(code).__name__}")
+        _check_code_types(network, station, location, channel, instrument)
         refusal, data = _kvo.export_event(
             kind, self._stored_header, np.ascontiguousarray(self.data, dtype=np.int16),
             network, station, location, channel, instrument, int(record_length),
@@ -218,6 +266,13 @@ class Event:
                 f"{start.isoformat() if start else 'no start time'}, "
                 f"{self.data.size} of {self.header.sample_count} samples"
                 f"{', truncated' if self.truncated else ''}>")
+
+
+def _check_code_types(network, station, location, channel, instrument):
+    for name, code in (("network", network), ("station", station), ("location", location),
+                       ("channel", channel), ("instrument", instrument)):
+        if code is not None and not isinstance(code, str):
+            raise TypeError(f"the {name} code is a str, not {type(code).__name__}")
 
 
 def read(source, headonly: bool = False) -> Event:

@@ -175,6 +175,42 @@ std::optional<std::string> code_of(const py::object& code) {
     return code.cast<std::string>();
 }
 
+// The library's Header of an event's stored prefix and header (Event._stored_header).
+Header stored_event_header(const py::bytes& stored) {
+    const std::string header_bytes = stored;
+    EventFile event;
+    if (open_event_buffer(reinterpret_cast<const unsigned char*>(header_bytes.data()),
+                          header_bytes.size(), event) != Status::ok) {
+        throw py::value_error("the event holds no valid stored header");
+    }
+    return decode_header(event.prefix, event.header, event.sample_count);
+}
+
+// The codes asked for, or the refusal of an instrument that is not one letter.
+std::string export_request(const py::object& network, const py::object& station,
+                           const py::object& location, const py::object& channel,
+                           const std::string& instrument, ExportRequest& request) {
+    if (instrument.size() != 1) return "instrument code \"" + instrument + "\" is neither N nor H";
+    request = ExportRequest{code_of(network), code_of(station), code_of(location),
+                            code_of(channel), instrument[0]};
+    return {};
+}
+
+// The codes an export writes: (refusal, (network, station, location, channel)); the refusal is
+// None, or the library's reason, and then a code that could not be made is empty.
+py::tuple event_codes(const py::bytes& stored, const py::object& network,
+                      const py::object& station, const py::object& location,
+                      const py::object& channel, const std::string& instrument) {
+    const Header header = stored_event_header(stored);
+    ExportRequest request;
+    Codes codes;
+    std::string refusal = export_request(network, station, location, channel, instrument, request);
+    if (refusal.empty()) refusal = export_codes(header, request, codes);
+    const py::tuple made =
+        py::make_tuple(codes.network, codes.station, codes.location, codes.channel);
+    return py::make_tuple(refusal.empty() ? py::object(py::none()) : py::str(refusal), made);
+}
+
 // An event in the field's formats, whole, before any file is opened: (refusal, bytes). The
 // refusal is the library's reason (a code, the rate, the start, the record format), and then
 // bytes is None. `format` is "sac" or "mseed".
@@ -184,21 +220,14 @@ py::tuple export_event(const std::string& format, const py::bytes& stored,
                        const py::object& location, const py::object& channel,
                        const std::string& instrument, std::int32_t record_length,
                        std::int32_t encoding) {
-    const std::string header_bytes = stored;
-    EventFile event;
-    if (open_event_buffer(reinterpret_cast<const unsigned char*>(header_bytes.data()),
-                          header_bytes.size(), event) != Status::ok) {
-        throw py::value_error("the event holds no valid stored header");
-    }
-    const Header header = decode_header(event.prefix, event.header, event.sample_count);
+    const Header header = stored_event_header(stored);
     const auto refused = [](const std::string& reason) {
         return py::make_tuple(reason, py::none());
     };
-    if (instrument.size() != 1) {
-        return refused("instrument code \"" + instrument + "\" is neither N nor H");
-    }
-    const ExportRequest request{code_of(network), code_of(station), code_of(location),
-                                code_of(channel), instrument[0]};
+    ExportRequest request;
+    const std::string request_refusal =
+        export_request(network, station, location, channel, instrument, request);
+    if (!request_refusal.empty()) return refused(request_refusal);
 #ifdef KVO_PYTHON_MSEED
     const MseedFormat mseed_format{record_length, encoding};
     if (format == "mseed") {
@@ -255,6 +284,11 @@ PYBIND11_MODULE(_kvo, module) {
 #else
     module.attr("has_mseed") = false;
 #endif
+    module.def("event_codes", &kvo::python::event_codes, py::arg("stored_header"),
+               py::arg("network"), py::arg("station"), py::arg("location"), py::arg("channel"),
+               py::arg("instrument"),
+               "The codes an export of the event writes: (refusal, (network, station, location, "
+               "channel)), the refusal None or the reason, with the codes that could be made.");
     module.def("export_event", &kvo::python::export_event, py::arg("format"),
                py::arg("stored_header"), py::arg("data"), py::arg("network"),
                py::arg("station"), py::arg("location"), py::arg("channel"),

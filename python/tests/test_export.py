@@ -172,3 +172,38 @@ def test_mseed_format_and_headonly_refusals(tmp_path):
     with pytest.raises(TypeError):
         event.write_mseed(42)
     assert not target.exists()
+
+
+@pytest.mark.parametrize("change, options, codes, reason", [
+    (None, {}, ("XX", "PARKF", "", "HNZ"), None),
+    (None, {"network": "KV", "location": "00", "instrument": "H"},
+     ("KV", "PARKF", "00", "HHZ"), None),
+    ((7 + 50, b"-\x00-\x00" + b"\x00" * 26), {}, ("XX", "", "", "HNZ"),  # no station to make
+     'the sensor location "--" holds no letter or digit to make a station code of; '
+     "give one with -t"),
+    ((7 + 32, b"X"), {"station": "ABC"}, ("XX", "ABC", "", ""),  # no channel to make
+     'the sensor orientation "X" is none of Z, N and E, so no channel code can be made of it; '
+     "give one with -c"),
+    (None, {"station": "abc"}, ("", "", "", ""),
+     'station code "abc" holds a character other than A-Z and 0-9'),
+])
+def test_codes_are_those_the_writers_write(change, options, codes, reason):
+    data = bytearray(EXAMPLE.read_bytes())
+    if change is not None:
+        offset, value = change
+        data[offset:offset + len(value)] = value
+    event = kvo.read(bytes(data))
+    if reason is not None:
+        with pytest.raises(kvo.CodesRefused) as refused:
+            event.codes(**options)
+        assert (str(refused.value), refused.value.codes) == (reason, codes)
+        assert isinstance(refused.value, ValueError)
+        return
+    made = event.codes(**options)
+    assert made == codes and made.channel == codes[3]
+    written = io.BytesIO()
+    event.write_sac(written, **options)
+    sac = written.getvalue()
+    # KNETWK, KSTNM, KHOLE (undefined when empty), KCMPNM.
+    assert [sac[at:at + 8].decode().strip() for at in (608, 440, 464, 600)] == [
+        made.network, made.station, made.location or "-12345", made.channel]

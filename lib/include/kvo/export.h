@@ -37,11 +37,16 @@ struct ExactRate {
     std::int32_t seconds;
 };
 
-struct ExportPlan {
+// The codes that name an exported trace (SEED's network, station, location and channel).
+struct Codes {
     std::string network;
     std::string station;
     std::string location;
     std::string channel;
+};
+
+struct ExportPlan {
+    Codes codes;
     UtcTime start;
     ExactRate rate;
     // Empty, or one line for standard error on a default the user may want to know about.
@@ -52,6 +57,15 @@ struct ExportPlan {
 // the request is fine. Codes are never cut: network up to 2, station up to 5, location up to 2,
 // channel exactly 3 characters, each A-Z or 0-9.
 std::string check_request(const ExportRequest& request);
+
+// The codes an export of this event writes: those requested, and for the others the defaults
+// (network XX, the station made from the sensor location, location empty, the channel of the
+// rate's band letter, the instrument letter and the orientation). Returns an empty string with
+// every code filled, or the first refusal: a requested code of check_request (and then every
+// code is left empty), or a default that cannot be made (no letter or digit in the sensor
+// location, an orientation other than Z, N and E, no rate for the band letter), whose code is
+// left empty while the others are still filled.
+std::string export_codes(const Header& header, const ExportRequest& request, Codes& codes);
 
 // Fills `plan` and returns an empty string, or returns why the event cannot be exported (no
 // sampling rate, a start that is no real time, a default that cannot be made, a code of
