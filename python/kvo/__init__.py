@@ -23,8 +23,8 @@ from . import _kvo
 
 __version__ = _kvo.__version__
 
-__all__ = ["read", "read_header", "Event", "Header", "Codes", "CodesRefused", "InvalidEventFile",
-           "__version__"]
+__all__ = ["read", "read_header", "read_headers", "header_table", "Event", "Header", "Codes",
+           "CodesRefused", "InvalidEventFile", "__version__"]
 
 
 class InvalidEventFile(ValueError):
@@ -260,6 +260,36 @@ class Event:
         else:
             path.write(data)
 
+    def plot(self, ax=None, outfile=None):
+        """A quick look with matplotlib: the samples against UTC time (against their number
+        where the event has no rate or no real start), the codes, start and rate in the
+        title, the event time as a dashed line where the file gives one, and the samples at
+        the A/D converter's full scale (from ``ad_bits``) marked red as clipped.
+
+        Draws into ``ax`` (a matplotlib Axes) when given; saves to ``outfile`` (a path or a
+        file object; the type from its extension, PNG by default) on a figure of its own
+        (Agg) when given without ``ax``; otherwise on a new pyplot figure. Returns the
+        Figure. Raises ImportError without matplotlib, ValueError for an event read with
+        headonly.
+        """
+        from .plot import plot_event
+        return plot_event(self, ax, outfile)
+
+    def to_obspy(self, network: Optional[str] = None, station: Optional[str] = None,
+                 location: Optional[str] = None, channel: Optional[str] = None,
+                 instrument: str = "N"):
+        """The event as an obspy Trace, the one obspy.read gives for its file (format KVO):
+        the samples as int32, the codes (those given, else kvo2mseed's; a default it cannot
+        make left ""), starttime, the exact sampling_rate, npts, and stats.kvo with every
+        header field and ``truncated``.
+
+        Raises ImportError when ObsPy is not installed, ValueError with the exporters'
+        reason when the event has no rate or a start that is no real time, or for a code
+        given that kvo2mseed refuses.
+        """
+        from .obspy_plugin import event_trace
+        return event_trace(self, network, station, location, channel, instrument)
+
     def __repr__(self) -> str:
         start = self.header.start_time
         return (f"<kvo.Event version {self.header.version}, "
@@ -408,3 +438,7 @@ def _header(fields):
         magnitude=magnitude,
         depth=_tenths(depth_tenths),
     )
+
+
+# The many-file reader, after everything it uses.
+from .scan import header_table, read_headers  # noqa: E402
