@@ -6,6 +6,7 @@ import collections
 import dataclasses
 import datetime
 import glob
+import operator
 import os
 import stat
 import typing
@@ -28,7 +29,7 @@ _HEADER_BYTES = _kvo.first_sample_offset
 def event_paths(sources) -> list:
     """The files that ``sources`` names, in order: a path (str or os.PathLike), or a list of
     them. A folder stands for its files ending in .kvo in any case (sorted by name); a path
-    that names no file but holds *, ? or [ is a glob pattern, standing for its matches
+    that names nothing but holds *, ? or [ is a glob pattern, standing for its matches
     (sorted); any other path stands for itself, whether it exists or not. A pattern that
     matches nothing and a folder that holds no event file stand for nothing."""
     if isinstance(sources, (str, bytes, os.PathLike)):
@@ -38,24 +39,36 @@ def event_paths(sources) -> list:
         path = os.fspath(source)
         if isinstance(path, bytes):
             path = os.fsdecode(path)
-        if os.path.isdir(path):
-            paths += sorted(os.path.join(path, name) for name in os.listdir(path)
-                            if name.lower().endswith(".kvo")
-                            and not os.path.isdir(os.path.join(path, name)))
-        elif not os.path.lexists(path) and glob.has_magic(path):
-            paths += sorted(glob.glob(path))
+        try:
+            is_folder = stat.S_ISDIR(os.stat(path).st_mode)
+        except (OSError, ValueError):
+            is_folder = False
+            if glob.has_magic(path) and not os.path.lexists(path):
+                paths += sorted(glob.glob(path))
+                continue
+        if is_folder:
+            with os.scandir(path) as entries:
+                paths += sorted(entry.path for entry in entries
+                                if entry.name.lower().endswith(".kvo") and not entry.is_dir())
         else:
             paths.append(path)
     return paths
+
+
+_header_values = operator.attrgetter(*HEADER_FIELDS)
 
 
 def read_header_row(path) -> HeaderRow:
     """The HeaderRow of one file: its header read from its first 207 bytes, its size from the
     open file; a refusal or an error opening or reading it becomes the row's reason."""
     try:
-        with open(path, "rb") as file:
-            status = os.fstat(file.fileno())
-            header = read_header(file.read(_HEADER_BYTES))
+        descriptor = os.open(path, os.O_RDONLY | getattr(os, "O_BINARY", 0))
+        try:
+            status = os.fstat(descriptor)
+            stored = _read_up_to(descriptor, _HEADER_BYTES)
+        finally:
+            os.close(descriptor)
+        header = read_header(stored)
     except InvalidEventFile as refusal:
         return _refused(path, refusal.reason)
     except OSError as error:
@@ -63,11 +76,24 @@ def read_header_row(path) -> HeaderRow:
     truncated = None
     if stat.S_ISREG(status.st_mode):
         truncated = status.st_size < _HEADER_BYTES + 2 * header.sample_count
-    return HeaderRow(path, *(getattr(header, name) for name in HEADER_FIELDS), truncated, None)
+    return HeaderRow._make((path, *_header_values(header), truncated, None))
+
+
+def _read_up_to(descriptor, size):
+    """Up to ``size`` bytes from the descriptor, fewer only at the file's end (a pipe may hand
+    them out in parts)."""
+    parts = []
+    while size > 0:
+        part = os.read(descriptor, size)
+        if not part:
+            break
+        parts.append(part)
+        size -= len(part)
+    return b"".join(parts)
 
 
 def _refused(path, reason):
-    return HeaderRow(path, *(None,) * len(HEADER_FIELDS), None, reason)
+    return HeaderRow._make((path, *(None,) * len(HEADER_FIELDS), None, reason))
 
 
 def read_headers(sources):
