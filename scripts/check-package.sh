@@ -252,10 +252,15 @@ if [ "$WITH_PYTHON" = yes ]; then
             fail "${PY_DEB##*/}: control fields: $(dpkg-deb -f "$PY_DEB" Package Version Section Source Architecture Depends | tr '\n' ' ')(the extension loads $py_needed)"
         fi
         py_contents=$(dpkg-deb -c "$PY_DEB" | awk '{print $NF}' | grep -v '/$' | sort)
-        py_expected=$(printf '%s\n' "./$PY_DIR/__init__.py" "./$EXTENSION" \
+        # Every file of the pure-Python package, as it stands in the source tree.
+        py_sources=$(cd "$SOURCE_DIR/python/kvo" && printf "./$PY_DIR/%s\n" *.py)
+        py_expected=$(printf '%s\n' $py_sources "./$EXTENSION" \
             ./usr/share/doc/python3-kvo/changelog.gz ./usr/share/doc/python3-kvo/copyright | sort)
-        if [ "$py_contents" = "$py_expected" ] &&
-            cmp -s "$PY_UNPACKED/$PY_DIR/__init__.py" "$SOURCE_DIR/python/kvo/__init__.py" &&
+        py_same=yes
+        for source in $py_sources; do
+            cmp -s "$PY_UNPACKED/$source" "$SOURCE_DIR/python/kvo/${source##*/}" || py_same=no
+        done
+        if [ "$py_contents" = "$py_expected" ] && [ "$py_same" = yes ] &&
             cmp -s "$PY_UNPACKED/usr/share/doc/python3-kvo/copyright" "$DOC/copyright" &&
             cmp -s "$PY_UNPACKED/usr/share/doc/python3-kvo/changelog.gz" "$DOC/changelog.gz"; then
             pass "contents: $(tr '\n' ' ' <<<"$py_contents")(the copyright file and changelog those of kvo2ascii)"
@@ -381,7 +386,7 @@ program=$(grep -vE "^\./(usr/include/kvo/[a-z_]+\.h|$libdir/(libkvo\.a|cmake/kvo
 programs="./usr/bin/kvo2ascii ./usr/bin/kvo2mseed ./usr/bin/kvo2sac ./usr/share/man/man1/kvo2ascii.1 ./usr/share/man/man1/kvo2mseed.1 ./usr/share/man/man1/kvo2sac.1"
 expected_program="$programs "
 if [ "$WITH_PYTHON" = yes ]; then
-    expected_program=$(printf '%s\n' $programs "./$PY_DIR/__init__.py" "./$EXTENSION" | sort |
+    expected_program=$(printf '%s\n' $programs $py_sources "./$EXTENSION" | sort |
         tr '\n' ' ')
 fi
 if [ "$program" = "$expected_program" ] &&

@@ -63,8 +63,9 @@ def trace_header(event, network=None, station=None, location=None, channel=None,
                  instrument="N", npts=None):
     """The header of the event's trace, as a dict of ObsPy's Stats: ``network``, ``station``,
     ``location``, ``channel`` (trace_codes), ``starttime`` (the start, a UTC datetime),
-    ``sampling_rate`` (the exact rate: the count over the whole seconds), ``npts`` (the
-    samples of ``data``, or ``npts`` when given: the samples a header alone announces) and
+    ``sampling_rate`` (the exact rate: the count over the whole seconds), ``npts`` (``npts``
+    when given, else the samples of ``data``, or the header's count for an event read with
+    headonly) and
     ``kvo`` (every kvo.Header field by name, and ``truncated``).
 
     Raises ValueError with the exporters' reason when the event has no rate or its start is no
@@ -84,9 +85,14 @@ def trace_header(event, network=None, station=None, location=None, channel=None,
         "channel": codes.channel,
         "starttime": header.start_time,
         "sampling_rate": header.sampling_rate,
-        "npts": event.data.size if npts is None else npts,
+        "npts": _npts(event) if npts is None else npts,
         "kvo": fields,
     }
+
+
+def _npts(event):
+    # An event read with headonly has no samples and no truncated flag: its header's count.
+    return event.header.sample_count if event.truncated is None else event.data.size
 
 
 def trace_data(event):

@@ -147,3 +147,11 @@ def test_python_m_kvo_runs_the_command(folder):
     assert run.returncode == 1
     assert run.stdout.splitlines()[0] == str(folder / "a.kvo")
     assert "  refused: No such file or directory" in run.stdout
+
+
+def test_plot_without_matplotlib_says_what_to_install(capsys, folder, tmp_path, monkeypatch):
+    monkeypatch.setitem(sys.modules, "matplotlib", None)
+    status, _, err = run(capsys, "plot", "-o", tmp_path, folder / "a.kvo", folder / "B.KVO")
+    assert status == 1
+    assert err.count("python3-matplotlib") == 1  # said once, not for every file
+    assert not list(tmp_path.glob("*.png"))

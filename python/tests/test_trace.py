@@ -45,6 +45,9 @@ def test_trace_header(changes, codes, expected_codes, rate):
     assert header["sampling_rate"] == rate
     assert header["npts"] == 4000
     assert header["kvo"] == {**dataclasses.asdict(event.header), "truncated": False}
+    headonly = kvo.read(example_with(*changes), headonly=True)
+    assert trace_stats.trace_header(headonly, **codes) == {
+        **header, "npts": 4000, "kvo": {**header["kvo"], "truncated": None}}
 
 
 @pytest.mark.parametrize("changes, codes, error, reason", [
