@@ -48,6 +48,8 @@ REFUSED = "The file does not begin with the marker byte 0xFD."
     (lambda f: str(f / "[a-c]*"), [("a.kvo", False, None), ("c.Kvo", False, None),
                                    ("cut.kvo", True, None)]),
     (lambda f: f / "*.txt", [("notes.txt", False, None)]),
+    # A folder that a pattern matches is a file that cannot be read.
+    (lambda f: f / "s*", [("sub.kvo", None, "Is a directory")]),
     (lambda f: str(f / "*.sac"), []),
     # A list, in its order, a folder in it standing for its files; a missing file is a row.
     (lambda f: [f / "cut.kvo", str(f / "gone.kvo"), f / "sub.kvo", f / "notes.txt"],
@@ -128,3 +130,10 @@ def test_the_table_says_what_to_install_without_pandas(folder, monkeypatch):
     monkeypatch.setitem(sys.modules, "pandas", None)  # import pandas then fails
     with pytest.raises(ImportError, match="python3-pandas"):
         kvo.header_table(folder)
+
+
+@pytest.mark.parametrize("sources", [lambda f: [], lambda f: [f / "invalid.kvo", f / "gone"]])
+def test_the_table_keeps_its_types_without_a_good_file(folder, sources):
+    pytest.importorskip("pandas")
+    assert kvo.header_table(sources(folder)).dtypes.to_dict() == (
+        kvo.header_table(folder).dtypes.to_dict())
