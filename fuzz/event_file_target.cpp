@@ -122,13 +122,16 @@ void export_to_memory(const std::uint8_t* data, std::size_t size) {
     samples.resize(kvo::read_samples(event, samples.data(), samples.size()));
 
     kvo::ExportPlan plan{};
-    std::string refusal = kvo::plan_export(header, kvo::ExportRequest{}, plan);
-    if (!refusal.empty()) {
-        kvo::ExportRequest given{"XX", "FUZZ", "00", "HNZ", 'N'};
+    const kvo::ExportRequest defaults{};
+    kvo::ExportRefusal refusal = kvo::plan_export(header, defaults, plan);
+    require(!kvo::refusal_text(refusal, defaults, header).empty() ||
+            refusal == kvo::ExportRefusal::none);
+    if (refusal != kvo::ExportRefusal::none) {
+        const kvo::ExportRequest given{"XX", "FUZZ", "00", "HNZ", "N"};
         refusal = kvo::plan_export(header, given, plan);
     }
     // Only the rate and the start are left to refuse a request with every code given.
-    if (!refusal.empty() || samples.empty()) return;
+    if (refusal != kvo::ExportRefusal::none || samples.empty()) return;
     require(plan.rate.samples > 0 && plan.rate.seconds > 0);
     check_sac(header, plan, samples);
 #ifdef KVO2ASCII_FUZZ_MSEED

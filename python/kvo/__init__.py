@@ -75,12 +75,14 @@ class Header:
     values are no real date or time (hour 24, minute or second 60, a negative value, tenths
     outside 0 to 9, 31 February: the file's own checks let these pass) is None.
 
-    The end time and the event time are stored as times of day without a date. They are dated
-    as the program reckons the recording's length for its rate: on the start date, or on the
-    next day when their hour is before the start's hour. So a time earlier in the start's own
-    hour stays on the start date and lies before the start (an end time so gives a negative
-    duration, and the report a negative rate), and a time in an earlier hour of the clock lies
-    on the next day. Either is None when the start time is.
+    The end time and the event time are stored as times of day without a date; the library
+    dates them once, for this module and for the writers alike. The end lies on the start date,
+    or on the next day when its hour is before the start's hour: the rule by which the program
+    reckons the recording's length for its rate. So an end earlier in the start's own hour
+    lies before the start (a negative duration, and the report a negative rate). The event
+    time lies on the day that puts it nearest the start, within 12 hours: an event at 09:59:58
+    before a start at 10:00:05 is 7 seconds before the start, as the SAC file's O says. Both
+    are None when the start time is.
 
     Fields: ``start_time``, ``end_time``; ``sample_count`` (the count the header announces:
     Event.data may hold fewer); ``sampling_rate`` (samples per second: the count over the
@@ -369,35 +371,13 @@ def _is_bytes_like(source):
     return True
 
 
-_UTC = datetime.timezone.utc
-_ONE_DAY = datetime.timedelta(days=1)
-
-
-def _date(year, month, day):
-    try:
-        return datetime.date(year, month, day)
-    except ValueError:
+def _utc(fields):
+    """A datetime in UTC of the library's dated time (year ... tenths), or None."""
+    if fields is None:
         return None
-
-
-def _on_date(date, clock):
-    """The datetime of a stored clock (hour, minute, second, tenths) on a date, or None."""
-    hour, minute, second, tenths = clock
-    if (date is None or not 0 <= hour <= 23 or not 0 <= minute <= 59 or not 0 <= second <= 59
-            or not 0 <= tenths <= 9):
-        return None
-    return datetime.datetime(date.year, date.month, date.day, hour, minute, second,
-                             tenths * 100000, tzinfo=_UTC)
-
-
-def _after_start(start_time, clock):
-    """A clock without a date, dated by the start: the next day when its hour is earlier."""
-    if start_time is None:
-        return None
-    date = start_time.date()
-    if clock[0] < start_time.hour:
-        date += _ONE_DAY
-    return _on_date(date, clock)
+    year, month, day, hour, minute, second, tenths = fields
+    return datetime.datetime(year, month, day, hour, minute, second, tenths * 100000,
+                             tzinfo=datetime.timezone.utc)
 
 
 def _text(stored):
@@ -410,16 +390,15 @@ def _tenths(value):
 
 def _header(fields):
     """A Header from the extension's tuple of the decoded fields (see src/kvo_module.cpp)."""
-    (version, start_date, start_clock, end_clock, sample_count, sampling_rate, comment, ad_base,
-     ad_bits, data_minimum, data_maximum, sensor_location, sensor_latitude, sensor_longitude,
-     sensor_orientation, event_latitude, event_longitude, event_clock, magnitude_type,
+    (version, start_time, end_time, sample_count, sampling_rate, comment, ad_base, ad_bits,
+     data_minimum, data_maximum, sensor_location, sensor_latitude, sensor_longitude,
+     sensor_orientation, event_latitude, event_longitude, event_time, magnitude_type,
      magnitude_tenths, depth_tenths) = fields
-    start_time = _on_date(_date(*start_date), start_clock)
     magnitude = _tenths(magnitude_tenths)
     return Header(
         version=version,
-        start_time=start_time,
-        end_time=_after_start(start_time, end_clock),
+        start_time=_utc(start_time),
+        end_time=_utc(end_time),
         sample_count=sample_count,
         sampling_rate=sampling_rate,
         comment=_text(comment),
@@ -433,7 +412,7 @@ def _header(fields):
         sensor_orientation=chr(sensor_orientation),
         event_latitude=event_latitude,
         event_longitude=event_longitude,
-        event_time=None if event_clock is None else _after_start(start_time, event_clock),
+        event_time=_utc(event_time),
         magnitude_type=None if magnitude is None else _text(magnitude_type),
         magnitude=magnitude,
         depth=_tenths(depth_tenths),

@@ -54,24 +54,24 @@ struct SourceCloser {
     throw py::error_already_set();
 }
 
-py::tuple clock_fields(const ClockTime& time) {
-    return py::make_tuple(time.hour, time.minute, time.second, time.tenths);
+// A dated time as (year, month, day, hour, minute, second, tenths), or None.
+py::object utc_fields(const std::optional<UtcTime>& time) {
+    if (!time) return py::none();
+    return py::make_tuple(time->year, time->month, time->day, time->hour, time->minute,
+                          time->second, time->tenths);
 }
 
-// The fields in the order python/kvo/__init__.py (_header) unpacks them; texts as the stored
-// bytes, which the package decodes.
+// The fields in the order python/kvo/__init__.py (_header) unpacks them; the times as the
+// library dates them; texts as the stored bytes, which the package decodes.
 py::tuple header_fields(const Header& header) {
-    const py::object event_time =
-        header.event_time ? py::object(clock_fields(*header.event_time)) : py::none();
     return py::make_tuple(
-        header.version,
-        py::make_tuple(header.start_date.year, header.start_date.month, header.start_date.day),
-        clock_fields(header.start_time), clock_fields(header.end_time), header.sample_count,
-        header.sampling_rate, py::bytes(header.comment), header.ad_base, header.ad_bits,
-        header.data_minimum, header.data_maximum, py::bytes(header.sensor_location),
-        header.sensor_latitude, header.sensor_longitude, header.sensor_orientation,
-        header.event_latitude, header.event_longitude, event_time,
-        py::bytes(header.magnitude_type), header.magnitude_tenths, header.depth_tenths);
+        header.version, utc_fields(header.start_utc), utc_fields(header.end_utc),
+        header.sample_count, header.sampling_rate, py::bytes(header.comment), header.ad_base,
+        header.ad_bits, header.data_minimum, header.data_maximum,
+        py::bytes(header.sensor_location), header.sensor_latitude, header.sensor_longitude,
+        header.sensor_orientation, header.event_latitude, header.event_longitude,
+        utc_fields(header.event_utc), py::bytes(header.magnitude_type), header.magnitude_tenths,
+        header.depth_tenths);
 }
 
 // The prefix and header as stored, in one bytes object of first_sample_offset bytes.
@@ -186,14 +186,11 @@ Header stored_event_header(const py::bytes& stored) {
     return decode_header(event.prefix, event.header, event.sample_count);
 }
 
-// The codes asked for, or the refusal of an instrument that is not one letter.
-std::string export_request(const py::object& network, const py::object& station,
-                           const py::object& location, const py::object& channel,
-                           const std::string& instrument, ExportRequest& request) {
-    if (instrument.size() != 1) return "instrument code \"" + instrument + "\" is neither N nor H";
-    request = ExportRequest{code_of(network), code_of(station), code_of(location),
-                            code_of(channel), instrument[0]};
-    return {};
+ExportRequest export_request(const py::object& network, const py::object& station,
+                             const py::object& location, const py::object& channel,
+                             const std::string& instrument) {
+    return ExportRequest{code_of(network), code_of(station), code_of(location), code_of(channel),
+                         instrument};
 }
 
 // The codes an export writes: (refusal, (network, station, location, channel)); the refusal is
@@ -202,13 +199,13 @@ py::tuple event_codes(const py::bytes& stored, const py::object& network,
                       const py::object& station, const py::object& location,
                       const py::object& channel, const std::string& instrument) {
     const Header header = stored_event_header(stored);
-    ExportRequest request;
+    const ExportRequest request = export_request(network, station, location, channel, instrument);
     Codes codes;
-    std::string refusal = export_request(network, station, location, channel, instrument, request);
-    if (refusal.empty()) refusal = export_codes(header, request, codes);
+    const ExportRefusal refusal = export_codes(header, request, codes);
     const py::tuple made =
         py::make_tuple(codes.network, codes.station, codes.location, codes.channel);
-    return py::make_tuple(refusal.empty() ? py::object(py::none()) : py::str(refusal), made);
+    if (refusal == ExportRefusal::none) return py::make_tuple(py::none(), made);
+    return py::make_tuple(refusal_text(refusal, request, header), made);
 }
 
 // An event in the field's formats, whole, before any file is opened: (refusal, bytes). The
@@ -224,10 +221,11 @@ py::tuple export_event(const std::string& format, const py::bytes& stored,
     const auto refused = [](const std::string& reason) {
         return py::make_tuple(reason, py::none());
     };
-    ExportRequest request;
-    const std::string request_refusal =
-        export_request(network, station, location, channel, instrument, request);
-    if (!request_refusal.empty()) return refused(request_refusal);
+    const ExportRequest request = export_request(network, station, location, channel, instrument);
+    const ExportRefusal request_refusal = check_request(request);
+    if (request_refusal != ExportRefusal::none) {
+        return refused(refusal_text(request_refusal, request));
+    }
 #ifdef KVO_PYTHON_MSEED
     const MseedFormat mseed_format{record_length, encoding};
     if (format == "mseed") {
@@ -241,8 +239,8 @@ py::tuple export_event(const std::string& format, const py::bytes& stored,
     (void)encoding;
 #endif
     ExportPlan plan{};
-    const std::string refusal = plan_export(header, request, plan);
-    if (!refusal.empty()) return refused(refusal);
+    const ExportRefusal refusal = plan_export(header, request, plan);
+    if (refusal != ExportRefusal::none) return refused(refusal_text(refusal, request, header));
     const std::int16_t* const samples = data.data();
     const auto count = static_cast<std::size_t>(data.size());
     if (count == 0) return refused("the event holds no samples (read without headonly)");

@@ -207,3 +207,18 @@ def test_codes_are_those_the_writers_write(change, options, codes, reason):
     # KNETWK, KSTNM, KHOLE (undefined when empty), KCMPNM.
     assert [sac[at:at + 8].decode().strip() for at in (608, 440, 464, 600)] == [
         made.network, made.station, made.location or "-12345", made.channel]
+
+
+def test_event_time_before_the_start_is_one_answer_in_header_and_sac():
+    # The example starts at 10:21:30.0; an event at 10:21:23.0 and one at 10:20:58.0 of the
+    # previous hour lie before it, on its own day.
+    for minute, second, before in ((21, 23, 7.0), (20, 58, 32.0)):
+        data = bytearray(EXAMPLE.read_bytes())
+        data[7 + 95] = 10
+        data[7 + 44:7 + 50] = bytes([minute, 0, second, 0, 0, 0])
+        event = kvo.read(bytes(data))
+        header = event.header
+        assert (header.event_time - header.start_time).total_seconds() == -before
+        written = io.BytesIO()
+        event.write_sac(written)
+        assert np.frombuffer(written.getvalue(), "<f4", count=1, offset=4 * 7)[0] == -before

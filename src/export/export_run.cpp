@@ -94,13 +94,7 @@ ParseOutcome parse_options(const ExportProgram& program, const std::vector<std::
         case 't': options.request.station = value; break;
         case 'l': options.request.location = value; break;
         case 'c': options.request.channel = value; break;
-        case 'i':
-            if (value.size() != 1) {
-                say(program, "instrument code \"" + value + "\" is neither N nor H");
-                return ParseOutcome::refused;
-            }
-            options.request.instrument = value[0];
-            break;
+        case 'i': options.request.instrument = value; break;
         case 'r':
         case 'e': {
             std::int32_t number = 0;
@@ -136,7 +130,7 @@ ParseOutcome parse_options(const ExportProgram& program, const std::vector<std::
     options.input_path = storage[static_cast<std::size_t>(optind)];
     options.output_path = storage[static_cast<std::size_t>(optind) + 1];
 
-    std::string refusal = check_request(options.request);
+    std::string refusal = refusal_text(check_request(options.request), options.request);
     if (refusal.empty() && records) refusal = program.check_format(options.format);
     if (!refusal.empty()) {
         say(program, refusal);
@@ -173,9 +167,9 @@ int convert(const ExportProgram& program, const ExportOptions& options) {
     }
     const Header header = decode_header(event.prefix, event.header, event.sample_count);
     ExportPlan plan{};
-    const std::string refusal = plan_export(header, options.request, plan);
-    if (!refusal.empty()) {
-        say(program, input_path + ": " + refusal);
+    const ExportRefusal refusal = plan_export(header, options.request, plan);
+    if (refusal != ExportRefusal::none) {
+        say(program, input_path + ": " + refusal_text(refusal, options.request, header));
         return export_refused;
     }
 
