@@ -1,5 +1,6 @@
 """Scanning a folder of event files: kvo.read_headers against a Python loop that only opens each
-file and reads its first 207 bytes (the floor: a list of paths given, no checks, no fields), timed side by side.
+file of a list of paths and reads its first 207 bytes (the floor: no checks, no fields), timed
+side by side.
 
     python3 bench/python_headers.py EVENT_FILE [FILES [ROUNDS]]
 
@@ -10,7 +11,6 @@ slows them alike; the figures are the medians over the rounds.
 """
 
 import os
-import shutil
 import statistics
 import sys
 import tempfile

@@ -41,7 +41,7 @@ def plot_event(event, ax=None, outfile=None):
         raise ValueError("the event holds no samples (it was read with headonly), so there is "
                          "nothing to plot")
     try:
-        import matplotlib
+        import matplotlib  # noqa: F401 - said here, once, when it is missing
     except ImportError as error:
         raise ImportError("Event.plot needs matplotlib (Debian: apt-get install "
                           "python3-matplotlib; pip: pip install matplotlib)") from error

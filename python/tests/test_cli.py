@@ -11,7 +11,7 @@ import sys
 import pytest
 
 import kvo
-from conftest import EXAMPLE, HEADER, example_with
+from conftest import EXAMPLE, example_with
 from kvo.cli import main
 
 GOOD = EXAMPLE.read_bytes()
