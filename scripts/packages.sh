@@ -19,6 +19,8 @@ PACKAGES_python=(
     python3-dev
     python3-numpy
     python3-pytest
+    python3-matplotlib  # Event.plot and kvo plot (optional for the module)
+    python3-pandas      # kvo.header_table and kvo info --csv (optional for the module)
 )
 
 # To run the whole test suite (ctest) with nothing skipped for want of a tool or a locale.

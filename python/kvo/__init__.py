@@ -26,8 +26,8 @@ from . import _kvo
 
 __version__ = _kvo.__version__
 
-__all__ = ["read", "read_header", "Event", "Header", "Codes", "CodesRefused", "InvalidEventFile",
-           "__version__"]
+__all__ = ["read", "read_header", "read_headers", "header_table", "Event", "Header", "Codes",
+           "CodesRefused", "InvalidEventFile", "__version__"]
 
 
 class InvalidEventFile(ValueError):
@@ -144,17 +144,40 @@ class Event:
         self._stored_header = _stored_header
         self._header_read = header
 
-    def times(self) -> np.ndarray:
-        """Seconds from the start time of each sample in ``data``, float64: index / rate.
+    def times(self, kind: str = "relative") -> np.ndarray:
+        """The time of each sample in ``data``, as ObsPy's Trace.times gives it.
 
-        Raises ValueError when the header gives no sampling rate (a recording of under one
-        whole second).
+        ``kind`` is "relative" (seconds from the start time, float64: index / rate),
+        "timestamp" (POSIX seconds, float64) or "datetime64" (numpy datetime64[ns], UTC,
+        exact to the nanosecond).
+
+        Raises ValueError for another kind, when the header gives no sampling rate (a
+        recording of under one whole second, or an end time before the start time) and, for
+        the absolute kinds, when the start is no real time.
         """
+        if kind not in ("relative", "timestamp", "datetime64"):
+            raise ValueError(f'times() takes the kind "relative", "timestamp" or '
+                             f'"datetime64", not {kind!r}')
         rate = self.header.sampling_rate
         if rate is None:
             raise ValueError("the event gives no sampling rate (start and end lie under one "
                              "second apart), so its samples have no times")
-        return np.arange(self.data.size, dtype=np.float64) / rate
+        if rate < 0:
+            raise ValueError("the event gives no sampling rate (its end time lies before its "
+                             "start time), so its samples have no times")
+        seconds = np.arange(self.data.size, dtype=np.float64) / rate
+        if kind == "relative":
+            return seconds
+        start = self.header.start_time
+        if start is None:
+            raise ValueError("the event's start is no real time, so its samples have no "
+                             "absolute times")
+        if kind == "timestamp":
+            return start.timestamp() + seconds
+        # numpy takes no time zone: the naive datetime is the UTC time.
+        origin = np.datetime64(start.replace(tzinfo=None), "ns")
+        offsets = np.rint(np.arange(self.data.size) * (1e9 / rate)).astype(np.int64)
+        return origin + offsets.astype("timedelta64[ns]")
 
     def codes(self, network: Optional[str] = None, station: Optional[str] = None,
               location: Optional[str] = None, channel: Optional[str] = None,
@@ -271,6 +294,36 @@ class Event:
             _kvo.write_path(os.fsencode(path), os.fspath(path), data)
         else:
             _write_all(path, data)
+
+    def plot(self, ax=None, outfile=None):
+        """A quick look with matplotlib: the samples against UTC time (against their number
+        where the event has no rate or no real start), the codes, start and rate in the
+        title, the event time as a dashed line where the file gives one, and the samples at
+        the A/D converter's full scale (from ``ad_bits``) marked red as clipped.
+
+        Draws into ``ax`` (a matplotlib Axes) when given; saves to ``outfile`` (a path or a
+        file object; the type from its extension, PNG by default) on a figure of its own
+        (Agg) when given without ``ax``; otherwise on a new pyplot figure. Returns the
+        Figure. Raises ImportError without matplotlib, ValueError for an event read with
+        headonly.
+        """
+        from .plot import plot_event
+        return plot_event(self, ax, outfile)
+
+    def to_obspy(self, network: Optional[str] = None, station: Optional[str] = None,
+                 location: Optional[str] = None, channel: Optional[str] = None,
+                 instrument: str = "N"):
+        """The event as an obspy Trace, the one obspy.read gives for its file (format KVO):
+        the samples as int32, the codes (those given, else kvo2mseed's; a default it cannot
+        make left ""), starttime, the exact sampling_rate, npts, and stats.kvo with every
+        header field and ``truncated``.
+
+        Raises ImportError when ObsPy is not installed, ValueError with the exporters'
+        reason when the event has no rate or a start that is no real time, or for a code
+        given that kvo2mseed refuses.
+        """
+        from .obspy_plugin import event_trace
+        return event_trace(self, network, station, location, channel, instrument)
 
     def __repr__(self) -> str:
         start = self.header.start_time
@@ -451,3 +504,7 @@ def _header(fields):
         magnitude=magnitude,
         depth=_tenths(depth_tenths),
     )
+
+
+# The many-file reader, after everything it uses.
+from .scan import header_table, read_headers  # noqa: E402
