@@ -37,13 +37,13 @@ else
     sed 's/^/        | /' "$SCRATCH/pip.txt" | tail -n 40
     finish
 fi
-# What the CMake build under build-pip/ compiled: the objects of the library, the miniSEED writer
-# and the module only.
+# What the CMake build under build-pip/ compiled: the objects of the library, the host layer (the
+# writers' guarded output), the miniSEED writer and the module only.
 compiled=$(cd "$CLONE/build-pip" && find . -name '*.o' | sed -n 's|.*/CMakeFiles/\([^/]*\)\.dir/.*|\1|p' | sort -u | tr '\n' ' ')
 executables=$(cd "$CLONE/build-pip" && find . -type f -perm -u+x ! -name '*.so' ! -name '*.sh' \
     ! -path '*/CMakeFiles/*' | tr '\n' ' ')
-if [ "$compiled" = "kvo kvo_mseed kvo_python " ] && [ -z "$executables" ]; then
-    pass "the build compiled only the targets ${compiled}(the library, the miniSEED writer, the module) and linked no program"
+if [ "$compiled" = "kvo kvo2ascii_host kvo_mseed kvo_python " ] && [ -z "$executables" ]; then
+    pass "the build compiled only the targets ${compiled}(the library, the host layer, the miniSEED writer, the module) and linked no program"
 else
     fail "the build compiled ${compiled}and linked ${executables:-no program}"
 fi
