@@ -215,11 +215,12 @@ need_locale() {
         { echo "error: could not generate the locale $wanted" >&2; exit 1; }
 }
 
-# install_optional PURPOSE...: installs the packages of the purposes that are missing where
-# this can (as root or through sudo, and apt-get succeeds); where it cannot, says what is left
-# out of the build and how to install it, and returns 0, so that the build goes on without it.
-install_optional() {
-    local purpose list packages=() missing
+# add_packages_of ARRAY PURPOSE...: appends the packages of each purpose to the array named
+# ARRAY; stops the script on a purpose that has no list.
+add_packages_of() {
+    local -n into=$1
+    local purpose list
+    shift
     for purpose in "$@"; do
         list=PACKAGES_${purpose//-/_}
         if [[ ! $purpose =~ ^[a-z-]+$ ]] || ! declare -p "$list" >/dev/null 2>&1; then
@@ -227,8 +228,16 @@ install_optional() {
             exit 2
         fi
         list+="[@]"
-        packages+=("${!list}")
+        into+=("${!list}")
     done
+}
+
+# install_optional PURPOSE...: installs the packages of the purposes that are missing where
+# this can (as root or through sudo, and apt-get succeeds); where it cannot, says what is left
+# out of the build and how to install it, and returns 0, so that the build goes on without it.
+install_optional() {
+    local packages=() missing
+    add_packages_of packages "$@"
     missing=$(missing_packages "${packages[@]}" | tr '\n' ' ')
     missing=${missing% }
     [ -n "$missing" ] || return 0
@@ -243,16 +252,8 @@ install_optional() {
 # install_purposes PURPOSE...: installs the packages of each purpose; for the suite, generates its
 # locale as well.
 install_purposes() {
-    local purpose list packages=()
-    for purpose in "$@"; do
-        list=PACKAGES_${purpose//-/_}
-        if [[ ! $purpose =~ ^[a-z-]+$ ]] || ! declare -p "$list" >/dev/null 2>&1; then
-            echo "error: no purpose \"$purpose\"; the purposes are:" $(package_purposes) >&2
-            exit 2
-        fi
-        list+="[@]"
-        packages+=("${!list}")
-    done
+    local purpose packages=()
+    add_packages_of packages "$@"
     install_packages "${packages[@]}"
     for purpose in "$@"; do
         [ "$purpose" != suite ] || need_locale "$SUITE_LOCALE"
