@@ -89,6 +89,9 @@ class CodesRefused(ExportRefused):
         super().__init__(reason, status)
         self.codes = codes
 
+    def __reduce__(self):
+        return type(self), (self.reason, self.codes, self.status)
+
 
 # The extension raises these and makes Codes from here on.
 _kvo.use_package_types(InvalidEventFile, ExportRefused, CodesRefused, Codes)

@@ -42,20 +42,28 @@ void raise_package_error(py::handle type, const py::tuple& arguments, const std:
     Py_DECREF(error);
 }
 
+// The enumeration's own member for a value (Status.too_short itself, so that `is` compares as
+// it does for Python's enumerations), not a new object of the same value.
+template <typename Enumeration>
+py::object member(Enumeration value) {
+    const py::object made = py::cast(value);
+    return py::type::handle_of(made).attr("__members__")[made.attr("name")];
+}
+
 void translate(std::exception_ptr raised) {
     try {
         if (raised) std::rethrow_exception(raised);
     } catch (const InvalidEventFileError& error) {
         const std::string reason = status_text(error.status);
         raise_package_error(package_types.invalid_event_file,
-                            py::make_tuple(reason, error.status), reason);
+                            py::make_tuple(reason, member(error.status)), reason);
     } catch (const ExportRefusedError& error) {
-        const py::object refusal = error.refusal ? py::cast(*error.refusal) : py::none();
+        const py::object refusal = error.refusal ? member(*error.refusal) : py::none();
         raise_package_error(package_types.export_refused, py::make_tuple(error.reason, refusal),
                             error.reason);
     } catch (const CodesRefusedError& error) {
         raise_package_error(package_types.codes_refused,
-                            py::make_tuple(error.reason, codes_tuple(error.codes), error.refusal),
+                            py::make_tuple(error.reason, codes_tuple(error.codes), member(error.refusal)),
                             error.reason);
     }
 }
