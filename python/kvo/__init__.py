@@ -216,11 +216,12 @@ class Event:
         of the sensor location (upper case), location "", the channel of the rate's band
         letter, ``instrument`` (N accelerometer, H seismometer) and the orientation Z, N or E.
 
-        Raises CodesRefused (a ValueError, with ``status``) where kvo2mseed would refuse the codes: a code given
+        Raises CodesRefused (a ValueError) where kvo2mseed would refuse the codes: a code given
         that is too long or holds a character other than A-Z and 0-9, an instrument other than
         N and H, a sensor location without a letter or digit (no station to make), an
         orientation other than Z, N and E or no sampling rate (no channel to make). Its
-        ``reason`` is kvo2mseed's, and its ``codes`` those that could be made ("" where not).
+        ``reason`` is kvo2mseed's, its ``status`` the kvo.ExportRefusal, and its ``codes``
+        those that could be made ("" where not).
         A start that is no real time does not touch the codes (write_* refuses it).
         """
         codes = _checked_codes(network, station, location, channel, instrument)
@@ -344,8 +345,8 @@ class Event:
         make left ""), starttime, the exact sampling_rate, npts, and stats.kvo with every
         header field and ``truncated``.
 
-        Raises ImportError when ObsPy is not installed, ValueError with the exporters'
-        reason when the event has no rate or a start that is no real time, or for a code
+        Raises ImportError when ObsPy is not installed, kvo.ExportRefused (a ValueError) with
+        the exporters' reason when the event has no rate or a start that is no real time, or for a code
         given that kvo2mseed refuses.
         """
         from .obspy_plugin import event_trace
