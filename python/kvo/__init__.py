@@ -438,7 +438,7 @@ def read(source, headonly: bool = False) -> Event:
     of source.
     """
     held, data, truncated = _read_source(source, bool(headonly))
-    return Event(Header(**held.fields()), data, truncated, held)
+    return Event(_header_of(held), data, truncated, held)
 
 
 def read_header(source) -> Header:
@@ -473,6 +473,15 @@ def _read_path(path, headonly):
             if error.filename is None:
                 error.filename = os.fspath(path)
             raise
+
+
+def _header_of(held):
+    """The Header of a held header: its fields set on the instance as the frozen dataclass's
+    own __init__ sets them, without parsing twenty keyword arguments (which would take half
+    the time of reading a header)."""
+    header = object.__new__(Header)
+    header.__dict__.update(held.fields())
+    return header
 
 
 def _is_bytes_like(source):

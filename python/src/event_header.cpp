@@ -111,8 +111,12 @@ py::bytes stored_bytes(const HeldHeader& held) {
     return py::bytes(bytes);
 }
 
-HeldHeader held_of_stored(const py::bytes& stored) {
-    const std::string bytes = stored;
+HeldHeader held_of_stored(const py::object& stored) {
+    if (!py::isinstance<py::bytes>(stored)) {
+        throw py::type_error(std::string("an EventHeader is made of the stored bytes, not ") +
+                             Py_TYPE(stored.ptr())->tp_name);
+    }
+    const std::string bytes = stored.cast<std::string>();
     EventFile event;
     const Status status = open_event_buffer(reinterpret_cast<const unsigned char*>(bytes.data()),
                                             bytes.size(), event);
@@ -263,10 +267,10 @@ void bind_event_header(py::module_& module) {
              "bytes; raises ExportRefused with the reason when it cannot be written.")
         .def(py::pickle([](const HeldHeader& h) { return py::make_tuple(stored_bytes(h)); },
                         [](const py::tuple& state) {
-                            if (state.size() != 1 || !py::isinstance<py::bytes>(state[0])) {
+                            if (state.size() != 1) {
                                 throw py::value_error("an EventHeader is pickled as its bytes");
                             }
-                            return held_of_stored(state[0].cast<py::bytes>());
+                            return held_of_stored(state[0]);
                         }));
 }
 
