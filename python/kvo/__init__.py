@@ -96,7 +96,8 @@ class CodesRefused(ExportRefused):
 # The extension raises these and makes Codes from here on.
 _kvo.use_package_types(InvalidEventFile, ExportRefused, CodesRefused, Codes)
 
-_HEADER_DOC = """The typed fields of an event file's header, as the header report of kvo2ascii shows them.
+_HEADER_DOC = """The typed fields of an event file's header, as the header report of kvo2ascii
+shows them.
 
 A field is None where the report prints "?". Texts are the stored bytes, one character
 each (Latin-1), trailing blanks removed; an empty comment or sensor location is "" (the
@@ -261,8 +262,8 @@ class Event:
 
         Raises ValueError with the reason, before anything is created or written, when the
         event cannot be written (the library's refusals as ExportRefused, a ValueError with
-        ``reason`` and ``status``): a code too long or with a character other than A-Z and 0-9,
-        no sampling rate, a start that is no real time (never rolled over), no station or
+        ``reason`` and ``status``): a code too long or with a character other than A-Z and
+        0-9, no sampling rate, a start that is no real time (never rolled over), no station or
         channel to make, no samples (an event read with headonly), ``data`` that int16
         samples cannot hold exactly (a fraction, a value outside -32768 to 32767), an
         ``Event.header`` replaced since the read (the stored header is what is written).
@@ -346,8 +347,8 @@ class Event:
         header field and ``truncated``.
 
         Raises ImportError when ObsPy is not installed, kvo.ExportRefused (a ValueError) with
-        the exporters' reason when the event has no rate or a start that is no real time, or for a code
-        given that kvo2mseed refuses.
+        the exporters' reason when the event has no rate or a start that is no real time, or
+        for a code given that kvo2mseed refuses.
         """
         from .obspy_plugin import event_trace
         return event_trace(self, network, station, location, channel, instrument)
@@ -429,13 +430,13 @@ def read(source, headonly: bool = False) -> Event:
     a handler's exception (KeyboardInterrupt) ends the read.
 
     Raises InvalidEventFile (a ValueError) with ``.reason`` and ``.status`` when the bytes are
-    no valid event file; FileNotFoundError, PermissionError, IsADirectoryError and the like when a path cannot
-    be opened; OSError when reading fails (an I/O error, in the header or in the samples; with
-    the path as ``filename``); a file object's own exception when its read raises one
-    (BlockingIOError when it has no data ready); TypeError when its ``readinto`` or ``read``
-    answers something other than a byte count or bytes (a float, a str: text mode) and
-    ValueError when the count is outside the buffer it was given; TypeError for any other kind
-    of source.
+    no valid event file; FileNotFoundError, PermissionError, IsADirectoryError and the like
+    when a path cannot be opened; OSError when reading fails (an I/O error, in the header or
+    in the samples; with the path as ``filename``); a file object's own exception when its
+    read raises one (BlockingIOError when it has no data ready); TypeError when its
+    ``readinto`` or ``read`` answers something other than a byte count or bytes (a float, a
+    str: text mode) and ValueError when the count is outside the buffer it was given;
+    TypeError for any other kind of source.
     """
     held, data, truncated = _read_source(source, bool(headonly))
     return Event(_header_of(held), data, truncated, held)

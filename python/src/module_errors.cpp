@@ -62,9 +62,10 @@ void translate(std::exception_ptr raised) {
         raise_package_error(package_types.export_refused, py::make_tuple(error.reason, refusal),
                             error.reason);
     } catch (const CodesRefusedError& error) {
-        raise_package_error(package_types.codes_refused,
-                            py::make_tuple(error.reason, codes_tuple(error.codes), member(error.refusal)),
-                            error.reason);
+        raise_package_error(
+            package_types.codes_refused,
+            py::make_tuple(error.reason, codes_tuple(error.codes), member(error.refusal)),
+            error.reason);
     }
 }
 
