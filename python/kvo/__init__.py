@@ -27,19 +27,29 @@ from . import _kvo
 __version__ = _kvo.__version__
 
 __all__ = ["read", "read_header", "read_headers", "header_table", "Event", "Header", "Codes",
-           "CodesRefused", "InvalidEventFile", "__version__"]
+           "CodesRefused", "ExportRefused", "ExportRefusal", "InvalidEventFile", "Status",
+           "__version__"]
+
+
+# The library's statuses, bound from C++: why an event file was refused (InvalidEventFile.status)
+# and why an export was (ExportRefused.status).
+Status = _kvo.Status
+ExportRefusal = _kvo.ExportRefusal
 
 
 class InvalidEventFile(ValueError):
     """The source is not a valid KVO event file.
 
     ``reason`` names the check that failed, in the library's words (for example "The start
-    year is outside 1960 to 2010."); it is also the text of the exception.
+    year is outside 1960 to 2010."); it is also the text of the exception. ``status`` is the
+    library's kvo.Status of that check (kvo.Status.start_year_out_of_range), or None for one
+    made without it.
     """
 
-    def __init__(self, reason: str):
+    def __init__(self, reason: str, status: Optional[Status] = None):
         super().__init__(reason)
         self.reason = reason
+        self.status = status
 
 
 class Codes(NamedTuple):
@@ -51,74 +61,88 @@ class Codes(NamedTuple):
     channel: str
 
 
-class CodesRefused(ValueError):
+class ExportRefused(ValueError):
+    """The event cannot be written as asked (write_sac, write_mseed, Event.to_obspy, the
+    format KVO): ``reason`` is the exporters' own text (also the text of the exception), and
+    ``status`` the library's kvo.ExportRefusal (a code, no rate, a start that is no real time,
+    a default code that cannot be made), or None for a refusal the library gives no code (a
+    miniSEED record length or encoding, an event read with headonly).
+    """
+
+    def __init__(self, reason: str, status: Optional[ExportRefusal] = None):
+        super().__init__(reason)
+        self.reason = reason
+        self.status = status
+
+
+class CodesRefused(ExportRefused):
     """Event.codes cannot give every code: a code given is refused, or a default cannot be made.
 
     ``reason`` is the library's reason, as kvo2mseed prints it (also the text of the
-    exception). ``codes`` holds the codes that could still be made and "" for each one that
-    could not: where no station can be made of the sensor location, the network, location and
-    channel are still there; where a given code is refused, every code is "".
+    exception), ``status`` its kvo.ExportRefusal. ``codes`` holds the codes that could still be
+    made and "" for each one that could not: where no station can be made of the sensor
+    location, the network, location and channel are still there; where a given code is
+    refused, every code is "".
     """
 
-    def __init__(self, reason: str, codes: "Codes"):
-        super().__init__(reason)
-        self.reason = reason
+    def __init__(self, reason: str, codes: "Codes", status: Optional[ExportRefusal] = None):
+        super().__init__(reason, status)
         self.codes = codes
 
+    def __reduce__(self):
+        return type(self), (self.reason, self.codes, self.status)
 
-@dataclasses.dataclass(frozen=True)
-class Header:
-    """The typed fields of an event file's header, as the header report of kvo2ascii shows them.
 
-    A field is None where the report prints "?". Texts are the stored bytes, one character
-    each (Latin-1), trailing blanks removed; an empty comment or sensor location is "" (the
-    report prints "null").
+# The extension raises these and makes Codes from here on.
+_kvo.use_package_types(InvalidEventFile, ExportRefused, CodesRefused, Codes)
 
-    Times are timezone-aware datetimes in UTC (the file names no zone). A time whose stored
-    values are no real date or time (hour 24, minute or second 60, a negative value, tenths
-    outside 0 to 9, 31 February: the file's own checks let these pass) is None.
+_HEADER_DOC = """The typed fields of an event file's header, as the header report of kvo2ascii
+shows them.
 
-    The end time and the event time are stored as times of day without a date; the library
-    dates them once, for this module and for the writers alike. The end lies on the start date,
-    or on the next day when its hour is before the start's hour: the rule by which the program
-    reckons the recording's length for its rate. So an end earlier in the start's own hour
-    lies before the start (a negative duration, and the report a negative rate). The event
-    time lies on the day that puts it nearest the start, within 12 hours: an event at 09:59:58
-    before a start at 10:00:05 is 7 seconds before the start, as the SAC file's O says. Both
-    are None when the start time is.
+A field is None where the report prints "?". Texts are the stored bytes, one character
+each (Latin-1), trailing blanks removed; an empty comment or sensor location is "" (the
+report prints "null").
 
-    Fields: ``start_time``, ``end_time``; ``sample_count`` (the count the header announces:
-    Event.data may hold fewer); ``sampling_rate`` (samples per second: the count over the
-    whole seconds from start to end, None when that is 0);
-    ``comment``; ``ad_base``, ``ad_bits`` (the A/D converter's base and resolution in bits);
-    ``data_minimum``, ``data_maximum``; ``sensor_location``; ``sensor_latitude``,
-    ``sensor_longitude`` (degrees); ``sensor_orientation`` (one character, the stored byte,
-    "\\x00" included); ``event_latitude``, ``event_longitude`` (degrees); ``event_time``;
-    ``magnitude_type`` (as stored, "" when empty; None when no magnitude is given),
-    ``magnitude``; ``depth``; ``version`` (the header's layout, 2 or 3: a version 2 header
-    has no A/D bits and no event fields).
-    """
+Times are timezone-aware datetimes in UTC (the file names no zone). A time whose stored
+values are no real date or time (hour 24, minute or second 60, a negative value, tenths
+outside 0 to 9, 31 February: the file's own checks let these pass) is None.
 
-    start_time: Optional[datetime.datetime]
-    end_time: Optional[datetime.datetime]
-    sample_count: int
-    sampling_rate: Optional[float]
-    comment: str
-    ad_base: int
-    ad_bits: Optional[int]
-    data_minimum: int
-    data_maximum: int
-    sensor_location: str
-    sensor_latitude: float
-    sensor_longitude: float
-    sensor_orientation: str
-    event_latitude: Optional[float]
-    event_longitude: Optional[float]
-    event_time: Optional[datetime.datetime]
-    magnitude_type: Optional[str]
-    magnitude: Optional[float]
-    depth: Optional[float]
-    version: int
+The end time and the event time are stored as times of day without a date; the library
+dates them once, for this module and for the writers alike. The end lies on the start date,
+or on the next day when its hour is before the start's hour: the rule by which the program
+reckons the recording's length for its rate. So an end earlier in the start's own hour
+lies before the start (a negative duration, and the report a negative rate). The event
+time lies on the day that puts it nearest the start, within 12 hours: an event at 09:59:58
+before a start at 10:00:05 is 7 seconds before the start, as the SAC file's O says. Both
+are None when the start time is.
+
+Fields: ``start_time``, ``end_time``; ``sample_count`` (the count the header announces:
+Event.data may hold fewer); ``sampling_rate`` (samples per second: the count over the
+whole seconds from start to end, None when that is 0);
+``comment``; ``ad_base``, ``ad_bits`` (the A/D converter's base and resolution in bits);
+``data_minimum``, ``data_maximum``; ``sensor_location``; ``sensor_latitude``,
+``sensor_longitude`` (degrees); ``sensor_orientation`` (one character, the stored byte,
+"\\x00" included); ``event_latitude``, ``event_longitude`` (degrees); ``event_time``;
+``magnitude_type`` (as stored, "" when empty; None when no magnitude is given),
+``magnitude``; ``depth``; ``version`` (the header's layout, 2 or 3: a version 2 header
+has no A/D bits and no event fields).
+
+A frozen dataclass (dataclasses.fields, asdict and replace work on it): compared, hashed,
+copied and pickled by its fields.
+"""
+
+# The fields of Header in order: (name, type, may be None), the extension's one list of what its
+# held header shows (_kvo.EventHeader.field_list).
+_FIELD_TYPES = {"datetime": datetime.datetime, "int": int, "float": float, "str": str}
+_HEADER_FIELDS = tuple((name, _FIELD_TYPES[kind], optional)
+                      for name, kind, optional in _kvo.EventHeader.field_list)
+
+# A frozen dataclass of those fields: equality, repr, hash, dataclasses.asdict and pickling as
+# a dataclass has them; a read fills it from the held header's one decode.
+Header = dataclasses.make_dataclass(
+    "Header", [(name, Optional[kind] if optional else kind)
+               for name, kind, optional in _HEADER_FIELDS],
+    frozen=True, namespace={"__doc__": _HEADER_DOC, "__module__": __name__})
 
 
 class Event:
@@ -128,16 +152,19 @@ class Event:
     ``header.sample_count`` of them, or those the data block holds when it is shorter, in which
     case ``truncated`` is True. After ``read(..., headonly=True)`` ``data`` is empty and
     ``truncated`` is None (the samples were not read).
+
+    An Event pickles and copies (copy.copy, copy.deepcopy) whole: its header, its samples and
+    the stored header the writers write, so a copy writes the same bytes.
     """
 
-    # _stored_header: the file's prefix and header as stored (207 bytes), from which the
-    # extension decodes the library's own header again for operations on the event.
+    # _stored_header: the file's prefix and header as stored and the library's one decode of
+    # them (a _kvo.EventHeader), which the codes and the writers read.
     # _header_read: the header as read, which the writers compare with Event.header, since they
     # write the stored one.
     __slots__ = ("header", "data", "truncated", "_stored_header", "_header_read")
 
     def __init__(self, header: Header, data: np.ndarray, truncated: Optional[bool],
-                 _stored_header: bytes = b""):
+                 _stored_header: Optional[_kvo.EventHeader] = None):
         self.header = header
         self.data = data
         self.truncated = truncated
@@ -194,17 +221,19 @@ class Event:
         that is too long or holds a character other than A-Z and 0-9, an instrument other than
         N and H, a sensor location without a letter or digit (no station to make), an
         orientation other than Z, N and E or no sampling rate (no channel to make). Its
-        ``reason`` is kvo2mseed's, and its ``codes`` those that could be made ("" where not).
+        ``reason`` is kvo2mseed's, its ``status`` the kvo.ExportRefusal, and its ``codes``
+        those that could be made ("" where not).
         A start that is no real time does not touch the codes (write_* refuses it).
         """
         codes = _checked_codes(network, station, location, channel, instrument)
-        refusal, made = _kvo.event_codes(self._stored_header, codes["network"],
-                                         codes["station"], codes["location"], codes["channel"],
-                                         codes["instrument"])
-        codes = Codes(*made)
-        if refusal is not None:
-            raise CodesRefused(refusal, codes)
-        return codes
+        return self._held().codes(codes["network"], codes["station"], codes["location"],
+                                  codes["channel"], codes["instrument"])
+
+    def _held(self):
+        """The stored header that the codes and the writers read."""
+        if not isinstance(self._stored_header, _kvo.EventHeader):
+            raise ValueError("the event holds no valid stored header (kvo.read makes one)")
+        return self._stored_header
 
     def write_sac(self, path, network: Optional[str] = None, station: Optional[str] = None,
                   location: Optional[str] = None, channel: Optional[str] = None,
@@ -232,8 +261,9 @@ class Event:
         field is SAC's undefined value.
 
         Raises ValueError with the reason, before anything is created or written, when the
-        event cannot be written: a code too long or with a character other than A-Z and 0-9,
-        no sampling rate, a start that is no real time (never rolled over), no station or
+        event cannot be written (the library's refusals as ExportRefused, a ValueError with
+        ``reason`` and ``status``): a code too long or with a character other than A-Z and
+        0-9, no sampling rate, a start that is no real time (never rolled over), no station or
         channel to make, no samples (an event read with headonly), ``data`` that int16
         samples cannot hold exactly (a fraction, a value outside -32768 to 32767), an
         ``Event.header`` replaced since the read (the stored header is what is written).
@@ -283,12 +313,10 @@ class Event:
             if not -2**31 <= value < 2**31:
                 raise ValueError(f"{name} {value} is far too large")
             formats[name] = value
-        refusal, data = _kvo.export_event(
-            kind, self._stored_header, _samples(self.data), codes["network"], codes["station"],
-            codes["location"], codes["channel"], codes["instrument"], formats["record_length"],
+        data = self._held().export(
+            kind, _samples(self.data), codes["network"], codes["station"], codes["location"],
+            codes["channel"], codes["instrument"], formats["record_length"],
             formats["encoding"])
-        if refusal is not None:
-            raise ValueError(refusal)
         # The whole output is made before the file is opened: a refusal creates nothing.
         if is_path:
             _kvo.write_path(os.fsencode(path), os.fspath(path), data)
@@ -318,9 +346,9 @@ class Event:
         make left ""), starttime, the exact sampling_rate, npts, and stats.kvo with every
         header field and ``truncated``.
 
-        Raises ImportError when ObsPy is not installed, ValueError with the exporters'
-        reason when the event has no rate or a start that is no real time, or for a code
-        given that kvo2mseed refuses.
+        Raises ImportError when ObsPy is not installed, kvo.ExportRefused (a ValueError) with
+        the exporters' reason when the event has no rate or a start that is no real time, or
+        for a code given that kvo2mseed refuses.
         """
         from .obspy_plugin import event_trace
         return event_trace(self, network, station, location, channel, instrument)
@@ -401,19 +429,17 @@ def read(source, headonly: bool = False) -> Event:
     by a signal whose handler returns are retried, as Python's own reads are (a FIFO included);
     a handler's exception (KeyboardInterrupt) ends the read.
 
-    Raises InvalidEventFile (a ValueError) with ``.reason`` when the bytes are no valid event
-    file; FileNotFoundError, PermissionError, IsADirectoryError and the like when a path cannot
-    be opened; OSError when reading fails (an I/O error, in the header or in the samples; with
-    the path as ``filename``); a file object's own exception when its read raises one
-    (BlockingIOError when it has no data ready); TypeError when its ``readinto`` or ``read``
-    answers something other than a byte count or bytes (a float, a str: text mode) and
-    ValueError when the count is outside the buffer it was given; TypeError for any other kind
-    of source.
+    Raises InvalidEventFile (a ValueError) with ``.reason`` and ``.status`` when the bytes are
+    no valid event file; FileNotFoundError, PermissionError, IsADirectoryError and the like
+    when a path cannot be opened; OSError when reading fails (an I/O error, in the header or
+    in the samples; with the path as ``filename``); a file object's own exception when its
+    read raises one (BlockingIOError when it has no data ready); TypeError when its
+    ``readinto`` or ``read`` answers something other than a byte count or bytes (a float, a
+    str: text mode) and ValueError when the count is outside the buffer it was given;
+    TypeError for any other kind of source.
     """
-    reason, fields, data, truncated, stored_header = _read_source(source, bool(headonly))
-    if reason is not None:
-        raise InvalidEventFile(reason)
-    return Event(_header(fields), data, truncated, stored_header)
+    held, data, truncated = _read_source(source, bool(headonly))
+    return Event(_header_of(held), data, truncated, held)
 
 
 def read_header(source) -> Header:
@@ -450,60 +476,21 @@ def _read_path(path, headonly):
             raise
 
 
+def _header_of(held):
+    """The Header of a held header: its fields set on the instance as the frozen dataclass's
+    own __init__ sets them, without parsing twenty keyword arguments (which would take half
+    the time of reading a header)."""
+    header = object.__new__(Header)
+    header.__dict__.update(held.fields())
+    return header
+
+
 def _is_bytes_like(source):
     try:
         memoryview(source).release()
     except TypeError:
         return False
     return True
-
-
-def _utc(fields):
-    """A datetime in UTC of the library's dated time (year ... tenths), or None."""
-    if fields is None:
-        return None
-    year, month, day, hour, minute, second, tenths = fields
-    return datetime.datetime(year, month, day, hour, minute, second, tenths * 100000,
-                             tzinfo=datetime.timezone.utc)
-
-
-def _text(stored):
-    return stored.decode("latin-1")
-
-
-def _tenths(value):
-    return None if value is None else value / 10
-
-
-def _header(fields):
-    """A Header from the extension's tuple of the decoded fields (see src/kvo_module.cpp)."""
-    (version, start_time, end_time, sample_count, sampling_rate, comment, ad_base, ad_bits,
-     data_minimum, data_maximum, sensor_location, sensor_latitude, sensor_longitude,
-     sensor_orientation, event_latitude, event_longitude, event_time, magnitude_type,
-     magnitude_tenths, depth_tenths) = fields
-    magnitude = _tenths(magnitude_tenths)
-    return Header(
-        version=version,
-        start_time=_utc(start_time),
-        end_time=_utc(end_time),
-        sample_count=sample_count,
-        sampling_rate=sampling_rate,
-        comment=_text(comment),
-        ad_base=ad_base,
-        ad_bits=ad_bits,
-        data_minimum=data_minimum,
-        data_maximum=data_maximum,
-        sensor_location=_text(sensor_location),
-        sensor_latitude=sensor_latitude,
-        sensor_longitude=sensor_longitude,
-        sensor_orientation=chr(sensor_orientation),
-        event_latitude=event_latitude,
-        event_longitude=event_longitude,
-        event_time=_utc(event_time),
-        magnitude_type=None if magnitude is None else _text(magnitude_type),
-        magnitude=magnitude,
-        depth=_tenths(depth_tenths),
-    )
 
 
 # The many-file reader, after everything it uses.

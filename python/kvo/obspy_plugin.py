@@ -44,10 +44,10 @@ def read_format(filename, headonly=False, network=None, station=None, location=N
     samples there are and a UserWarning naming the file. Other keyword arguments (ObsPy's own)
     are ignored.
 
-    Raises kvo.InvalidEventFile for a file that is no valid event file, ValueError with the
-    exporters' reason for one without a rate or with a start that is no real time (and for a
-    code given that kvo2mseed refuses), OSError when the file cannot be read, ImportError
-    without ObsPy.
+    Raises kvo.InvalidEventFile for a file that is no valid event file, kvo.ExportRefused (a
+    ValueError) with the exporters' reason for one without a rate or with a start that is no
+    real time (and for a code given that kvo2mseed refuses), OSError when the file cannot be
+    read, ImportError without ObsPy.
     """
     from obspy import Stream
 

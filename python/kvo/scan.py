@@ -3,17 +3,15 @@ rows (read_headers) or as a pandas DataFrame (header_table). One bad file gives 
 reason, never an exception."""
 
 import collections
-import dataclasses
 import datetime
 import glob
 import operator
 import os
 import stat
-import typing
 
-from . import Header, InvalidEventFile, _kvo, read_header
+from . import _HEADER_FIELDS, InvalidEventFile, _kvo, read_header
 
-HEADER_FIELDS = tuple(field.name for field in dataclasses.fields(Header))
+HEADER_FIELDS = tuple(name for name, _, _ in _HEADER_FIELDS)
 
 HeaderRow = collections.namedtuple("HeaderRow", ("path",) + HEADER_FIELDS + ("truncated",
                                                                               "reason"))
@@ -134,11 +132,8 @@ def header_table(sources):
 def column_kinds():
     """The type of each column of a HeaderRow, None left out: int, float, str, bool or
     datetime.datetime."""
-    hints = typing.get_type_hints(Header)
     kinds = {"path": str}
-    for name in HEADER_FIELDS:
-        kinds[name] = next(kind for kind in typing.get_args(hints[name]) or (hints[name],)
-                           if kind is not type(None))
+    kinds.update((name, kind) for name, kind, _ in _HEADER_FIELDS)
     kinds["truncated"] = bool
     kinds["reason"] = str
     return kinds

@@ -2,13 +2,13 @@
 "stats") that ObsPy's Trace is made of (kvo.obspy_plugin builds the Trace from them). Nothing here
 needs ObsPy."""
 
-import dataclasses
 import os
 import stat
 
 import numpy as np
 
-from . import CodesRefused, _kvo
+from . import CodesRefused, ExportRefused, _kvo
+from .scan import HEADER_FIELDS
 
 # Codes that kvo2mseed takes, put in for the defaults when only the codes given are checked,
 # and for asking the exporters whether the rate and the start allow a trace.
@@ -33,12 +33,14 @@ def trace_codes(event, network=None, station=None, location=None, channel=None,
 
 
 def export_refusal(event):
-    """Why the exporters refuse the event's rate or start ("the file gives no sampling rate
-    ...", "the start ... is no real time"), or None when both allow a trace."""
-    # One sample makes a SAC file of 636 bytes: the refusal is the exporters' own, at no cost.
-    refusal, _ = _kvo.export_event("sac", event._stored_header, np.zeros(1, dtype=np.int16),
-                                   None, _ANY_STATION, None, _ANY_CHANNEL, "N", 4096, 11)
-    return refusal
+    """Why the exporters refuse the event's rate or start (a kvo.ExportRefused: "the file
+    gives no sampling rate ...", "the start ... is no real time"), or None when both allow a
+    trace: the library's plan of an export, with codes it takes for the defaults."""
+    try:
+        event._held().check_export(None, _ANY_STATION, None, _ANY_CHANNEL, "N")
+    except ExportRefused as refusal:
+        return refusal
+    return None
 
 
 def samples_in_file(path, sample_count):
@@ -68,15 +70,15 @@ def trace_header(event, network=None, station=None, location=None, channel=None,
     headonly) and
     ``kvo`` (every kvo.Header field by name, and ``truncated``).
 
-    Raises ValueError with the exporters' reason when the event has no rate or its start is no
-    real time, and kvo.CodesRefused for a code given that kvo2mseed refuses.
+    Raises kvo.ExportRefused (a ValueError) with the exporters' reason when the event has no
+    rate or its start is no real time, and kvo.CodesRefused for a code given that kvo2mseed refuses.
     """
     refusal = export_refusal(event)
     if refusal is not None:
-        raise ValueError(refusal)
+        raise refusal
     codes = trace_codes(event, network, station, location, channel, instrument)
     header = event.header
-    fields = {field.name: getattr(header, field.name) for field in dataclasses.fields(header)}
+    fields = {name: getattr(header, name) for name in HEADER_FIELDS}
     fields["truncated"] = event.truncated
     return {
         "network": codes.network,

@@ -127,7 +127,12 @@ def check_agrees_with_program(path):
     listed = np.array(data_run.stdout.split(), dtype=np.int64)
     assert np.array_equal(event.data, listed)
     assert event.truncated == (event.data.size < event.header.sample_count)
-    check_header(event.header, header_run.stdout, path.read_bytes())
+    file_bytes = path.read_bytes()
+    check_header(event.header, header_run.stdout, file_bytes)
+    # The held header, which the codes and the writers read, shows the same fields.
+    held = event._stored_header
+    check_header(held, header_run.stdout, file_bytes)
+    assert held.stored == file_bytes[:kvo._kvo.first_sample_offset]
     return event
 
 

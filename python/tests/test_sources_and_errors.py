@@ -142,42 +142,65 @@ def change(image, offset, value, width=2):
 
 
 INVALID = [
-    ("empty", lambda v3: b"", "The file ends inside its prefix or header."),
-    ("6 bytes", lambda v3: v3[:6], "The file ends inside its prefix or header."),
-    ("206 bytes", lambda v3: v3[:206], "The file ends inside its prefix or header."),
+    ("empty", lambda v3: b"", "The file ends inside its prefix or header.",
+     kvo.Status.too_short),
+    ("6 bytes", lambda v3: v3[:6], "The file ends inside its prefix or header.",
+     kvo.Status.too_short),
+    ("206 bytes", lambda v3: v3[:206], "The file ends inside its prefix or header.",
+     kvo.Status.too_short),
     ("marker 0xFC", lambda v3: change(v3, 0, 0xFC, 1),
-     "The file does not begin with the marker byte 0xFD."),
-    ("version 1", lambda v3: change(v3, HEADER, 1), "The header version is neither 2 nor 3."),
-    ("version 4", lambda v3: change(v3, HEADER, 4), "The header version is neither 2 nor 3."),
-    ("year 1959", lambda v3: change(v3, HEADER + 2, 1959), "The start year is outside 1960 to 2010."),
-    ("year 2011", lambda v3: change(v3, HEADER + 2, 2011), "The start year is outside 1960 to 2010."),
-    ("month 0", lambda v3: change(v3, HEADER + 4, 0), "The start month is outside 1 to 12."),
-    ("month 13", lambda v3: change(v3, HEADER + 4, 13), "The start month is outside 1 to 12."),
-    ("day 0", lambda v3: change(v3, HEADER + 6, 0), "The start day is outside 1 to 31."),
-    ("day 32", lambda v3: change(v3, HEADER + 6, 32), "The start day is outside 1 to 31."),
-    ("start hour 25", lambda v3: change(v3, HEADER + 8, 25), "The start hour is above 24."),
-    ("start minute 61", lambda v3: change(v3, HEADER + 10, 61), "The start minute is above 60."),
-    ("start second 61", lambda v3: change(v3, HEADER + 12, 61), "The start second is above 60."),
-    ("end hour 25", lambda v3: change(v3, HEADER + 16, 25), "The end hour is above 24."),
-    ("end minute 61", lambda v3: change(v3, HEADER + 18, 61), "The end minute is above 60."),
-    ("end second 61", lambda v3: change(v3, HEADER + 20, 61), "The end second is above 60."),
+     "The file does not begin with the marker byte 0xFD.",
+     kvo.Status.wrong_marker),
+    ("version 1", lambda v3: change(v3, HEADER, 1), "The header version is neither 2 nor 3.",
+     kvo.Status.unknown_version),
+    ("version 4", lambda v3: change(v3, HEADER, 4), "The header version is neither 2 nor 3.",
+     kvo.Status.unknown_version),
+    ("year 1959", lambda v3: change(v3, HEADER + 2, 1959), "The start year is outside 1960 to 2010.",
+     kvo.Status.start_year_out_of_range),
+    ("year 2011", lambda v3: change(v3, HEADER + 2, 2011), "The start year is outside 1960 to 2010.",
+     kvo.Status.start_year_out_of_range),
+    ("month 0", lambda v3: change(v3, HEADER + 4, 0), "The start month is outside 1 to 12.",
+     kvo.Status.start_month_out_of_range),
+    ("month 13", lambda v3: change(v3, HEADER + 4, 13), "The start month is outside 1 to 12.",
+     kvo.Status.start_month_out_of_range),
+    ("day 0", lambda v3: change(v3, HEADER + 6, 0), "The start day is outside 1 to 31.",
+     kvo.Status.start_day_out_of_range),
+    ("day 32", lambda v3: change(v3, HEADER + 6, 32), "The start day is outside 1 to 31.",
+     kvo.Status.start_day_out_of_range),
+    ("start hour 25", lambda v3: change(v3, HEADER + 8, 25), "The start hour is above 24.",
+     kvo.Status.start_hour_out_of_range),
+    ("start minute 61", lambda v3: change(v3, HEADER + 10, 61), "The start minute is above 60.",
+     kvo.Status.start_minute_out_of_range),
+    ("start second 61", lambda v3: change(v3, HEADER + 12, 61), "The start second is above 60.",
+     kvo.Status.start_second_out_of_range),
+    ("end hour 25", lambda v3: change(v3, HEADER + 16, 25), "The end hour is above 24.",
+     kvo.Status.end_hour_out_of_range),
+    ("end minute 61", lambda v3: change(v3, HEADER + 18, 61), "The end minute is above 60.",
+     kvo.Status.end_minute_out_of_range),
+    ("end second 61", lambda v3: change(v3, HEADER + 20, 61), "The end second is above 60.",
+     kvo.Status.end_second_out_of_range),
     ("short count 199", lambda v3: change(v3, HEADER + 24, 199),
-     "The sample count is outside 100 to 250000."),
+     "The sample count is outside 100 to 250000.",
+     kvo.Status.sample_count_out_of_range),
     ("long count 250001", lambda v3: change(change(v3, HEADER + 24, 0xFFFF, 2), 1, 250001, 4),
-     "The sample count is outside 100 to 250000."),
+     "The sample count is outside 100 to 250000.",
+     kvo.Status.sample_count_out_of_range),
     ("long count -1", lambda v3: change(change(v3, HEADER + 24, 0xFFFF, 2), 1, -1, 4),
-     "The sample count is outside 100 to 250000."),
+     "The sample count is outside 100 to 250000.",
+     kvo.Status.sample_count_out_of_range),
 ]
 
 
-@pytest.mark.parametrize("case, make, reason", INVALID, ids=[case[0] for case in INVALID])
-def test_an_invalid_file_gives_its_reason(fuzz_seeds, case, make, reason):
+@pytest.mark.parametrize("case, make, reason, status", INVALID,
+                         ids=[case[0] for case in INVALID])
+def test_an_invalid_file_gives_its_reason(fuzz_seeds, case, make, reason, status):
     image = make(fuzz_seeds["v3_full.kvo"].read_bytes())
     for headonly in (False, True):
         with pytest.raises(kvo.InvalidEventFile) as raised:
             kvo.read(image, headonly=headonly)
         assert raised.value.reason == reason == str(raised.value)
         assert isinstance(raised.value, ValueError)
+        assert raised.value.status is status
 
 
 def test_os_errors_of_a_path(tmp_path):
