@@ -51,5 +51,36 @@ TEST(SampleList, EveryValueAcrossBlocks) {
     EXPECT_EQ(testing::sample_lines(eventgen::ramp(65536, -32768)), listing_of(image));
 }
 
+// Only the widest line, "-32768\n", so that the text blocks (32 KiB, whole lines) fill to their
+// last line and the listing's lines straddle the 32 KiB boundaries of the output: a block
+// exactly full, one line more, several blocks and a few lines; from a file and from memory.
+TEST(SampleList, WidestLinesAcrossTextBlocks) {
+    constexpr std::int32_t lines_per_block = 32 * 1024 / 7;
+    for (const std::int32_t count : {lines_per_block - 1, lines_per_block, lines_per_block + 1,
+                                     2 * lines_per_block, 3 * lines_per_block + 2}) {
+        SCOPED_TRACE(count);
+        eventgen::EventImage image = eventgen::valid_event(3, count);
+        eventgen::set_samples(image, std::vector<std::int16_t>(static_cast<std::size_t>(count),
+                                                              std::int16_t{-32768}));
+        std::string expected;
+        for (std::int32_t i = 0; i < count; ++i) expected += "-32768\n";
+        EXPECT_EQ(expected, listing_of(image));
+
+        const std::vector<unsigned char> bytes = eventgen::file_bytes(image);
+        EventFile event;
+        ASSERT_EQ(Status::ok, open_event_buffer(bytes.data(), bytes.size(), event));
+        std::FILE* out = std::tmpfile();
+        ASSERT_NE(nullptr, out);
+        const DumpResult result = write_sample_list(out, event);
+        EXPECT_EQ(DumpStatus::complete, result.status);
+        EXPECT_EQ(static_cast<std::size_t>(count), result.samples_listed);
+        std::string text(expected.size() + 1, '\0');
+        std::rewind(out);
+        text.resize(std::fread(text.data(), 1, text.size(), out));
+        std::fclose(out);
+        EXPECT_EQ(expected, text);
+    }
+}
+
 }  // namespace
 }  // namespace kvo
