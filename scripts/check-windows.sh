@@ -117,6 +117,8 @@ run_case "output is a copy of the input, refused" kept:copy.kvo synthetic_event.
 run_case "write to a full device" - synthetic_event.kvo @FULL@
 run_case "another event file as the output, refused" kept:v2_empty_texts.kvo /h synthetic_event.kvo \
     v2_empty_texts.kvo
+STDOUT_TO='>>v2_empty_texts.kvo' run_case "standard output appended to another event file" \
+    kept:v2_empty_texts.kvo /h synthetic_event.kvo
 STDOUT_TO=closed run_case "standard output closed" - synthetic_event.kvo
 STDOUT_TO='>>synthetic_event.kvo' run_case "standard output appended to the input" - synthetic_event.kvo
 STDOUT_TO='<>synthetic_event.kvo' run_case "standard output opened read-write on the input" - synthetic_event.kvo
