@@ -375,7 +375,7 @@ if [ -f "$UNZIPPED/kvo2sac.txt" ]; then
     bare=$(grep -a -c -v $'\r$' "$manual" || true)
     broken=$(grep -a -c -E $'[A-Za-z]-\r$' "$manual" || true)
     if [ "$bare" -eq 0 ] && [ "$broken" -eq 0 ] && ! grep -q -P '[\x08\x1b]' "$manual" &&
-        sed 's/\r$//' "$manual" | grep -qE '^ +kvo2sac +\[-n +NET\] +\[-t +STA\]'; then
+        grep -qE '^ +kvo2sac +\[-n +NET\] +\[-t +STA\]' "$manual"; then
         pass "kvo2sac.txt: the manual page, $(lines_of "$manual") lines of plain text CRLF, the synopsis, no line ending in a hyphenated word"
     else
         fail "kvo2sac.txt: $bare lines without CR, $broken lines ending in a hyphenated word, no synopsis, or overstrikes or escapes"
@@ -602,7 +602,9 @@ for block in "$blocks"/*.step-cmd; do
         fi
     done <"$block"
 done
-cat "$blocks"/*.step-cmd 2>/dev/null | grep -qxF 'kvo2ascii synthetic_event.kvo | more' ||
+# grep reads the files itself: grep -q at the end of a pipe can close it while its writer still
+# writes, and the writer's SIGPIPE would fail the row (under load).
+grep -qxF 'kvo2ascii synthetic_event.kvo | more' "$blocks"/*.step-cmd 2>/dev/null ||
     fail "README-Windows.txt's first steps do not run \"kvo2ascii synthetic_event.kvo | more\""
 for block in "$blocks"/*.step-ps1; do
     [ -f "$block" ] && echo "not run (PowerShell): \"$(head -n 1 "$block")\""
