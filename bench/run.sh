@@ -83,7 +83,7 @@ row() {
   printf '  %-36s %12d %12.1f\n' "$1" "$2" "$(per_sample "$2")"
 }
 
-if readelf -d ../kvo2ascii | grep -q NEEDED; then
+if grep -q NEEDED <<<"$(readelf -d ../kvo2ascii)"; then
   link="shared libraries: $(readelf -d ../kvo2ascii | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' | paste -sd ' ')"
 else
   link="static"

@@ -29,7 +29,7 @@ echo "builds: $((SECONDS - started)) s; $BE_BUILD/kvo2ascii: $(readelf -h "$BE_B
     grep -o 'statically linked')"
 
 # The comparison proves something only if the cross build really is big-endian.
-if readelf -h "$BE_BUILD/kvo2ascii" | grep -q 'Data:.*big endian'; then
+if grep -q 'Data:.*big endian' <<<"$(readelf -h "$BE_BUILD/kvo2ascii")"; then
     pass "$BE_BUILD/kvo2ascii is a big-endian program"
 else
     fail "$BE_BUILD/kvo2ascii is not a big-endian program"

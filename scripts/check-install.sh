@@ -36,7 +36,7 @@ done
 check_dump "$BINARY" "" synthetic_event_both.txt
 check_dump "$BINARY" /h synthetic_event_header.txt
 check_page "$PAGE"
-if MANWIDTH=80 man -M "$PREFIX/share/man" -P cat kvo2ascii 2>/dev/null | grep -q '^NAME$'; then
+if grep -q '^NAME$' <<<"$(MANWIDTH=80 man -M "$PREFIX/share/man" -P cat kvo2ascii 2>/dev/null)"; then
     pass "man -M <prefix>/share/man kvo2ascii finds the installed page"
 else
     fail "man -M <prefix>/share/man kvo2ascii does not find the installed page"

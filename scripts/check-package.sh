@@ -90,7 +90,7 @@ check_page_renders() {
     local page=$1 warnings
     warnings=$( (gzip -dc "$page" | groff -ww -z -man) 2>&1;
         MANWIDTH=80 man --warnings -l -P cat "$page" 2>&1 >/dev/null)
-    if [ -z "$warnings" ] && MANWIDTH=80 man -l -P cat "$page" 2>/dev/null | grep -q "^SYNOPSIS"; then
+    if [ -z "$warnings" ] && grep -q "^SYNOPSIS" <<<"$(MANWIDTH=80 man -l -P cat "$page" 2>/dev/null)"; then
         pass "groff -ww and man -l ${page#$SCRATCH/}: no warnings"
     else
         fail "${page#$SCRATCH/}: $warnings"
@@ -377,7 +377,7 @@ if [ "$WITH_PYTHON" = yes ]; then
 fi
 for deb in "${packager_debs[@]}"; do
     if [ -f "$deb" ] && run_lintian "$deb" &&
-        ! grep -v 'hardening-no-fortify-functions' "$SCRATCH/lintian.txt" | grep -q 'hardening-'; then
+        ! grep -v 'hardening-no-fortify-functions' "$SCRATCH/lintian.txt" | grep 'hardening-' >/dev/null; then
         pass "lintian ${deb##*/}: no error, no warning, no hardening tag but the fortify guess: the packager's flags reach its binaries"
     else
         fail "lintian on the packager's build of ${deb##*/}: missing, or errors, warnings or hardening tags above"

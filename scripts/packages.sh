@@ -161,7 +161,7 @@ cannot_install() {
 missing_packages() {
     local package
     for package in "$@"; do
-        dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -qx 'install ok installed' ||
+        grep -qx 'install ok installed' <<<"$(dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null)" ||
             echo "$package"
     done | awk '!seen[$0]++'
 }
@@ -206,7 +206,7 @@ need_locale() {
     local wanted=$1 line listed
     line="$wanted ${wanted#*.}"
     listed=$(tr '[:upper:]' '[:lower:]' <<<"${wanted/UTF-8/utf8}")
-    locale -a 2>/dev/null | tr '[:upper:]' '[:lower:]' | grep -qxF "$listed" && return 0
+    grep -qxF "$listed" <<<"$(locale -a 2>/dev/null | tr '[:upper:]' '[:lower:]')" && return 0
     can_be_root || cannot_install "the locale $wanted" \
         "echo '$line' >>/etc/locale.gen && locale-gen"
     echo "generating the locale $wanted"

@@ -17,7 +17,7 @@ source "$(dirname "$0")/lib.sh"
 build=$(cd "${1:?usage: scripts/valgrind_runs.sh BUILD_DIR}" && pwd)
 install_purposes valgrind-runs
 binary=$build/kvo2ascii
-if ! readelf -d "$binary" | grep -q 'NEEDED.*libstdc++'; then
+if ! grep -q 'NEEDED.*libstdc++' <<<"$(readelf -d "$binary")"; then
     echo "valgrind_runs: $binary does not load the C++ runtime;" \
         "build it with -DKVO2ASCII_LINK=none" >&2
     exit 2
