@@ -82,7 +82,8 @@ if [ "$(sums "$work/out-loop")" != "$(sums "$work/out-batch")" ]; then
   echo "the loop's outputs differ from the batch's" >&2
   exit 1
 fi
-first_name=$(ls "$work/out-batch" | head -n 1)
+outputs=("$work"/out-batch/*)
+first_name=$(basename "${outputs[0]}")
 
 echo "kvo2mseed over $files files of 4000 samples (median of $rounds rounds, seconds):"
 for kind in new replaced; do

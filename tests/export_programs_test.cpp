@@ -417,7 +417,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"option without its value", true, {"-n"}, 1,
                     "option -n needs a value\nsee kvo2mseed -h\n"},
         RefusalCase{"one path", false, {"ev.kvo"}, 1,
-                    "give one input file and one output file (1 path given); see kvo2sac -h\n"},
+                    "give one input file and one output file (1 path given), or -o DIR and the "
+                    "input files; see kvo2sac -h\n"},
         RefusalCase{"output is the input", true, {"-t", "A", "ev.kvo", "./ev.kvo"}, 1,
                     "output file ./ev.kvo is the input file\n"},
         RefusalCase{"output is a hard link to the input", false, {"-t", "A", "ev.kvo", "hard.kvo"},
