@@ -288,25 +288,6 @@ int open_standard_output(ExportRun& run, std::FILE* input, InputLook& look) {
     return export_ok;
 }
 
-int convert(ExportRun& run, const ExportOptions& options) {
-    MadeExport made;
-    const int status = make_export(run, options.input_path, options, made);
-    if (status != export_ok) return status;
-    const int opened_output =
-        options.output_path == "-"
-            ? open_standard_output(run, run.input, made.input_look)
-            : open_named_output(run, options.output_path, made.input_look, Replacement::whole,
-                                "");
-    if (opened_output != export_ok) return opened_output;
-    return write_export(run, options.input_path, made, "");
-}
-
-// The usage text or the version, where the run's answers go.
-int answer(const ExportRun& run, const std::string& text) {
-    return run.answers != nullptr && write_message(run.answers, text) ? export_ok
-                                                                       : export_incomplete;
-}
-
 }  // namespace
 
 int open_named_output(ExportRun& run, const std::string& path, InputLook& look,
@@ -353,7 +334,7 @@ int make_export(ExportRun& run, const std::string& input_path, const ExportOptio
         return export_refused;
     }
     const Header header = decode_header(event.prefix, event.header, event.sample_count);
-    ExportPlan& plan = made.plan;
+    ExportPlan plan{};
     const std::string refusal = plan_export(header, options.request, plan);
     if (!refusal.empty()) {
         say(run, input_path + ": " + refusal);
@@ -377,6 +358,7 @@ int make_export(ExportRun& run, const std::string& input_path, const ExportOptio
         say(run, input_path + ": " + cause(ENOMEM) + "; nothing written");
         return export_incomplete;
     }
+    made.plan = plan;
     made.samples = samples.size();
     made.sample_count = event.sample_count;
     return export_ok;
@@ -401,6 +383,29 @@ int write_export(ExportRun& run, const std::string& input_path, const MadeExport
     }
     return export_ok;
 }
+
+namespace {
+
+int convert(ExportRun& run, const ExportOptions& options) {
+    MadeExport made;
+    const int status = make_export(run, options.input_path, options, made);
+    if (status != export_ok) return status;
+    const int opened_output =
+        options.output_path == "-"
+            ? open_standard_output(run, run.input, made.input_look)
+            : open_named_output(run, options.output_path, made.input_look, Replacement::whole,
+                                "");
+    if (opened_output != export_ok) return opened_output;
+    return write_export(run, options.input_path, made, "");
+}
+
+// The usage text or the version, where the run's answers go.
+int answer(const ExportRun& run, const std::string& text) {
+    return run.answers != nullptr && write_message(run.answers, text) ? export_ok
+                                                                       : export_incomplete;
+}
+
+}  // namespace
 
 int run_export(const ExportProgram& program, const std::vector<std::string>& arguments) {
     // A standard descriptor closed at the start would be taken by the output file, and a note
