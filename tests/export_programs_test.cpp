@@ -885,6 +885,23 @@ INSTANTIATE_TEST_SUITE_P(
                   {}}),
     row_name<BatchCase>);
 
+// Standard error onto an input of the batch, or onto a copy of one, gets no note and no refusal:
+// every input stays as it was, and the status still tells.
+TEST(Batch, NoMessageLandsInAnInputOrAnEventFile) {
+    ScratchDir dir;
+    lay_out_batch(dir, ".sac");
+    const auto before = contents_of(dir);
+    for (const char* stderr_file : {"cut.kvo", "twin.kvo"}) {
+        ProcessRequest request{{"-o", "out", "a.kvo", "bad.kvo", "cut.kvo"}, dir.path};
+        request.program = kvo2sac;
+        request.stderr_path = dir.file(stderr_file);
+        const ProcessResult result = run_kvo2ascii(request);
+        EXPECT_EQ(1, result.exit_status) << stderr_file;
+        EXPECT_EQ(before, contents_of(dir)) << stderr_file;
+        EXPECT_EQ(2U, names_in(dir.file("out")).size()) << stderr_file;
+    }
+}
+
 // A batch waits for the disk only where it replaces an existing file: a new name loses nothing
 // if the system stops before its bytes are on the disk. The one-file form always waits.
 TEST(Batch, OnlyAReplacementIsPutOnTheDiskBeforeItsRename) {
