@@ -68,7 +68,9 @@ def main():
     for name, _ in contenders:
         print(f"  {name:40} {median[name] * 1e6:8.1f} us {median[name] / median[floor[0]]:19.2f}x")
     read = median["kvo.read(path)"]
+    from_file = median["kvo.read(open(path, 'rb'))"]
     print(f"kvo.read(path) takes {read / median[floor[0]]:.2f}x the time of np.fromfile "
+          f"(from an open file {from_file / median[floor[0]]:.2f}x) "
           f"and is {median['np.loadtxt(listing, dtype=np.int16)'] / read:.0f}x faster than "
           "np.loadtxt of the listing")
 

@@ -1,11 +1,13 @@
 # Run by cpack (CPACK_PRE_BUILD_SCRIPTS, set in cmake/packaging.cmake) between installing the
 # packages' files into their staging folders (one per install component) and making the
 # packages. For each Debian package it adds /usr/share/doc/<package>/copyright and
-# changelog.gz and drops the .comment section (the compiler's version) from the stripped
-# binaries, as Debian's own packaging tools do; in the program's package it compresses the
-# manual pages. `cmake --install` is not affected: it installs the plain pages.
+# changelog.gz, compresses the manual pages and drops the .comment section (the compiler's
+# version) from the stripped binaries, as Debian's own packaging tools do. `cmake --install` is
+# not affected: it installs the plain pages.
 # Compressed with gzip -9n: no name and no time stamp in the header, so the bytes depend only
 # on the contents.
+# cpack runs this script with no policy set: those of the project's minimum CMake version.
+cmake_policy(VERSION 3.20)
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
@@ -53,16 +55,17 @@ foreach(component ${CPACK_COMPONENTS_ALL})
     message(FATAL_ERROR "no Debian package name or staging folder for the component ${component}")
   endif()
   add_package_docs("${usr}" "${package}")
+  # Every command's page.
+  file(GLOB pages "${usr}/share/man/man1/*.1")
+  foreach(page ${pages})
+    gzip_9n("${page}" "${page}.gz")
+    file(REMOVE "${page}")
+  endforeach()
   if(component STREQUAL "program")
-    # Every program's page (kvo2ascii's at least) and every program.
-    if(NOT EXISTS "${usr}/share/man/man1/kvo2ascii.1")
+    # kvo2ascii's page at least, and every program.
+    if(NOT EXISTS "${usr}/share/man/man1/kvo2ascii.1.gz")
       message(FATAL_ERROR "the staging folder holds no manual page at ${usr}/share/man/man1")
     endif()
-    file(GLOB pages "${usr}/share/man/man1/*.1")
-    foreach(page ${pages})
-      gzip_9n("${page}" "${page}.gz")
-      file(REMOVE "${page}")
-    endforeach()
     file(GLOB programs "${usr}/bin/*")
     foreach(program ${programs})
       drop_comment_section("${program}")

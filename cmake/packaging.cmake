@@ -90,7 +90,11 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian_package_tree.cmake)
 set(CPACK_KVO2ASCII_PACKAGING_DIR ${PROJECT_BINARY_DIR}/packaging)
 set(CPACK_KVO2ASCII_STRIP "${CMAKE_STRIP}")
-set(CPACK_KVO2ASCII_PYTHON_INSTALL_DIR "${KVO2ASCII_PYTHON_INSTALL_DIR}")
+if(KVO2ASCII_PYTHON_BUILD)
+  # Where the package's python3 finds the module: for the prefix /usr, the system's packages.
+  kvo_python_package_dir("${CPACK_PACKAGING_INSTALL_PREFIX}" CPACK_KVO2ASCII_PYTHON_INSTALL_DIR
+    kvo_python_looked_at)
+endif()
 
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/packaging_windows.cmake)

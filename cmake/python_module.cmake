@@ -110,10 +110,100 @@ else()
   endif()
 endif()
 
-# Under the prefix where Debian's python3 looks for packages of the system: with the prefix /usr,
-# /usr/lib/python3/dist-packages/kvo.
-set(KVO2ASCII_PYTHON_INSTALL_DIR lib/python3/dist-packages CACHE STRING
-  "Where the Python package kvo is installed, relative to the prefix")
+# Where the package kvo is installed: the folder, under the install prefix, where that prefix's
+# python3 looks, chosen when installing (cmake --install --prefix may name another prefix than
+# the configure's). For Debian's interpreter: lib/python3/dist-packages with the prefix /usr
+# (the system's packages, the Debian package's), lib/python3.X/dist-packages with /usr/local;
+# any other prefix (a venv, a folder of one's own) gets lib/python3.X/site-packages, where an
+# interpreter or venv at that prefix looks (cmake/python_package_dir.cmake).
+# KVO2ASCII_PYTHON_INSTALL_DIR, relative to the prefix, overrides the choice.
+set(KVO2ASCII_PYTHON_INSTALL_DIR "" CACHE STRING
+  "Where the Python package kvo is installed, relative to the prefix (empty: where the prefix's python3 looks)")
+# The earlier fixed default, left in build folders configured before: the choice instead.
+if(KVO2ASCII_PYTHON_INSTALL_DIR STREQUAL "lib/python3/dist-packages")
+  set(KVO2ASCII_PYTHON_INSTALL_DIR "" CACHE STRING
+    "Where the Python package kvo is installed, relative to the prefix (empty: where the prefix's python3 looks)"
+    FORCE)
+endif()
+
+# The interpreter's own layout, asked once: KVO_PYTHON_PREFIX_DIRS lists PREFIX=FOLDER for the
+# prefixes its schemes name (Debian's deb_system and posix_local), KVO_PYTHON_DEFAULT_DIR the
+# folder under any other prefix (posix_prefix).
+if(KVO2ASCII_PYTHON_BUILD)
+  execute_process(COMMAND "${Python3_EXECUTABLE}" -c [[
+import os, sys, sysconfig
+def paths(scheme, base):
+    names = {"base": base, "platbase": base}
+    return sysconfig.get_path("platlib", scheme, vars=names), sysconfig.get_path("scripts", scheme, vars=names)
+platlib, scripts = paths("posix_prefix", "/prefix")
+print(os.path.relpath(platlib, "/prefix"))
+for scheme in ("deb_system", "posix_local"):
+    if scheme in sysconfig.get_scheme_names():
+        platlib, scripts = paths(scheme, sys.base_prefix)
+        prefix = os.path.dirname(scripts)
+        print(prefix + "=" + os.path.relpath(platlib, prefix))
+]]
+    OUTPUT_VARIABLE kvo_python_layout RESULT_VARIABLE status OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${Python3_EXECUTABLE} could not tell where its packages are installed")
+  endif()
+  string(REPLACE "\n" ";" kvo_python_layout "${kvo_python_layout}")
+  list(POP_FRONT kvo_python_layout KVO_PYTHON_DEFAULT_DIR)
+  set(KVO_PYTHON_PREFIX_DIRS ${kvo_python_layout})
+endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/python_package_dir.cmake)
+
+# kvo_install_python_package(EXTENSION_TARGET SOURCE...): installs (component python) the
+# extension and the package's sources (paths relative to python/) into the package folder
+# chosen for the install's prefix; beside it the metadata folder kvo-<version>.dist-info, made
+# from pyproject.toml (packaging/dist_info.py) with the entry points, which is also put beside
+# the build's own package (<build>/python); and bin/kvo, the command, a launcher for the
+# build's interpreter, with its manual page. For a prefix where the interpreter does not look by
+# itself, the launcher puts the package folder on its path first.
+function(kvo_install_python_package extension)
+  set(sources ${ARGN})
+  set(pyproject "${PROJECT_SOURCE_DIR}/pyproject.toml")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${pyproject}"
+    "${PROJECT_SOURCE_DIR}/packaging/dist_info.py")
+  execute_process(COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/packaging/dist_info.py"
+      "${pyproject}" "${PROJECT_VERSION}" "${CMAKE_CURRENT_BINARY_DIR}"
+    OUTPUT_VARIABLE dist_info RESULT_VARIABLE status ERROR_VARIABLE error
+    OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "packaging/dist_info.py could not write the package's metadata: ${error}")
+  endif()
+
+  # The folder for the prefix of this install, chosen when installing.
+  install(CODE "
+    set(KVO_PYTHON_DEFAULT_DIR [[${KVO_PYTHON_DEFAULT_DIR}]])
+    set(KVO_PYTHON_PREFIX_DIRS [[${KVO_PYTHON_PREFIX_DIRS}]])
+    set(KVO2ASCII_PYTHON_INSTALL_DIR [[${KVO2ASCII_PYTHON_INSTALL_DIR}]])
+    set(kvo_python_interpreter [[${Python3_EXECUTABLE}]])
+    include([[${PROJECT_SOURCE_DIR}/cmake/python_package_dir.cmake]])
+    kvo_python_package_dir(\"\${CMAKE_INSTALL_PREFIX}\" kvo_python_dir kvo_python_looked_at)"
+    COMPONENT python)
+  # The destinations name that folder by its variable, read when installing.
+  install(TARGETS ${extension} LIBRARY DESTINATION "\${kvo_python_dir}/kvo" COMPONENT python)
+  install(FILES ${sources} DESTINATION "\${kvo_python_dir}/kvo" COMPONENT python)
+  install(DIRECTORY "${dist_info}" DESTINATION "\${kvo_python_dir}" COMPONENT python)
+
+  # The launcher, written when installing, since the package folder it may name is the
+  # prefix's.
+  set(launcher "${CMAKE_CURRENT_BINARY_DIR}/launcher/kvo")
+  install(CODE "set(kvo_launcher [[${launcher}]])
+    set(kvo_launcher_template [[${PROJECT_SOURCE_DIR}/packaging/kvo-launcher.in]])"
+    COMPONENT python)
+  install(CODE [[
+    set(kvo_python_path "")
+    if(NOT kvo_python_looked_at)
+      set(kvo_python_path "sys.path.insert(0, \"${CMAKE_INSTALL_PREFIX}/${kvo_python_dir}\")\n")
+    endif()
+    configure_file("${kvo_launcher_template}" "${kvo_launcher}" @ONLY)]] COMPONENT python)
+  install(PROGRAMS "${launcher}" DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT python)
+  install(FILES "${PROJECT_SOURCE_DIR}/man/kvo.1" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+    COMPONENT python)
+endfunction()
 
 # What the Debian package python3-kvo depends on besides the libraries its extension loads:
 # the one Python version the extension is built for (its file name names it), and numpy as the

@@ -3,8 +3,12 @@
 # share/man/man1/kvo2ascii.1 there, and kvo2sac and kvo2mseed (where it is built) beside them
 # with their pages; the installed binary dumps the example file exactly as the golden outputs
 # say, and the installed page formats without a warning and is found by man. When the build
-# makes the Python module, lib/python3/dist-packages/kvo is there too, and the build's
-# interpreter imports it from there and reads the example as the golden dump lists it.
+# makes the Python module, the package kvo is there too, in lib/python3.X/site-packages, with
+# its metadata (kvo-<version>.dist-info: the entry points) and the command bin/kvo; the build's
+# interpreter imports it from there, reads the example as the golden dump lists it and writes it
+# as miniSEED. Installed under a DESTDIR with the prefixes /usr/local and /usr, the package lands
+# where that interpreter looks by itself (Debian: lib/python3.X/dist-packages and
+# lib/python3/dist-packages).
 #
 # Installs the Debian packages it needs when they are missing (check-install in
 # scripts/packages.sh: groff-base, man-db).
@@ -39,21 +43,43 @@ else
 fi
 python=$(sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' "$NATIVE_BUILD/CMakeCache.txt")
 if grep -q 'CPACK_DEBIAN_PYTHON_PACKAGE_NAME "python3-kvo"' "$NATIVE_BUILD/CPackConfig.cmake"; then
-    PACKAGE_DIR=$PREFIX/lib/python3/dist-packages
-    read_example=$(cd "$SOURCE_DIR/examples" && PYTHONPATH="$PACKAGE_DIR" PYTHONDONTWRITEBYTECODE=1 \
-        "$python" -c '
-import kvo
-event = kvo.read("synthetic_event.kvo")
-print(kvo.__file__)
-print(event.header.start_time, event.data.size)
-print("\n".join(map(str, event.data.tolist())))' 2>&1) || true
-    listed=$(sed '1,/^Data:$/d' "$SOURCE_DIR/tests/golden/synthetic_event_both.txt")
-    if [ "$(sed -n 1p <<<"$read_example")" = "$PACKAGE_DIR/kvo/__init__.py" ] &&
-        [ "$(sed -n 2p <<<"$read_example")" = "2004-09-28 10:21:30+00:00 4000" ] &&
-        [ "$(sed '1,2d' <<<"$read_example")" = "$listed" ]; then
-        pass "PYTHONPATH=<prefix>/lib/python3/dist-packages $python: import kvo from the prefix; kvo.read(\"synthetic_event.kvo\") gives $(sed -n 2p <<<"$read_example") samples, those of tests/golden/synthetic_event_both.txt"
+    echo "--- the Python package kvo, under the scratch prefix"
+    # A prefix where the interpreter does not look: the layout of an interpreter or venv there,
+    # found with PYTHONPATH, and by the command kvo itself.
+    site=$("$python" -c 'import sysconfig; print(sysconfig.get_path("platlib", "posix_prefix", vars={"base": "", "platbase": ""}).lstrip("/"))')
+    check_python_package "cmake --install --prefix <scratch>" "$PREFIX/$site" "$python" \
+        PYTHONPATH="$PREFIX/$site"
+    check_launcher "cmake --install --prefix <scratch>" "$PREFIX/bin/kvo" "$python"
+    if grep -qxF "sys.path.insert(0, \"$PREFIX/$site\")" "$PREFIX/bin/kvo"; then
+        pass "the command kvo puts ${site} of its prefix on the module path"
     else
-        fail "the installed module: $(head -n 3 <<<"$read_example")"
+        fail "the command kvo does not name ${site} of its prefix: $(cat "$PREFIX/bin/kvo")"
     fi
+    if [ -f "$PREFIX/share/man/man1/kvo.1" ]; then
+        pass "installed share/man/man1/kvo.1"
+    else
+        fail "missing share/man/man1/kvo.1"
+    fi
+
+    # The prefixes of the interpreter's own layout, each installed under a DESTDIR: the package
+    # lands in a folder on that interpreter's own module path, found there without PYTHONPATH.
+    for prefix in /usr/local /usr; do
+        echo "--- the Python package kvo, cmake --install --prefix $prefix (DESTDIR)"
+        destdir=$SCRATCH/destdir$(tr / _ <<<"$prefix")
+        DESTDIR=$destdir cmake --install "$NATIVE_BUILD" --prefix "$prefix" --component python >/dev/null
+        package=$(cd "$destdir" && find . -path '*/kvo/__init__.py' | sed 's|^\.||; s|/kvo/__init__\.py$||')
+        if [ -n "$package" ] && "$python" -c 'import sys; sys.exit(sys.argv[1] not in sys.path)' "$package"; then
+            pass "prefix $prefix: the package in $package/kvo, on the module path of $python"
+        else
+            fail "prefix $prefix: the package in ${package:-nowhere}, not on the module path of $python: $("$python" -c 'import sys; print(sys.path)')"
+        fi
+        check_python_package "prefix $prefix" "$destdir$package" "$python" PYTHONPATH="$destdir$package"
+        check_launcher "prefix $prefix" "$destdir$prefix/bin/kvo" "$python"
+        if ! grep -q '^sys\.path' "$destdir$prefix/bin/kvo"; then
+            pass "prefix $prefix: the command kvo leaves the module path as the interpreter has it"
+        else
+            fail "prefix $prefix: the command kvo changes the module path: $(grep '^sys\.path' "$destdir$prefix/bin/kvo")"
+        fi
+    done
 fi
 finish

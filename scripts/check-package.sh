@@ -12,8 +12,10 @@
 # way: lintian, its control fields (Section python, Source kvo2ascii, Depends on the build's
 # Python version, on numpy and its ABI, and on the extension's libraries), its contents, its
 # install, verify and removal in the scratch root beside python3 and numpy, the installed
-# module reading the example exactly as the golden output lists it, and its maintainer scripts,
-# which byte-compile the module on install and remove the byte code on removal.
+# module reading the example exactly as the golden output lists it, its metadata with the entry
+# points (the command kvo, the ObsPy plugin KVO) found by importlib.metadata, the command
+# /usr/bin/kvo and its page, and its maintainer scripts, which byte-compile the module on install
+# and remove the byte code on removal. cpack itself must not warn.
 # Then a packager's build: Debian's build flags (dpkg-buildflags, all hardening), build type
 # None, prefix /usr; its packages must show lintian no hardening tag either.
 #
@@ -37,9 +39,17 @@ fi
 build_native all
 
 # make_package BUILD: cpack -G DEB in BUILD, into BUILD/package; prints the path of the
-# program's package (the module's, when made, lies beside it as python3-kvo_*).
+# program's package (the module's, when made, lies beside it as python3-kvo_*). Fails when
+# cpack warns (a CMake warning, also one for developers, from the packaging scripts).
 make_package() {
-    (cd "$1" && cpack -G DEB -B "$1/package") | grep -E '^CPack: - package' | sed 's/^/  /' >&2
+    (cd "$1" && cpack -G DEB -B "$1/package") >"$SCRATCH/cpack.txt" 2>&1
+    grep -E '^CPack: - package' "$SCRATCH/cpack.txt" | sed 's/^/  /' >&2
+    if grep -q 'CMake .*[Ww]arning' "$SCRATCH/cpack.txt"; then
+        fail "cpack -G DEB in ${1#$SCRATCH/} warns:" >&2
+        sed 's/^/        | /' "$SCRATCH/cpack.txt" >&2
+    else
+        pass "cpack -G DEB in ${1#$SCRATCH/}: no warning" >&2
+    fi
     ls -t "$1"/package/kvo2ascii_*.deb | head -n 1
 }
 
@@ -71,6 +81,19 @@ lintian_row() {
         pass "lintian: no error, no warning ($(grep -cE '^[IPX]: ' "$SCRATCH/lintian.txt" || true) other tags)"
     else
         fail "lintian: errors or warnings above"
+    fi
+}
+
+# check_page_renders PAGE: the compressed manual page PAGE renders with a synopsis, and neither
+# groff -ww nor man warns.
+check_page_renders() {
+    local page=$1 warnings
+    warnings=$( (gzip -dc "$page" | groff -ww -z -man) 2>&1;
+        MANWIDTH=80 man --warnings -l -P cat "$page" 2>&1 >/dev/null)
+    if [ -z "$warnings" ] && MANWIDTH=80 man -l -P cat "$page" 2>/dev/null | grep -q "^SYNOPSIS"; then
+        pass "groff -ww and man -l ${page#$SCRATCH/}: no warnings"
+    else
+        fail "${page#$SCRATCH/}: $warnings"
     fi
 }
 
@@ -202,14 +225,7 @@ for program in kvo2sac kvo2mseed; do
     else
         fail "installed $program: status $status, $size bytes: $(cat "$SCRATCH/$program.txt")"
     fi
-    page=$ROOT/usr/share/man/man1/$program.1.gz
-    warnings=$( (gzip -dc "$page" | groff -ww -z -man) 2>&1;
-        MANWIDTH=80 man --warnings -l -P cat "$page" 2>&1 >/dev/null)
-    if [ -z "$warnings" ] && MANWIDTH=80 man -l -P cat "$page" 2>/dev/null | grep -q "^SYNOPSIS"; then
-        pass "groff -ww and man -l ${page#$SCRATCH/}: no warnings"
-    else
-        fail "${page#$SCRATCH/}: $warnings"
-    fi
+    check_page_renders "$ROOT/usr/share/man/man1/$program.1.gz"
 done
 dpkg --root="$ROOT" -r kvo2ascii >/dev/null
 left=$(cd "$ROOT" && find . -mindepth 1 -not -path './var' -not -path './var/lib' -not -path './var/lib/dpkg*')
@@ -252,10 +268,18 @@ if [ "$WITH_PYTHON" = yes ]; then
             fail "${PY_DEB##*/}: control fields: $(dpkg-deb -f "$PY_DEB" Package Version Section Source Architecture Depends | tr '\n' ' ')(the extension loads $py_needed)"
         fi
         py_contents=$(dpkg-deb -c "$PY_DEB" | awk '{print $NF}' | grep -v '/$' | sort)
-        py_expected=$(printf '%s\n' "./$PY_DIR/__init__.py" "./$EXTENSION" \
+        # The package's sources, each as it is in python/kvo; its metadata; the command kvo.
+        py_sources=$(cd "$SOURCE_DIR/python" && ls kvo/*.py)
+        py_same=yes
+        for py_source in $py_sources; do
+            cmp -s "$PY_UNPACKED/${PY_DIR%/kvo}/$py_source" "$SOURCE_DIR/python/$py_source" || py_same=no
+        done
+        py_expected=$(printf '%s\n' $(sed "s|^|./${PY_DIR%/kvo}/|" <<<"$py_sources") "./$EXTENSION" \
+            "./${PY_DIR%/kvo}/kvo-$version.dist-info/METADATA" \
+            "./${PY_DIR%/kvo}/kvo-$version.dist-info/entry_points.txt" \
+            ./usr/bin/kvo ./usr/share/man/man1/kvo.1.gz \
             ./usr/share/doc/python3-kvo/changelog.gz ./usr/share/doc/python3-kvo/copyright | sort)
-        if [ "$py_contents" = "$py_expected" ] &&
-            cmp -s "$PY_UNPACKED/$PY_DIR/__init__.py" "$SOURCE_DIR/python/kvo/__init__.py" &&
+        if [ "$py_contents" = "$py_expected" ] && [ "$py_same" = yes ] &&
             cmp -s "$PY_UNPACKED/usr/share/doc/python3-kvo/copyright" "$DOC/copyright" &&
             cmp -s "$PY_UNPACKED/usr/share/doc/python3-kvo/changelog.gz" "$DOC/changelog.gz"; then
             pass "contents: $(tr '\n' ' ' <<<"$py_contents")(the copyright file and changelog those of kvo2ascii)"
@@ -279,23 +303,12 @@ if [ "$WITH_PYTHON" = yes ]; then
         else
             fail "dpkg --root -i: $(cat "$SCRATCH/dpkg.txt")"
         fi
-        # The installed module, by the interpreter the package is for, reads the example as the
-        # golden dump lists it.
-        read_example=$(cd "$SOURCE_DIR/examples" && PYTHONPATH="$ROOT/usr/lib/python3/dist-packages" \
-            PYTHONDONTWRITEBYTECODE=1 "/usr/bin/python$py_version" -c '
-import kvo
-event = kvo.read("synthetic_event.kvo")
-print(kvo.__file__)
-print(event.header.sample_count, event.header.sampling_rate, event.header.start_time.isoformat())
-print("\n".join(map(str, event.data.tolist())))' 2>&1) || true
-        listed=$(sed '1,/^Data:$/d' "$SOURCE_DIR/tests/golden/synthetic_event_both.txt")
-        if [ "$(sed -n 1p <<<"$read_example")" = "$ROOT/$PY_DIR/__init__.py" ] &&
-            [ "$(sed -n 2p <<<"$read_example")" = "4000 100.0 2004-09-28T10:21:30+00:00" ] &&
-            [ "$(sed '1,2d' <<<"$read_example")" = "$listed" ]; then
-            pass "the installed module: kvo.read(\"synthetic_event.kvo\") gives $(sed -n 2p <<<"$read_example") and the $(wc -l <<<"$listed") samples of tests/golden/synthetic_event_both.txt"
-        else
-            fail "the installed module: $(head -n 3 <<<"$read_example")"
-        fi
+        # The installed module, by the interpreter the package is for: the example read as the
+        # golden dump lists it, the metadata and entry points found, the miniSEED writer there.
+        check_python_package "python3-kvo installed" "$ROOT/usr/lib/python3/dist-packages" \
+            "/usr/bin/python$py_version" PYTHONPATH="$ROOT/usr/lib/python3/dist-packages"
+        check_launcher "python3-kvo installed" "$ROOT/usr/bin/kvo" /usr/bin/python3
+        check_page_renders "$ROOT/usr/share/man/man1/kvo.1.gz"
         dpkg --root="$ROOT" --force-script-chrootless -r python3-kvo >/dev/null
         if [ ! -e "$ROOT/usr/lib/python3" ] && [ ! -e "$ROOT/usr/share/doc/python3-kvo" ]; then
             pass "dpkg --root -r: nothing of python3-kvo left"
@@ -381,8 +394,10 @@ program=$(grep -vE "^\./(usr/include/kvo/[a-z_]+\.h|$libdir/(libkvo\.a|cmake/kvo
 programs="./usr/bin/kvo2ascii ./usr/bin/kvo2mseed ./usr/bin/kvo2sac ./usr/share/man/man1/kvo2ascii.1 ./usr/share/man/man1/kvo2mseed.1 ./usr/share/man/man1/kvo2sac.1"
 expected_program="$programs "
 if [ "$WITH_PYTHON" = yes ]; then
-    expected_program=$(printf '%s\n' $programs "./$PY_DIR/__init__.py" "./$EXTENSION" | sort |
-        tr '\n' ' ')
+    expected_program=$(printf '%s\n' $programs $(sed "s|^|./${PY_DIR%/kvo}/|" <<<"$py_sources") \
+        "./$EXTENSION" "./${PY_DIR%/kvo}/kvo-$version.dist-info/METADATA" \
+        "./${PY_DIR%/kvo}/kvo-$version.dist-info/entry_points.txt" ./usr/bin/kvo \
+        ./usr/share/man/man1/kvo.1 | sort | tr '\n' ' ')
 fi
 if [ "$program" = "$expected_program" ] &&
     grep -qx "./$libdir/libkvo.a" <<<"$installed" &&

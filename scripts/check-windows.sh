@@ -487,10 +487,11 @@ RECIPE_FILES="headers.bat headers.csv kvo2txt.bat synthetic_event.txt"
 if [ -f "$readme_windows" ]; then
     bare=$(grep -a -c -v $'\r$' "$readme_windows" || true)
     # The first word of each line of the block after "This folder holds:" that is not indented
-    # further (a description's second line is).
+    # further (a description's second line is). awk reads on to the end after the block, so that
+    # sed is never cut off by a closed pipe.
     listed=$(sed 's/\r$//' "$readme_windows" |
         awk '/^This folder holds:$/ { list = 1; next } list && /^    [^ ]/ { print $1 }
-             list && /^$/ && seen { exit } list && /^    / { seen = 1 }' | sort)
+             list && /^$/ && seen { list = 0 } list && /^    / { seen = 1 }' | sort)
     # File names, but not a batch file's patterns such as %~nf.txt.
     named=$(grep -a -o -P '(?<![%~\w.-])[\w.-]+\.(bat|csv|exe|kvo|md|png|txt)\b' "$readme_windows" |
         sort -u | tr '\n' ' ')

@@ -86,6 +86,83 @@ check_page() {
     fi
 }
 
+# The entry points of the Python package kvo (pyproject.toml), as importlib.metadata lists them.
+EXPECTED_ENTRY_POINTS='console_scripts: kvo = kvo.cli:main
+obspy.plugin.waveform: KVO = kvo.obspy_plugin
+obspy.plugin.waveform.KVO: isFormat = kvo.obspy_plugin:is_format
+obspy.plugin.waveform.KVO: readFormat = kvo.obspy_plugin:read_format'
+# The project's version (CMakeLists.txt), which the package's metadata carries.
+PROJECT_VERSION=$(sed -n 's/^project([a-z0-9]* VERSION \([0-9.]*\) .*/\1/p' "$SOURCE_DIR/CMakeLists.txt")
+
+# check_python_package WHAT PACKAGE_DIR PYTHON [VARIABLE=VALUE...]: PYTHON, run in examples/
+# with the variables set, imports kvo from PACKAGE_DIR/kvo; reads the example, samples as the
+# golden dump lists them; finds the metadata kvo-<version> beside the package, with the
+# project's version and exactly the entry points above; and writes the example as miniSEED with
+# Event.write_mseed. WHAT names the install in the report.
+check_python_package() {
+    local what=$1 package_dir=$2 python=$3 out listed
+    shift 3
+    out=$(cd "$SOURCE_DIR/examples" && env PYTHONDONTWRITEBYTECODE=1 "$@" "$python" -c '
+import importlib.metadata as metadata, os, tempfile
+import kvo
+print(os.path.dirname(kvo.__file__))
+distribution = metadata.distribution("kvo")
+beside = os.path.realpath(distribution.locate_file("kvo/__init__.py")) == os.path.realpath(kvo.__file__)
+print(distribution.version, "beside the package" if beside else "elsewhere: " + str(distribution.locate_file("")))
+groups = ("console_scripts", "obspy.plugin.waveform", "obspy.plugin.waveform.KVO")
+listed = [p for group in groups for p in metadata.entry_points(group=group) if p.dist.name == "kvo"]
+# The package declares these and no others.
+assert sorted(listed) == sorted(distribution.entry_points), distribution.entry_points
+for point in sorted(listed, key=lambda p: (groups.index(p.group), p.name)):
+    print(f"{point.group}: {point.name} = {point.value}")
+event = kvo.read("synthetic_event.kvo")
+with tempfile.TemporaryDirectory() as folder:
+    path = os.path.join(folder, "ev.mseed")
+    try:
+        event.write_mseed(path, network="XX", station="TEST", channel="HNZ")
+        print("write_mseed", os.path.getsize(path), "bytes")
+    except NotImplementedError as error:
+        print("write_mseed: NotImplementedError", error)
+print(event.header.start_time, event.data.size)
+print("\n".join(map(str, event.data.tolist())))' 2>&1) || true
+    listed=$(sed '1,/^Data:$/d' "$SOURCE_DIR/tests/golden/synthetic_event_both.txt")
+    local points=$(sed -n '3,6p' <<<"$out") mseed=$(sed -n 7p <<<"$out")
+    if [ "$(sed -n 1p <<<"$out")" = "$package_dir/kvo" ]; then
+        pass "$what: $python imports kvo from ${package_dir#$SCRATCH/}/kvo"
+    else
+        fail "$what: $python: $(head -n 3 <<<"$out")"
+        return
+    fi
+    if [ "$(sed -n 2p <<<"$out")" = "$PROJECT_VERSION beside the package" ] &&
+        [ "$points" = "$EXPECTED_ENTRY_POINTS" ]; then
+        pass "$what: importlib.metadata finds kvo $PROJECT_VERSION beside the package, with the entry points $(tr '\n' ';' <<<"$points")"
+    else
+        fail "$what: the metadata: $(sed -n 2p <<<"$out"); entry points: $(tr '\n' ';' <<<"$points")"
+    fi
+    if [[ $mseed =~ ^write_mseed\ [0-9]+\ bytes$ ]] && [ "$(cut -d ' ' -f 2 <<<"$mseed")" -gt 0 ] &&
+        [ $(($(cut -d ' ' -f 2 <<<"$mseed") % 256)) -eq 0 ]; then
+        pass "$what: Event.write_mseed writes the example ($(cut -d ' ' -f 2- <<<"$mseed"), whole records)"
+    else
+        fail "$what: Event.write_mseed: $mseed"
+    fi
+    if [ "$(sed -n 8p <<<"$out")" = "2004-09-28 10:21:30+00:00 4000" ] &&
+        [ "$(sed '1,8d' <<<"$out")" = "$listed" ]; then
+        pass "$what: kvo.read(\"synthetic_event.kvo\") gives $(sed -n 8p <<<"$out") samples, those of tests/golden/synthetic_event_both.txt"
+    else
+        fail "$what: kvo.read: $(sed -n 8,10p <<<"$out")"
+    fi
+}
+
+# check_launcher WHAT FILE INTERPRETER: FILE, the command kvo, is an executable script for
+# INTERPRETER that runs kvo.cli's main.
+check_launcher() {
+    if [ -x "$2" ] && [ "$(head -n 1 "$2")" = "#!$3" ] && grep -q '^from kvo\.cli import main$' "$2"; then
+        pass "$1: ${2#$SCRATCH/}, an executable script for $3 that runs kvo.cli:main"
+    else
+        fail "$1: ${2#$SCRATCH/}: $(ls -l "$2" 2>&1; head -n 1 "$2" 2>/dev/null)"
+    fi
+}
+
 # The case runner of the cross checks: one command line run by the native build and by the build
 # under test, each in a fresh copy of the same inputs, and the two runs compared. A script sets
 # first:

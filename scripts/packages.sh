@@ -19,6 +19,8 @@ PACKAGES_python=(
     python3-dev
     python3-numpy
     python3-pytest
+    python3-matplotlib  # Event.plot and kvo plot (optional for the module)
+    python3-pandas      # kvo.header_table and kvo info --csv (optional for the module)
 )
 
 # To run the whole test suite (ctest) with nothing skipped for want of a tool or a locale.
@@ -35,6 +37,18 @@ PACKAGES_suite=(
     pkg-config          # finds libmseed
     mseed2sac
     sac2mseed
+)
+
+# What most users want built beside the program: the exporter kvo2mseed and the module's
+# miniSEED writer over libmseed (kvo2sac needs nothing), and the Python module kvo itself. The
+# README's first command installs these where it can.
+PACKAGES_mseed=(
+    libmseed-dev
+    pkg-config          # finds libmseed
+)
+PACKAGES_module=(
+    "${PACKAGES_python[@]}"
+    "${PACKAGES_mseed[@]}"
 )
 
 # To read the installed manual page with man, and to make the Debian package with cpack (file;
@@ -74,6 +88,13 @@ PACKAGES_check_package=(
     libmseed-dev        # kvo2mseed is in the package
     pkg-config
 )
+PACKAGES_check_pip=(
+    "${PACKAGES_module[@]}"
+    python3-venv
+    python3-pip
+    python3-build       # python3 -m build
+    git                 # the fresh clone pip installs from
+)
 PACKAGES_check_windows=(
     g++-mingw-w64-x86-64-win32
     wine
@@ -94,6 +115,7 @@ PACKAGES_release=(
     "${PACKAGES_bench[@]}"
     "${PACKAGES_check_install[@]}"
     "${PACKAGES_check_package[@]}"
+    "${PACKAGES_check_pip[@]}"
     "${PACKAGES_check_windows[@]}"
     "${PACKAGES_check_big_endian[@]}"
 )
@@ -197,10 +219,12 @@ need_locale() {
         { echo "error: could not generate the locale $wanted" >&2; exit 1; }
 }
 
-# install_purposes PURPOSE...: installs the packages of each purpose; for the suite, generates its
-# locale as well.
-install_purposes() {
-    local purpose list packages=()
+# add_packages_of ARRAY PURPOSE...: appends the packages of each purpose to the array named
+# ARRAY; stops the script on a purpose that has no list.
+add_packages_of() {
+    local -n into=$1
+    local purpose list
+    shift
     for purpose in "$@"; do
         list=PACKAGES_${purpose//-/_}
         if [[ ! $purpose =~ ^[a-z-]+$ ]] || ! declare -p "$list" >/dev/null 2>&1; then
@@ -208,8 +232,32 @@ install_purposes() {
             exit 2
         fi
         list+="[@]"
-        packages+=("${!list}")
+        into+=("${!list}")
     done
+}
+
+# install_optional PURPOSE...: installs the packages of the purposes that are missing where
+# this can (as root or through sudo, and apt-get succeeds); where it cannot, says what is left
+# out of the build and how to install it, and returns 0, so that the build goes on without it.
+install_optional() {
+    local packages=() missing
+    add_packages_of packages "$@"
+    missing=$(missing_packages "${packages[@]}" | tr '\n' ' ')
+    missing=${missing% }
+    [ -n "$missing" ] || return 0
+    if can_be_root && (install_packages "${packages[@]}"); then
+        return 0
+    fi
+    echo "note: $missing could not be installed, so the build leaves out what needs them" \
+        "(configuring says what: the Python module kvo, kvo2mseed); to build them, run as root" \
+        "\"apt-get install --no-install-recommends $missing\" and then this again." >&2
+}
+
+# install_purposes PURPOSE...: installs the packages of each purpose; for the suite, generates its
+# locale as well.
+install_purposes() {
+    local purpose packages=()
+    add_packages_of packages "$@"
     install_packages "${packages[@]}"
     for purpose in "$@"; do
         [ "$purpose" != suite ] || need_locale "$SUITE_LOCALE"

@@ -292,6 +292,172 @@ INSTANTIATE_TEST_SUITE_P(
                                     Status::ok, sample_block_size / sample_size + 2}),
     testing::row_name<ReadErrorCase>);
 
+// A byte source over `bytes` that answers at most `piece` bytes a read (and a byte more than
+// asked at read number `oversize_at`), fails from byte `fail_at` on, and says it
+// holds `holds` bytes. It counts the reads asked of it and where it stands.
+struct ScriptedSource {
+    Bytes bytes;
+    std::size_t piece = SIZE_MAX;
+    std::size_t fail_at = SIZE_MAX;
+    std::int64_t holds = -1;
+    std::size_t oversize_at = SIZE_MAX;
+    std::size_t at = 0;
+    std::size_t reads = 0;
+    std::size_t reads_after_the_end = 0;  // reads asked after one answered 0 or failed
+    bool finished = false;
+
+    ByteSource source() {
+        return ByteSource{this,
+                          [](void* context, unsigned char* buffer, std::size_t asked) {
+                              return static_cast<ScriptedSource*>(context)->read(buffer, asked);
+                          },
+                          [](void* context) {
+                              return static_cast<ScriptedSource*>(context)->holds;
+                          }};
+    }
+
+    std::ptrdiff_t read(unsigned char* buffer, std::size_t asked) {
+        ++reads;
+        if (finished) ++reads_after_the_end;
+        if (at >= fail_at) {
+            finished = true;
+            return -1;
+        }
+        const std::size_t left = std::min(bytes.size(), fail_at) - at;
+        const std::size_t count = std::min({asked, piece, left});
+        std::memcpy(buffer, bytes.data() + at, count);
+        at += count;
+        finished = finished || count == 0;
+        return static_cast<std::ptrdiff_t>(reads == oversize_at ? asked + 1 : count);
+    }
+};
+
+struct SourceCase {
+    const char* name;
+    std::int32_t count;          // the header's sample count
+    std::int32_t stored;         // samples stored after the header
+    ScriptedSource script;       // without its bytes
+    Status status;
+    std::int32_t stored_samples;  // as the reader says after the open
+    std::size_t delivered;
+    bool read_failed;
+};
+
+void PrintTo(const SourceCase& row, std::ostream* os) { *os << row.name; }
+
+ScriptedSource script(std::size_t piece, std::int64_t size, std::size_t fail_at = SIZE_MAX,
+                      std::size_t oversize_at = SIZE_MAX) {
+    ScriptedSource source;
+    source.piece = piece;
+    source.holds = size;
+    source.fail_at = fail_at;
+    source.oversize_at = oversize_at;
+    return source;
+}
+
+class FromAByteSource : public ::testing::TestWithParam<SourceCase> {};
+
+// Whatever the source's pieces, the reader puts them together, stops at an end or a failure
+// for good, and asks for no byte past the sample count.
+TEST_P(FromAByteSource, DeliversTheStoredSamplesAndAsksNoMore) {
+    const SourceCase& row = GetParam();
+    eventgen::EventImage image = eventgen::valid_event(3, row.count);
+    eventgen::set_samples(image, ramp(row.stored));
+    ScriptedSource input = row.script;
+    input.bytes = eventgen::file_bytes(image);
+    EventFile event;
+    ASSERT_EQ(row.status, open_event_source(input.source(), event)) << row.name;
+    EXPECT_EQ(row.stored_samples, event.stored_samples) << row.name;
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(row.count) + 10);
+    samples.resize(read_samples(event, samples.data(), samples.size()));
+    EXPECT_EQ(ramp(static_cast<std::int32_t>(row.delivered)), samples) << row.name;
+    EXPECT_EQ(row.read_failed, event.read_failed) << row.name;
+    EXPECT_EQ(0u, read_samples(event, samples.data(), 1)) << row.name << ": the end stays";
+    EXPECT_EQ(0u, input.reads_after_the_end) << row.name;
+    EXPECT_LE(input.at, first_sample_offset + sample_size * static_cast<std::size_t>(row.count))
+        << row.name;
+}
+
+constexpr std::int64_t unknown = -1;
+constexpr std::size_t whole = SIZE_MAX;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FromAByteSource,
+    ::testing::Values(
+        SourceCase{"in one piece, size unknown", 40000, 40000, script(whole, unknown), Status::ok,
+                   40000, 40000, false},
+        SourceCase{"a byte at a time", 300, 300, script(1, unknown), Status::ok, 300, 300, false},
+        SourceCase{"three bytes at a time, surplus left unread", 300, 400, script(3, unknown),
+                   Status::ok, 300, 300, false},
+        SourceCase{"cut short, its size known", 40000, 1000, script(4096, 207 + 2000),
+                   Status::ok, 1000, 1000, false},
+        SourceCase{"a size under the header's", 100, 100, script(whole, 100), Status::ok, 0, 100,
+                   false},
+        SourceCase{"a size beyond the count", 100, 200, script(whole, 207 + 400), Status::ok, 100,
+                   100, false},
+        SourceCase{"fails inside a sample", 100, 100, script(whole, unknown, 207 + 101),
+                   Status::ok, 100, 50, true},
+        SourceCase{"fails in the header", 100, 100, script(64, unknown, 150), Status::read_error,
+                   0, 0, false},
+        SourceCase{"fails in the samples", 40000, 40000, script(1000, unknown, 207 + 30001),
+                   Status::ok, 40000, 15000, true},
+        SourceCase{"answers more than asked for the header", 100, 100,
+                   script(whole, unknown, whole, 2), Status::read_error, 0, 0, false},
+        SourceCase{"answers more than asked in the samples", 40000, 40000,
+                   script(5000, unknown, whole, 4), Status::ok, 40000, 2500, true}),
+    testing::row_name<SourceCase>);
+
+// The samples that read_samples delivers from a source come in one request straight into the
+// caller's array, after the two of the prefix and the header; runs and single samples mixed in
+// first take from the read-ahead block.
+TEST(FromAByteSource, ReadSamplesAsksOnceForAllOfThem) {
+    eventgen::EventImage image = eventgen::valid_event(3, 250000);
+    eventgen::set_samples(image, ramp(250000, 3));
+    ScriptedSource input;
+    input.bytes = eventgen::file_bytes(image);
+    EventFile event;
+    ASSERT_EQ(Status::ok, open_event_source(input.source(), event));
+    EXPECT_EQ(2u, input.reads);
+    std::vector<std::int16_t> samples(250000);
+    EXPECT_EQ(250000u, read_samples(event, samples.data(), samples.size()));
+    EXPECT_EQ(3u, input.reads);
+    EXPECT_EQ(ramp(250000, 3), samples);
+
+    // A source without a size function holds as many as the count says.
+    ScriptedSource mixed;
+    mixed.bytes = input.bytes;
+    mixed.holds = 300;
+    ByteSource without_size = mixed.source();
+    without_size.size = nullptr;
+    ASSERT_EQ(Status::ok, open_event_source(without_size, event));
+    EXPECT_EQ(250000, event.stored_samples);
+    std::int16_t first = 0;
+    ASSERT_TRUE(read_sample(event, first));
+    EXPECT_EQ(3, first);
+    EXPECT_EQ(249999u, read_samples(event, samples.data(), samples.size()));
+    const std::vector<std::int16_t> all = ramp(250000, 3);
+    EXPECT_EQ(std::vector<std::int16_t>(all.begin() + 1, all.end()),
+              std::vector<std::int16_t>(samples.begin(), samples.end() - 1));
+    // The block of the single read, then one request for the rest.
+    EXPECT_EQ(4u, mixed.reads);
+}
+
+// A C stream as a source: what fread met (the end, an error) is final, as a terminal's end of
+// input is; its size is not known.
+TEST(FromAByteSource, AStreamEndsForGood) {
+    const Stream input = piecewise_stream(eventgen::file_bytes(eventgen::valid_event(3, 100)), 50);
+    const ByteSource source = stream_byte_source(input.get());
+    EXPECT_GT(0, source.size(source.context));
+    unsigned char buffer[1000];
+    EXPECT_EQ(207 + 200, source.read(source.context, buffer, sizeof buffer));
+    EXPECT_EQ(0, source.read(source.context, buffer, sizeof buffer));
+    std::clearerr(input.get());
+    const Stream failing = piecewise_stream(Bytes(500, 1), 50, 100);
+    const ByteSource failing_source = stream_byte_source(failing.get());
+    EXPECT_EQ(100, failing_source.read(failing_source.context, buffer, sizeof buffer));
+    EXPECT_GT(0, failing_source.read(failing_source.context, buffer, sizeof buffer));
+}
+
 // Each record holds all of its reader's state: two files and an event in memory read in turns,
 // each across several read-ahead blocks, give each its own samples; a record opened again
 // starts afresh.

@@ -391,7 +391,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"second 60 is never rolled over", true, {"second60.kvo", "out.mseed"}, 1,
                     "second60.kvo: the start 1999-12-31 23:59:60.5 is no real time\n"},
         RefusalCase{"tenths -1 said as stored, not as a fraction", false, {"tenths.kvo", "out.sac"},
-                    1, "tenths.kvo: the start 1999-12-31 23:59:50.? tenths -1 is no real time\n"},
+                    1, "tenths.kvo: the start 1999-12-31 23:59:50 is no real time: its tenths of "
+                       "a second are -1, not 0 to 9\n"},
         RefusalCase{"31 February", false, {"feb31.kvo", "out.sac"}, 1,
                     "feb31.kvo: the start 1999-02-31 23:59:50.5 is no real time\n"},
         RefusalCase{"no channel from orientation X", true, {"orientation.kvo", "out.mseed"}, 1,

@@ -5,7 +5,9 @@
 #include "support/param_names.h"
 
 #include <cstring>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <kvo/export.h>
@@ -37,7 +39,8 @@ ExportRequest station_only(const char* station) {
 // The plan of an event, or the refusal's text in `refusal`.
 ExportPlan planned(const EventImage& image, const ExportRequest& request, std::string& refusal) {
     ExportPlan plan{};
-    refusal = plan_export(decoded(image), request, plan);
+    const Header header = decoded(image);
+    refusal = refusal_text(plan_export(header, request, plan), request, header);
     return plan;
 }
 
@@ -46,6 +49,7 @@ ExportPlan planned(const EventImage& image, const ExportRequest& request, std::s
 struct RequestCase {
     const char* name;
     ExportRequest request;
+    ExportRefusal code;
     const char* refusal;  // empty: accepted
 };
 
@@ -54,31 +58,73 @@ void PrintTo(const RequestCase& row, std::ostream* os) { *os << row.name; }
 class CheckRequest : public ::testing::TestWithParam<RequestCase> {};
 
 TEST_P(CheckRequest, AcceptsOrNamesTheFault) {
-    EXPECT_EQ(GetParam().refusal, check_request(GetParam().request));
+    const RequestCase& row = GetParam();
+    const ExportRefusal code = check_request(row.request);
+    EXPECT_EQ(row.code, code);
+    EXPECT_EQ(row.refusal, refusal_text(code, row.request));
 }
+
+const std::string long_code(5000, 'A');
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, CheckRequest,
     ::testing::Values(
-        RequestCase{"longest codes", {"AB", "PARKF", "00", "HNZ", 'N'}, ""},
-        RequestCase{"empty network and location", {"", "A", "", "BH1", 'H'}, ""},
-        RequestCase{"network of 3", {"ABC", {}, {}, {}, 'N'},
+        RequestCase{"longest codes", {"AB", "PARKF", "00", "HNZ", "N"}, ExportRefusal::none, ""},
+        RequestCase{"empty network and location", {"", "A", "", "BH1", "H"},
+                    ExportRefusal::none, ""},
+        RequestCase{"the first and last letters and digits", {"A0", "Z9Z9A", "9Z", "A0Z", "N"},
+                    ExportRefusal::none, ""},
+        RequestCase{"network of 3", {"ABC", {}, {}, {}, "N"}, ExportRefusal::network_too_long,
                     "network code \"ABC\" is longer than 2 characters"},
-        RequestCase{"station of 14, never cut to 5", {{}, "PARKFIELDVINE1", {}, {}, 'N'},
+        RequestCase{"network with the character after Z", {"A[", {}, {}, {}, "N"},
+                    ExportRefusal::network_character,
+                    "network code \"A[\" holds a character other than A-Z and 0-9"},
+        RequestCase{"station of 14, never cut to 5", {{}, "PARKFIELDVINE1", {}, {}, "N"},
+                    ExportRefusal::station_too_long,
                     "station code \"PARKFIELDVINE1\" is longer than 5 characters"},
-        RequestCase{"station with a blank", {{}, "PARKFIELD VINE", {}, {}, 'N'},
+        RequestCase{"station of 5000, quoted by its start", {{}, long_code, {}, {}, "N"},
+                    ExportRefusal::station_too_long,
+                    "station code \"AAAAAAAAAAAAAAAAAAAA...\" (5000 characters) is longer than 5 "
+                    "characters"},
+        RequestCase{"channel of 23, quoted whole", {{}, {}, {}, "ABCDEFGHIJKLMNOPQRSTUVW", "N"},
+                    ExportRefusal::channel_too_long,
+                    "channel code \"ABCDEFGHIJKLMNOPQRSTUVW\" is longer than 3 characters"},
+        RequestCase{"channel of 24, quoted by its first 20",
+                    {{}, {}, {}, "ABCDEFGHIJKLMNOPQRSTUVWX", "N"}, ExportRefusal::channel_too_long,
+                    "channel code \"ABCDEFGHIJKLMNOPQRST...\" (24 characters) is longer than 3 "
+                    "characters"},
+        RequestCase{"station with a blank", {{}, "PARKFIELD VINE", {}, {}, "N"},
+                    ExportRefusal::station_character,
                     "station code \"PARKFIELD VINE\" holds a character other than A-Z and 0-9"},
-        RequestCase{"empty station", {{}, "", {}, {}, 'N'}, "station code \"\" is empty"},
-        RequestCase{"lower-case location", {{}, {}, "0a", {}, 'N'},
+        RequestCase{"station with the character before A", {{}, "@1", {}, {}, "N"},
+                    ExportRefusal::station_character,
+                    "station code \"@1\" holds a character other than A-Z and 0-9"},
+        RequestCase{"empty station", {{}, "", {}, {}, "N"}, ExportRefusal::station_empty,
+                    "station code \"\" is empty"},
+        RequestCase{"lower-case location", {{}, {}, "0a", {}, "N"},
+                    ExportRefusal::location_character,
                     "location code \"0a\" holds a character other than A-Z and 0-9"},
-        RequestCase{"channel of 2", {{}, {}, {}, "HN", 'N'},
+        RequestCase{"location with the characters around the digits", {{}, {}, "/:", {}, "N"},
+                    ExportRefusal::location_character,
+                    "location code \"/:\" holds a character other than A-Z and 0-9"},
+        RequestCase{"location of 3", {{}, {}, "000", {}, "N"}, ExportRefusal::location_too_long,
+                    "location code \"000\" is longer than 2 characters"},
+        RequestCase{"channel of 2", {{}, {}, {}, "HN", "N"}, ExportRefusal::channel_too_short,
                     "channel code \"HN\" is not 3 characters"},
-        RequestCase{"channel of 4", {{}, {}, {}, "HNZZ", 'N'},
+        RequestCase{"channel of 4", {{}, {}, {}, "HNZZ", "N"}, ExportRefusal::channel_too_long,
                     "channel code \"HNZZ\" is longer than 3 characters"},
-        RequestCase{"channel with a dash", {{}, {}, {}, "H-Z", 'N'},
+        RequestCase{"channel with a dash", {{}, {}, {}, "H-Z", "N"},
+                    ExportRefusal::channel_character,
                     "channel code \"H-Z\" holds a character other than A-Z and 0-9"},
-        RequestCase{"instrument letter", {{}, {}, {}, {}, 'L'},
-                    "instrument code \"L\" is neither N nor H"}),
+        RequestCase{"instrument letter", {{}, {}, {}, {}, "L"},
+                    ExportRefusal::instrument_unknown, "instrument code \"L\" is neither N nor H"},
+        RequestCase{"instrument of two letters", {{}, {}, {}, {}, "NH"},
+                    ExportRefusal::instrument_unknown,
+                    "instrument code \"NH\" is neither N nor H"},
+        RequestCase{"lower-case instrument", {{}, {}, {}, {}, "n"},
+                    ExportRefusal::instrument_unknown, "instrument code \"n\" is neither N nor H"},
+        RequestCase{"no instrument", {{}, {}, {}, {}, ""}, ExportRefusal::instrument_unknown,
+                    "instrument code \"\" is neither N nor H"}),
     testing::row_name<RequestCase>);
 
 // --- the start: a real UTC time or a refusal, never rolled over ---
@@ -140,6 +186,50 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"negative tenths", 2004, 5, 1, 10, 0, 0, -3, 0}),
     testing::row_name<StartCase>);
 
+// The refusal says what is wrong with the stored start, as stored.
+TEST(StartTime, TheRefusalNamesTheStoredValues) {
+    struct Row { std::int16_t month, day, hour, second, tenths; const char* text; };
+    const Row rows[] = {
+        {5, 1, 10, 60, 0, "the start 2004-05-01 10:00:60.0 is no real time"},
+        {5, 1, 10, 60, 9, "the start 2004-05-01 10:00:60.9 is no real time"},
+        {2, 30, 1, 0, 0, "the start 2004-02-30 01:00:00.0 is no real time"},
+        {5, 1, -1, 0, 0, "the start 2004-05-01 -1:00:00.0 is no real time"},
+        {5, 1, 10, 0, -1,
+         "the start 2004-05-01 10:00:00 is no real time: its tenths of a second are -1, not 0 "
+         "to 9"},
+        {5, 1, 10, 0, 10,
+         "the start 2004-05-01 10:00:00 is no real time: its tenths of a second are 10, not 0 "
+         "to 9"},
+    };
+    for (const Row& row : rows) {
+        EventImage image = eventgen::valid_event(3, 100);
+        put(image, start_year, 2004);
+        put(image, start_month, row.month);
+        put(image, start_day, row.day);
+        put(image, start_hour, row.hour);
+        put(image, start_second, row.second);
+        put(image, start_tenths, row.tenths);
+        put(image, end_hour, 11);
+        std::string refusal;
+        planned(image, station_only("STA"), refusal);
+        EXPECT_EQ(row.text, refusal);
+    }
+}
+
+// A Header made by hand: plan_export takes the start from start_utc alone, and names the
+// stored date as it is (month 13 is looked up in no table).
+TEST(StartTime, AHandMadeHeaderWithoutARealStartIsRefused) {
+    Header header = decoded(eventgen::valid_event(3, 1000));
+    header.start_date.month = 13;
+    header.start_utc.reset();
+    const ExportRequest request = station_only("STA");
+    ExportPlan plan{};
+    const ExportRefusal refusal = plan_export(header, request, plan);
+    EXPECT_EQ(ExportRefusal::start_no_real_time, refusal);
+    EXPECT_EQ("the start 2005-13-14 10:00:00.0 is no real time",
+              refusal_text(refusal, request, header));
+}
+
 // --- the rate: samples over whole seconds, reduced, or a refusal ---
 
 struct RateCase {
@@ -171,7 +261,7 @@ TEST_P(Rate, IsTheReducedFractionAndItsBand) {
     ASSERT_EQ("", refusal);
     EXPECT_EQ(row.rate.samples, plan.rate.samples);
     EXPECT_EQ(row.rate.seconds, plan.rate.seconds);
-    EXPECT_EQ(std::string{row.band} + "NZ", plan.channel);
+    EXPECT_EQ(std::string{row.band} + "NZ", plan.codes.channel);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -187,7 +277,8 @@ INSTANTIATE_TEST_SUITE_P(
         RateCase{"past the 16-bit factor: 250000 in 32771 s", 250000, 19, 6, 11, 0,
                  {250000, 32771}, 'M'},
         RateCase{"under one whole second (SPS: ?)", 100, 10, 0, 0, 9, {0, 0}, ' '},
-        RateCase{"end equal to start", 100, 10, 0, 0, 0, {0, 0}, ' '}),
+        RateCase{"end equal to start", 100, 10, 0, 0, 0, {0, 0}, ' '},
+        RateCase{"end a whole second before the start", 100, 10, 0, 0, -10, {0, 0}, ' '}),
     testing::row_name<RateCase>);
 
 TEST(Rate, EndBeforeStartIsRefused) {
@@ -200,6 +291,56 @@ TEST(Rate, EndBeforeStartIsRefused) {
               refusal);
 }
 
+// The band letters at their bounds: SEED's lower bound of each band belongs to it.
+TEST(BandCode, EachBandFromItsLowerBound) {
+    struct Row { ExactRate rate; char band; };
+    const Row rows[] = {
+        {{5000, 1}, 'J'}, {{4999, 1}, 'F'}, {{1000, 1}, 'F'}, {{999, 1}, 'C'},
+        {{250, 1}, 'C'}, {{249, 1}, 'H'}, {{2000, 25}, 'H'}, {{80, 1}, 'H'},
+        {{1999, 25}, 'B'}, {{10, 1}, 'B'}, {{99, 10}, 'M'}, {{2, 1}, 'M'}, {{11, 10}, 'M'},
+        // About 1 per second: from 1/sqrt(10) (0.316..) on; 1/3 is in, 1/4 is not.
+        {{1, 1}, 'L'}, {{1, 3}, 'L'}, {{1, 4}, 'V'},
+        // About 0.1: from 1/sqrt(1000) (1/31.6..); about 0.01: from 1/sqrt(100000) (1/316.2..).
+        {{1, 31}, 'V'}, {{1, 32}, 'U'}, {{1, 316}, 'U'}, {{1, 317}, 'W'},
+        // The slowest: from one a thousand, ten thousand, ... seconds on.
+        {{1, 1000}, 'W'}, {{1, 1001}, 'R'}, {{1, 10000}, 'R'}, {{1, 10001}, 'P'},
+        {{1, 100000}, 'P'}, {{1, 100001}, 'T'}, {{1, 1000000}, 'T'}, {{1, 1000001}, 'Q'},
+        {{250000, 1}, 'J'}, {{1, 2147483647}, 'Q'},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.band, band_code(row.rate)) << row.rate.samples << "/" << row.rate.seconds;
+    }
+}
+
+// The station code made from a sensor location: the first five letters and digits, upper case.
+TEST(StationFromLocation, FirstFiveLettersAndDigitsInUpperCase) {
+    struct Row { const char* location; const char* station; };
+    const Row rows[] = {
+        {"Vault 9", "VAULT"}, {"st 9", "ST9"}, {"z9", "Z9"}, {"a0b", "A0B"},
+        {"az-AZ-09", "AZAZ0"}, {"`{@[/:", ""}, {"", ""}, {"x\xe9y", "XY"},
+        {"  1 2 3 4 5 6", "12345"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.station, station_from_location(row.location)) << row.location;
+    }
+}
+
+// Every refusal has its own sentence; a value outside the enumeration too.
+TEST(RefusalText, EveryRefusalHasItsOwnSentence) {
+    const ExportRequest request{"N1", "S1", "L1", "C11", "X"};
+    const Header header = decoded(eventgen::valid_event(3, 100));
+    std::set<std::string> texts;
+    const int last = static_cast<int>(ExportRefusal::no_channel_to_make);
+    for (int value = 1; value <= last; ++value) {
+        const std::string text = refusal_text(static_cast<ExportRefusal>(value), request, header);
+        EXPECT_FALSE(text.empty()) << value;
+        EXPECT_TRUE(texts.insert(text).second) << "repeated: " << text;
+    }
+    EXPECT_EQ("", refusal_text(ExportRefusal::none, request, header));
+    EXPECT_EQ("unknown export refusal 99",
+              refusal_text(static_cast<ExportRefusal>(99), request, header));
+}
+
 // --- defaults: network XX, location empty, station from the sensor location, channel ---
 
 TEST(Defaults, StationFromTheSensorLocationWithANote) {
@@ -210,17 +351,19 @@ TEST(Defaults, StationFromTheSensorLocationWithANote) {
     std::string refusal;
     const ExportPlan plan = planned(image, ExportRequest{}, refusal);
     ASSERT_EQ("", refusal);
-    EXPECT_EQ("XX", plan.network);
-    EXPECT_EQ("ST7AV", plan.station);
-    EXPECT_EQ("", plan.location);
-    EXPECT_EQ("HNE", plan.channel);
+    EXPECT_EQ("XX", plan.codes.network);
+    EXPECT_EQ("ST7AV", plan.codes.station);
+    EXPECT_EQ("", plan.codes.location);
+    EXPECT_EQ("HNE", plan.codes.channel);
     EXPECT_EQ("station code ST7AV made from the sensor location \"st.7-a vault\" (-t gives "
               "another)", plan.note);
 
-    const ExportPlan given = planned(image, {"KV", "ABC", "00", {}, 'H'}, refusal);
-    ASSERT_EQ("", refusal);
-    EXPECT_EQ("KV.ABC.00.HHE", given.network + "." + given.station + "." + given.location +
-                                   "." + given.channel);
+    ExportPlan given = plan;  // a plan used again keeps nothing of the last event's
+    const ExportRequest codes_given{"KV", "ABC", "00", {}, "H"};
+    ASSERT_EQ(ExportRefusal::none, plan_export(decoded(image), codes_given, given));
+    const Codes& codes = given.codes;
+    EXPECT_EQ("KV.ABC.00.HHE",
+              codes.network + "." + codes.station + "." + codes.location + "." + codes.channel);
     EXPECT_EQ("", given.note);
 }
 
@@ -235,13 +378,71 @@ TEST(Defaults, NoStationOrChannelToMakeIsRefusedUntilGiven) {
     planned(image, station_only("STA"), refusal);
     EXPECT_EQ("the sensor orientation \"X\" is none of Z, N and E, so no channel code can be "
               "made of it; give one with -c", refusal);
-    put(image, sensor_orientation, 0);
-    planned(image, station_only("STA"), refusal);
-    EXPECT_NE(std::string::npos, refusal.find("orientation (byte 0)")) << refusal;
-    const ExportPlan plan = planned(image, {{}, "STA", {}, "HN1", 'N'}, refusal);
+    // Printable bytes in quotes, any other by its value.
+    const std::pair<unsigned char, const char*> shown[] = {
+        {0, "(byte 0)"}, {' ', "(byte 32)"}, {'!', "\"!\""}, {'~', "\"~\""},
+        {0x7F, "(byte 127)"}, {0xE9, "(byte 233)"}, {'z', "\"z\""}};
+    for (const auto& [orientation, text] : shown) {
+        put(image, sensor_orientation, orientation);
+        planned(image, station_only("STA"), refusal);
+        EXPECT_EQ("the sensor orientation " + std::string(text) +
+                      " is none of Z, N and E, so no channel code can be made of it; give one "
+                      "with -c",
+                  refusal);
+    }
+    const ExportPlan plan = planned(image, {{}, "STA", {}, "HN1", "N"}, refusal);
     EXPECT_EQ("", refusal);
-    EXPECT_EQ("HN1", plan.channel);
+    EXPECT_EQ("HN1", plan.codes.channel);
 }
+
+// The codes alone: what can be made is made, even where another code cannot be.
+struct CodesCase {
+    const char* name;
+    const char* sensor_location;
+    unsigned char orientation;
+    std::int16_t end_second;  // start 10:00:00.0; 0: no rate
+    ExportRequest request;
+    const char* codes;        // network.station.location.channel
+    const char* refusal;      // the start of the refusal; empty: none
+};
+
+void PrintTo(const CodesCase& row, std::ostream* os) { *os << row.name; }
+
+class ExportCodes : public ::testing::TestWithParam<CodesCase> {};
+
+TEST_P(ExportCodes, AreMadeWhereTheyCanBe) {
+    const CodesCase& row = GetParam();
+    EventImage image = eventgen::valid_event(3, 1000);
+    put(image, sensor_location, row.sensor_location);
+    put(image, sensor_orientation, row.orientation);
+    put(image, end_second, row.end_second);
+    Codes codes{"junk", "junk", "junk", "junk"};
+    const Header header = decoded(image);
+    const std::string refusal =
+        refusal_text(export_codes(header, row.request, codes), row.request, header);
+    EXPECT_EQ(row.codes,
+              codes.network + "." + codes.station + "." + codes.location + "." + codes.channel);
+    EXPECT_EQ(0U, refusal.find(row.refusal)) << refusal;
+    EXPECT_EQ(*row.refusal == '\0', refusal.empty()) << refusal;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, ExportCodes,
+    ::testing::Values(
+        CodesCase{"defaults", "Vault 3", 'Z', 10, {}, "XX.VAULT..HNZ", ""},
+        CodesCase{"given, no rate needed", "--", 'X', 0, {"KV", "S1", "00", "HN1", "N"},
+                  "KV.S1.00.HN1", ""},
+        CodesCase{"no station to make, the channel still made", "--", 'N', 10,
+                  {{}, {}, {}, {}, "H"}, "XX...HHN", "the sensor location \"--\" holds no"},
+        CodesCase{"neither station nor channel: the station's refusal", "--", 'X', 10, {},
+                  "XX...", "the sensor location"},
+        CodesCase{"no channel to make", "Vault 3", 'X', 10, {}, "XX.VAULT..",
+                  "the sensor orientation \"X\""},
+        CodesCase{"no rate for the band letter", "Vault 3", 'Z', 0, {}, "XX.VAULT..",
+                  "the file gives no sampling rate"},
+        CodesCase{"a refused request leaves every code empty", "Vault 3", 'Z', 10,
+                  {"ABC", {}, {}, {}, "N"}, "...", "network code \"ABC\""}),
+    testing::row_name<CodesCase>);
 
 // --- the SAC file ---
 
@@ -264,7 +465,7 @@ std::string text_at(const std::vector<unsigned char>& bytes, std::size_t offset,
 std::vector<unsigned char> sac_of(const EventImage& image, const ExportRequest& request) {
     const Header header = decoded(image);
     ExportPlan plan{};
-    EXPECT_EQ("", plan_export(header, request, plan));
+    EXPECT_EQ(ExportRefusal::none, plan_export(header, request, plan));
     const std::vector<std::int16_t> samples = eventgen::ramp(header.sample_count, -50);
     return sac_file_bytes(header, plan, samples.data(), samples.size());
 }
@@ -272,7 +473,7 @@ std::vector<unsigned char> sac_of(const EventImage& image, const ExportRequest& 
 // full_v3_event: 1999-12-31 23:59:50.5, 100 samples in 20 s, orientation N, event 23:59:55.2.
 TEST(SacFile, HeaderFieldsOfAFullVersion3Event) {
     const std::vector<unsigned char> sac =
-        sac_of(testing::full_v3_event(), {"KV", {}, "00", {}, 'N'});
+        sac_of(testing::full_v3_event(), {"KV", {}, "00", {}, "N"});
     ASSERT_EQ(sac_header_size + 4 * 100, sac.size());
     EXPECT_FLOAT_EQ(0.2F, float_at(sac, 0));     // DELTA
     EXPECT_EQ(-50.0F, float_at(sac, 1));         // DEPMIN
@@ -310,6 +511,102 @@ TEST(SacFile, HeaderFieldsOfAFullVersion3Event) {
     // The samples as float32, exact.
     EXPECT_EQ(-50.0F, float_at(sac, 158));
     EXPECT_EQ(49.0F, float_at(sac, 158 + 99));
+}
+
+// O, the event time after the start: the library's dated event time, nearest the start.
+struct EventOffsetCase {
+    const char* name;
+    ClockTime start, event;
+    float o;  // seconds; -12345: undefined
+};
+
+void PrintTo(const EventOffsetCase& row, std::ostream* os) { *os << row.name; }
+
+class SacEventTime : public ::testing::TestWithParam<EventOffsetCase> {};
+
+TEST_P(SacEventTime, IsTheOffsetNearestTheStart) {
+    const EventOffsetCase& row = GetParam();
+    EventImage image = eventgen::valid_event(3, 1000);
+    put(image, sensor_orientation, 'Z');
+    put(image, event_time_kind, 'U');
+    put(image, start_hour, static_cast<std::int16_t>(row.start.hour));
+    put(image, start_minute, static_cast<std::int16_t>(row.start.minute));
+    put(image, start_second, static_cast<std::int16_t>(row.start.second));
+    put(image, start_tenths, static_cast<std::int16_t>(row.start.tenths));
+    put(image, end_hour, static_cast<std::int16_t>(row.start.hour));
+    put(image, end_minute, 40);
+    put(image, event_hour, static_cast<std::int8_t>(row.event.hour));
+    put(image, event_minute, static_cast<std::int16_t>(row.event.minute));
+    put(image, event_second, static_cast<std::int16_t>(row.event.second));
+    put(image, event_tenths, static_cast<std::int16_t>(row.event.tenths));
+    const std::vector<unsigned char> sac = sac_of(image, station_only("STA"));
+    EXPECT_FLOAT_EQ(row.o, float_at(sac, 7));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EventTimes, SacEventTime,
+    ::testing::Values(
+        EventOffsetCase{"7 s before the start", {10, 0, 5, 0}, {9, 59, 58, 0}, -7.0F},
+        EventOffsetCase{"after the start", {10, 0, 5, 0}, {10, 0, 7, 5}, 2.5F},
+        EventOffsetCase{"exactly 12 hours after", {10, 0, 5, 0}, {22, 0, 5, 0}, 43200.0F},
+        EventOffsetCase{"a tenth past 12 hours after: the day before", {10, 0, 5, 0},
+                        {22, 0, 5, 1}, -43199.9F},
+        EventOffsetCase{"exactly 12 hours before: after", {12, 0, 0, 0}, {0, 0, 0, 0},
+                        43200.0F},
+        EventOffsetCase{"a tenth under 12 hours before", {12, 0, 0, 0}, {0, 0, 0, 1},
+                        -43199.9F},
+        EventOffsetCase{"second 60 is no real time", {10, 0, 5, 0}, {10, 0, 60, 0},
+                        -12345.0F},
+        EventOffsetCase{"minute 60", {10, 0, 5, 0}, {10, 60, 0, 0}, -12345.0F},
+        EventOffsetCase{"hour 24", {10, 0, 5, 0}, {24, 0, 0, 0}, -12345.0F},
+        EventOffsetCase{"negative hour", {10, 0, 5, 0}, {-1, 0, 7, 0}, -12345.0F},
+        EventOffsetCase{"negative second", {10, 0, 5, 0}, {10, 0, -1, 0}, -12345.0F},
+        EventOffsetCase{"tenths 10", {10, 0, 5, 0}, {10, 0, 7, 10}, -12345.0F},
+        EventOffsetCase{"tenths -1", {10, 0, 5, 0}, {10, 0, 7, -1}, -12345.0F}),
+    testing::row_name<EventOffsetCase>);
+
+// Every field the event does not fill holds SAC's undefined value, to the last float (word 69)
+// and the last texts (KDATRD, KINST); no samples, no extremes.
+TEST(SacFile, UndefinedWordsAndNoSamples) {
+    const EventImage image = testing::plain_v2_event();
+    const Header header = decoded(image);
+    ExportPlan plan{};
+    ASSERT_EQ(ExportRefusal::none, plan_export(header, ExportRequest{}, plan));
+    const std::vector<unsigned char> sac = sac_file_bytes(header, plan, nullptr, 0);
+    ASSERT_EQ(sac_header_size, sac.size());
+    for (const std::size_t word : {1U, 2U, 3U, 4U, 8U, 40U, 49U, 56U, 68U, 69U}) {
+        EXPECT_EQ(-12345.0F, float_at(sac, word)) << word;
+    }
+    for (const std::size_t word : {77U, 78U, 84U, 86U, 88U, 104U, 106U, 109U}) {
+        EXPECT_EQ(-12345, int_at(sac, word)) << word;
+    }
+    for (const std::size_t offset : {472U, 480U, 560U, 568U, 592U, 616U, 624U}) {
+        EXPECT_EQ("-12345  ", text_at(sac, offset, 8)) << offset;
+    }
+    EXPECT_EQ(0, int_at(sac, 79));        // NPTS
+    EXPECT_EQ(0.0F, float_at(sac, 6));    // E
+}
+
+// IMAGTYP for each magnitude type SAC names, in any case; CMPAZ and CMPINC of each orientation.
+TEST(SacFile, MagnitudeTypesAndOrientations) {
+    const std::pair<const char*, std::int32_t> types[] = {
+        {"mb", 52}, {"MS", 53}, {"Ms", 53}, {"ML", 54}, {"mw", 55}, {"Md", 56}, {"Mx", -12345},
+        {"M", -12345}};
+    for (const auto& [type, code] : types) {
+        EventImage image = testing::full_v3_event();
+        put(image, magnitude_type, type);
+        EXPECT_EQ(code, int_at(sac_of(image, ExportRequest{}), 95)) << type;
+    }
+    struct Orientation { unsigned char stored; float azimuth, incidence; };
+    const Orientation orientations[] = {{'Z', 0.0F, 0.0F}, {'N', 0.0F, 90.0F},
+                                        {'E', 90.0F, 90.0F}, {'X', -12345.0F, -12345.0F}};
+    for (const Orientation& row : orientations) {
+        EventImage image = testing::full_v3_event();
+        put(image, sensor_orientation, row.stored);
+        const std::vector<unsigned char> sac = sac_of(image, {{}, {}, {}, "HN1", "N"});
+        EXPECT_EQ(row.azimuth, float_at(sac, 57)) << row.stored;
+        EXPECT_EQ(row.incidence, float_at(sac, 58)) << row.stored;
+    }
 }
 
 // What the file does not give stays undefined: a version 2 header has no event data.

@@ -24,6 +24,10 @@ constexpr std::size_t start_time_offset = 20;  // BTime: year, day, hour, minute
 constexpr std::size_t sample_count_offset = 30;
 constexpr std::size_t rate_factor_offset = 32;
 constexpr std::size_t rate_multiplier_offset = 34;
+// libmseed lays the blockettes out in the order they are added, from the end of the fixed
+// header (48): Blockette 1000 (8 bytes), then Blockette 1001, whose sixth byte is the
+// microseconds.
+constexpr std::size_t microseconds_offset = 48 + 8 + 5;
 
 // What the record handler needs: libmseed hands over each record before the next is made.
 struct PackState {
@@ -36,24 +40,29 @@ struct PackState {
 
 // libmseed advances each record's start by adding a rounded period, so the error grows with
 // every record, and fills the rate factor and multiplier from a floating-point approximation.
-// Both are set again here from the exact rate: the start of the record's first sample, in the
-// 100-microsecond steps of the record header (rounded down), and the factor and multiplier.
+// Both are set again here from the exact rate: the start of the record's first sample to the
+// microsecond (rounded down), as the header's 100-microsecond time and Blockette 1001's offset
+// (libmseed's split, -50 to +49 microseconds), and the factor and multiplier.
 void take_record(char* record, int length, void* handler_data) {
     PackState& state = *static_cast<PackState*>(handler_data);
     unsigned char* bytes = reinterpret_cast<unsigned char*>(record);
 
     const std::int64_t offset_us =
         state.samples_before * state.rate.seconds * 1000000 / state.rate.samples;
+    hptime_t to_100us = 0;
+    std::int8_t microseconds = 0;
+    ms_hptime2tomsusecoffset(state.start + offset_us * (HPTMODULUS / 1000000), &to_100us,
+                             &microseconds);
     BTime start{};
-    ms_hptime2btime(state.start + offset_us * (HPTMODULUS / 1000000), &start);
+    ms_hptime2btime(to_100us, &start);
     unsigned char* time = bytes + start_time_offset;
     store_be16(time, start.year);
     store_be16(time + 2, start.day);
     time[4] = start.hour;
     time[5] = start.min;
-    time[6] = start.sec;
-    time[7] = 0;
+    time[6] = start.sec;  // time[7], unused, libmseed leaves 0
     store_be16(time + 8, start.fract);
+    bytes[microseconds_offset] = static_cast<unsigned char>(microseconds);
 
     if (state.exact_factors) {
         const ExactRate rate = state.rate;
@@ -109,10 +118,10 @@ std::vector<unsigned char> mseed_records(const ExportPlan& plan, const MseedForm
     owner.msr = msr_init(nullptr);
     if (owner.msr == nullptr || count == 0) return {};
     MSRecord& msr = *owner.msr;
-    copy_code(msr.network, plan.network);
-    copy_code(msr.station, plan.station);
-    copy_code(msr.location, plan.location);
-    copy_code(msr.channel, plan.channel);
+    copy_code(msr.network, plan.codes.network);
+    copy_code(msr.station, plan.codes.station);
+    copy_code(msr.location, plan.codes.location);
+    copy_code(msr.channel, plan.codes.channel);
     msr.dataquality = 'D';
     msr.reclen = format.record_length;
     msr.encoding = static_cast<std::int8_t>(format.encoding);
@@ -135,6 +144,13 @@ std::vector<unsigned char> mseed_records(const ExportPlan& plan, const MseedForm
     blkt_1000_s blockette_1000{};
     if (msr_addblockette(&msr, reinterpret_cast<char*>(&blockette_1000), sizeof blockette_1000,
                          1000, 0) == nullptr) {
+        return {};
+    }
+    // Blockette 1001 next, for the start's microseconds: readers then join the records of
+    // rates up to 250000 per second into one trace.
+    blkt_1001_s blockette_1001{};
+    if (msr_addblockette(&msr, reinterpret_cast<char*>(&blockette_1001), sizeof blockette_1001,
+                         1001, 0) == nullptr) {
         return {};
     }
     PackState state{{}, msr.starttime, plan.rate, rate_fits_factor_and_multiplier(plan.rate)};

@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "header_times.h"
+
 namespace kvo {
 namespace {
 
@@ -93,28 +95,6 @@ std::int32_t magnitude_type_code(const std::string& type) {
     return undefined_int;
 }
 
-bool is_clock_time(const ClockTime& t) {
-    return t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 && t.second >= 0 &&
-           t.second <= 59 && t.tenths >= 0 && t.tenths <= 9;
-}
-
-std::int32_t tenths_of_day(std::int32_t hour, std::int32_t minute, std::int32_t second,
-                           std::int32_t tenths) {
-    return ((hour * 60 + minute) * 60 + second) * 10 + tenths;
-}
-
-// The event time relative to the start, in seconds. The file gives the event's time of day
-// only: the day is taken that puts it nearest the start (within 12 hours).
-std::optional<double> event_offset(const ClockTime& event, const UtcTime& start) {
-    if (!is_clock_time(event)) return std::nullopt;
-    constexpr std::int32_t day = 24 * 60 * 60 * 10;
-    std::int32_t offset = tenths_of_day(event.hour, event.minute, event.second, event.tenths) -
-                          tenths_of_day(start.hour, start.minute, start.second, start.tenths);
-    if (offset > day / 2) offset -= day;
-    if (offset <= -day / 2) offset += day;
-    return offset / 10.0;
-}
-
 // Component azimuth and incidence (degrees from north, from vertical) of a stored orientation.
 void set_orientation(SacHeader& sac_header, unsigned char orientation) {
     if (orientation == 'Z') {
@@ -159,10 +139,10 @@ SacHeader make_header(const Header& header, const ExportPlan& plan, const std::i
     h.set_int(sac::iztype, sac::ib);
     h.set_int(sac::leven, 1);
 
-    h.set_text(sac::knetwk, plan.network);
-    h.set_text(sac::kstnm, plan.station);
-    if (!plan.location.empty()) h.set_text(sac::khole, plan.location);
-    h.set_text(sac::kcmpnm, plan.channel);
+    h.set_text(sac::knetwk, plan.codes.network);
+    h.set_text(sac::kstnm, plan.codes.station);
+    if (!plan.codes.location.empty()) h.set_text(sac::khole, plan.codes.location);
+    h.set_text(sac::kcmpnm, plan.codes.channel);
     set_orientation(h, header.sensor_orientation);
 
     h.set_float(sac::stla, header.sensor_latitude);
@@ -174,10 +154,9 @@ SacHeader make_header(const Header& header, const ExportPlan& plan, const std::i
         h.set_float(sac::mag, *header.magnitude_tenths / 10.0);
         h.set_int(sac::imagtyp, magnitude_type_code(header.magnitude_type));
     }
-    if (header.event_time) {
-        if (const std::optional<double> offset = event_offset(*header.event_time, plan.start)) {
-            h.set_float(sac::o, *offset);
-        }
+    if (header.event_utc) {
+        h.set_float(sac::o, static_cast<double>(tenths_between(plan.start, *header.event_utc)) /
+                                10.0);
     }
     return h;
 }

@@ -2,6 +2,7 @@
 #include <kvo/header.h>
 
 #include "header_decoders.h"
+#include "header_times.h"
 
 namespace kvo {
 namespace {
@@ -34,6 +35,31 @@ bool event_position_given(const EventHeader& header) {
 bool event_time_shown(const EventHeader& header) {
     return is_version3(header) && field_value(header, event_time_flag) != no_event_time &&
            field_value(header, event_time_kind) == event_time_kind_shown;
+}
+
+// The event time's day: the one that puts it nearest the start.
+UtcTime nearest_the_start(const UtcTime& start, const UtcTime& on_start_day) {
+    constexpr std::int64_t half_day = 12 * 60 * 60 * 10;
+    const std::int64_t after = tenths_between(start, on_start_day);
+    if (after > half_day) return previous_day(on_start_day);
+    if (after <= -half_day) return next_day(on_start_day);
+    return on_start_day;
+}
+
+void date_times(Header& decoded) {
+    decoded.start_utc = dated(decoded.start_date, decoded.start_time);
+    if (!decoded.start_utc) return;
+    const UtcTime& start = *decoded.start_utc;
+    const Date start_day{start.year, start.month, start.day};
+    if (const std::optional<UtcTime> end = dated(start_day, decoded.end_time)) {
+        const bool next = ends_next_day(decoded.start_time, decoded.end_time);
+        decoded.end_utc = next ? next_day(*end) : *end;
+    }
+    if (decoded.event_time) {
+        if (const std::optional<UtcTime> event = dated(start_day, *decoded.event_time)) {
+            decoded.event_utc = nearest_the_start(start, *event);
+        }
+    }
 }
 
 }  // namespace
@@ -72,6 +98,7 @@ Header decode_header(const FilePrefix& /*prefix*/, const EventHeader& header,
     if (version3) decoded.magnitude_type = decode_text(header, magnitude_type);
     decoded.magnitude_tenths = given_version3_value(header, magnitude_tenths);
     decoded.depth_tenths = given_version3_value(header, depth_tenths);
+    date_times(decoded);
     return decoded;
 }
 

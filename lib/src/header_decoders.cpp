@@ -1,14 +1,10 @@
 // Decodes the header's packed texts, coordinates and times.
 #include "header_decoders.h"
 
+#include "header_times.h"
+
 namespace kvo {
 namespace {
-
-// Time of day in tenths of a second; the fields are int16 and the result fits in int32.
-std::int32_t tenths_of_day(std::int32_t hour, std::int16_t minute, std::int16_t second,
-                           std::int16_t tenths) {
-    return ((hour * 60 + minute) * 60 + second) * 10 + tenths;
-}
 
 std::string terminated_text(std::string text) {
     const std::size_t zero = text.find('\0');
@@ -62,17 +58,12 @@ double coordinate_to_degrees(CoordinatePair pair) {
 
 std::int32_t duration_seconds(const EventHeader& header) {
     using namespace header_field;
-    const std::int16_t start_h = field_value(header, start_hour);
-    const std::int16_t end_h = field_value(header, end_hour);
-    const std::int32_t start = tenths_of_day(start_h, field_value(header, start_minute),
-                                             field_value(header, start_second),
-                                             field_value(header, start_tenths));
-    // Only the hours decide whether the recording ran past midnight.
-    const std::int32_t end_day_hour = start_h > end_h ? end_h + 24 : end_h;
-    const std::int32_t end = tenths_of_day(end_day_hour, field_value(header, end_minute),
-                                           field_value(header, end_second),
-                                           field_value(header, end_tenths));
-    return (end - start) / 10;  // whole seconds, truncated toward zero
+    const ClockTime start{field_value(header, start_hour), field_value(header, start_minute),
+                          field_value(header, start_second), field_value(header, start_tenths)};
+    ClockTime end{field_value(header, end_hour), field_value(header, end_minute),
+                  field_value(header, end_second), field_value(header, end_tenths)};
+    if (ends_next_day(start, end)) end.hour += 24;
+    return (tenths_of_day(end) - tenths_of_day(start)) / 10;  // whole seconds, toward zero
 }
 
 std::optional<double> sample_rate(const EventHeader& header, std::int32_t sample_count) {

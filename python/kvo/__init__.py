@@ -17,7 +17,8 @@ import datetime
 import errno
 import numbers
 import os
-from typing import Optional
+import stat
+from typing import NamedTuple, Optional
 
 import numpy as np
 
@@ -25,72 +26,123 @@ from . import _kvo
 
 __version__ = _kvo.__version__
 
-__all__ = ["read", "read_header", "Event", "Header", "InvalidEventFile", "__version__"]
+__all__ = ["read", "read_header", "read_headers", "header_table", "Event", "Header", "Codes",
+           "CodesRefused", "ExportRefused", "ExportRefusal", "InvalidEventFile", "Status",
+           "__version__"]
+
+
+# The library's statuses, bound from C++: why an event file was refused (InvalidEventFile.status)
+# and why an export was (ExportRefused.status).
+Status = _kvo.Status
+ExportRefusal = _kvo.ExportRefusal
 
 
 class InvalidEventFile(ValueError):
     """The source is not a valid KVO event file.
 
     ``reason`` names the check that failed, in the library's words (for example "The start
-    year is outside 1960 to 2010."); it is also the text of the exception.
+    year is outside 1960 to 2010."); it is also the text of the exception. ``status`` is the
+    library's kvo.Status of that check (kvo.Status.start_year_out_of_range), or None for one
+    made without it.
     """
 
-    def __init__(self, reason: str):
+    def __init__(self, reason: str, status: Optional[Status] = None):
         super().__init__(reason)
         self.reason = reason
+        self.status = status
 
 
-@dataclasses.dataclass(frozen=True)
-class Header:
-    """The typed fields of an event file's header, as the header report of kvo2ascii shows them.
+class Codes(NamedTuple):
+    """The SEED codes that name an event's trace, as kvo2mseed and kvo2sac write them."""
 
-    A field is None where the report prints "?". Texts are the stored bytes, one character
-    each (Latin-1), trailing blanks removed; an empty comment or sensor location is "" (the
-    report prints "null").
+    network: str
+    station: str
+    location: str
+    channel: str
 
-    Times are timezone-aware datetimes in UTC (the file names no zone). A time whose stored
-    values are no real date or time (hour 24, minute or second 60, a negative value, tenths
-    outside 0 to 9, 31 February: the file's own checks let these pass) is None.
 
-    The end time and the event time are stored as times of day without a date. They are dated
-    as the program reckons the recording's length for its rate: on the start date, or on the
-    next day when their hour is before the start's hour. So a time earlier in the start's own
-    hour stays on the start date and lies before the start (an end time so gives a negative
-    duration, and the report a negative rate), and a time in an earlier hour of the clock lies
-    on the next day. Either is None when the start time is.
-
-    Fields: ``start_time``, ``end_time``; ``sample_count`` (the count the header announces:
-    Event.data may hold fewer); ``sampling_rate`` (samples per second: the count over the
-    whole seconds from start to end, None when that is 0);
-    ``comment``; ``ad_base``, ``ad_bits`` (the A/D converter's base and resolution in bits);
-    ``data_minimum``, ``data_maximum``; ``sensor_location``; ``sensor_latitude``,
-    ``sensor_longitude`` (degrees); ``sensor_orientation`` (one character, the stored byte,
-    "\\x00" included); ``event_latitude``, ``event_longitude`` (degrees); ``event_time``;
-    ``magnitude_type`` (as stored, "" when empty; None when no magnitude is given),
-    ``magnitude``; ``depth``; ``version`` (the header's layout, 2 or 3: a version 2 header
-    has no A/D bits and no event fields).
+class ExportRefused(ValueError):
+    """The event cannot be written as asked (write_sac, write_mseed, Event.to_obspy, the
+    format KVO): ``reason`` is the exporters' own text (also the text of the exception), and
+    ``status`` the library's kvo.ExportRefusal (a code, no rate, a start that is no real time,
+    a default code that cannot be made), or None for a refusal the library gives no code (a
+    miniSEED record length or encoding, an event read with headonly).
     """
 
-    start_time: Optional[datetime.datetime]
-    end_time: Optional[datetime.datetime]
-    sample_count: int
-    sampling_rate: Optional[float]
-    comment: str
-    ad_base: int
-    ad_bits: Optional[int]
-    data_minimum: int
-    data_maximum: int
-    sensor_location: str
-    sensor_latitude: float
-    sensor_longitude: float
-    sensor_orientation: str
-    event_latitude: Optional[float]
-    event_longitude: Optional[float]
-    event_time: Optional[datetime.datetime]
-    magnitude_type: Optional[str]
-    magnitude: Optional[float]
-    depth: Optional[float]
-    version: int
+    def __init__(self, reason: str, status: Optional[ExportRefusal] = None):
+        super().__init__(reason)
+        self.reason = reason
+        self.status = status
+
+
+class CodesRefused(ExportRefused):
+    """Event.codes cannot give every code: a code given is refused, or a default cannot be made.
+
+    ``reason`` is the library's reason, as kvo2mseed prints it (also the text of the
+    exception), ``status`` its kvo.ExportRefusal. ``codes`` holds the codes that could still be
+    made and "" for each one that could not: where no station can be made of the sensor
+    location, the network, location and channel are still there; where a given code is
+    refused, every code is "".
+    """
+
+    def __init__(self, reason: str, codes: "Codes", status: Optional[ExportRefusal] = None):
+        super().__init__(reason, status)
+        self.codes = codes
+
+    def __reduce__(self):
+        return type(self), (self.reason, self.codes, self.status)
+
+
+# The extension raises these and makes Codes from here on.
+_kvo.use_package_types(InvalidEventFile, ExportRefused, CodesRefused, Codes)
+
+_HEADER_DOC = """The typed fields of an event file's header, as the header report of kvo2ascii
+shows them.
+
+A field is None where the report prints "?". Texts are the stored bytes, one character
+each (Latin-1), trailing blanks removed; an empty comment or sensor location is "" (the
+report prints "null").
+
+Times are timezone-aware datetimes in UTC (the file names no zone). A time whose stored
+values are no real date or time (hour 24, minute or second 60, a negative value, tenths
+outside 0 to 9, 31 February: the file's own checks let these pass) is None.
+
+The end time and the event time are stored as times of day without a date; the library
+dates them once, for this module and for the writers alike. The end lies on the start date,
+or on the next day when its hour is before the start's hour: the rule by which the program
+reckons the recording's length for its rate. So an end earlier in the start's own hour
+lies before the start (a negative duration, and the report a negative rate). The event
+time lies on the day that puts it nearest the start, within 12 hours: an event at 09:59:58
+before a start at 10:00:05 is 7 seconds before the start, as the SAC file's O says. Both
+are None when the start time is.
+
+Fields: ``start_time``, ``end_time``; ``sample_count`` (the count the header announces:
+Event.data may hold fewer); ``sampling_rate`` (samples per second: the count over the
+whole seconds from start to end, None when that is 0);
+``comment``; ``ad_base``, ``ad_bits`` (the A/D converter's base and resolution in bits);
+``data_minimum``, ``data_maximum``; ``sensor_location``; ``sensor_latitude``,
+``sensor_longitude`` (degrees); ``sensor_orientation`` (one character, the stored byte,
+"\\x00" included); ``event_latitude``, ``event_longitude`` (degrees); ``event_time``;
+``magnitude_type`` (as stored, "" when empty; None when no magnitude is given),
+``magnitude``; ``depth``; ``version`` (the header's layout, 2 or 3: a version 2 header
+has no A/D bits and no event fields).
+
+A frozen dataclass (dataclasses.fields, asdict and replace work on it): compared, hashed,
+copied and pickled by its fields.
+"""
+
+# The fields of Header in order: (name, type, may be None), the extension's one list of what its
+# held header shows (_kvo.EventHeader.field_list).
+_FIELD_TYPES = {"datetime": datetime.datetime, "int": int, "float": float, "str": str}
+_HEADER_FIELDS = tuple((name, _FIELD_TYPES[kind], optional)
+                      for name, kind, optional in _kvo.EventHeader.field_list)
+
+# A frozen dataclass of those fields: equality, repr, hash, dataclasses.asdict and pickling as
+# a dataclass has them; a read fills it from the held header's one decode.
+Header = dataclasses.make_dataclass(
+    "Header", [(name, Optional[kind] if optional else kind)
+               for name, kind, optional in _HEADER_FIELDS],
+    frozen=True, namespace={"__doc__": _HEADER_DOC, "__module__": __name__})
 
 
 class Event:
@@ -100,33 +152,88 @@ class Event:
     ``header.sample_count`` of them, or those the data block holds when it is shorter, in which
     case ``truncated`` is True. After ``read(..., headonly=True)`` ``data`` is empty and
     ``truncated`` is None (the samples were not read).
+
+    An Event pickles and copies (copy.copy, copy.deepcopy) whole: its header, its samples and
+    the stored header the writers write, so a copy writes the same bytes.
     """
 
-    # _stored_header: the file's prefix and header as stored (207 bytes), from which the
-    # extension decodes the library's own header again for operations on the event.
+    # _stored_header: the file's prefix and header as stored and the library's one decode of
+    # them (a _kvo.EventHeader), which the codes and the writers read.
     # _header_read: the header as read, which the writers compare with Event.header, since they
     # write the stored one.
     __slots__ = ("header", "data", "truncated", "_stored_header", "_header_read")
 
     def __init__(self, header: Header, data: np.ndarray, truncated: Optional[bool],
-                 _stored_header: bytes = b""):
+                 _stored_header: Optional[_kvo.EventHeader] = None):
         self.header = header
         self.data = data
         self.truncated = truncated
         self._stored_header = _stored_header
         self._header_read = header
 
-    def times(self) -> np.ndarray:
-        """Seconds from the start time of each sample in ``data``, float64: index / rate.
+    def times(self, kind: str = "relative") -> np.ndarray:
+        """The time of each sample in ``data``, as ObsPy's Trace.times gives it.
 
-        Raises ValueError when the header gives no sampling rate (a recording of under one
-        whole second).
+        ``kind`` is "relative" (seconds from the start time, float64: index / rate),
+        "timestamp" (POSIX seconds, float64) or "datetime64" (numpy datetime64[ns], UTC,
+        exact to the nanosecond).
+
+        Raises ValueError for another kind, when the header gives no sampling rate (a
+        recording of under one whole second, or an end time before the start time) and, for
+        the absolute kinds, when the start is no real time.
         """
+        if kind not in ("relative", "timestamp", "datetime64"):
+            raise ValueError(f'times() takes the kind "relative", "timestamp" or '
+                             f'"datetime64", not {kind!r}')
         rate = self.header.sampling_rate
         if rate is None:
             raise ValueError("the event gives no sampling rate (start and end lie under one "
                              "second apart), so its samples have no times")
-        return np.arange(self.data.size, dtype=np.float64) / rate
+        if rate < 0:
+            raise ValueError("the event gives no sampling rate (its end time lies before its "
+                             "start time), so its samples have no times")
+        seconds = np.arange(self.data.size, dtype=np.float64) / rate
+        if kind == "relative":
+            return seconds
+        start = self.header.start_time
+        if start is None:
+            raise ValueError("the event's start is no real time, so its samples have no "
+                             "absolute times")
+        if kind == "timestamp":
+            return start.timestamp() + seconds
+        # numpy takes no time zone: the naive datetime is the UTC time.
+        origin = np.datetime64(start.replace(tzinfo=None), "ns")
+        offsets = np.rint(np.arange(self.data.size) * (1e9 / rate)).astype(np.int64)
+        return origin + offsets.astype("timedelta64[ns]")
+
+    def codes(self, network: Optional[str] = None, station: Optional[str] = None,
+              location: Optional[str] = None, channel: Optional[str] = None,
+              instrument: str = "N") -> Codes:
+        """The codes kvo2mseed (and kvo2sac) would write for this event, as a Codes named tuple
+        (network, station, location, channel).
+
+        The arguments are those of write_mseed: a code given is checked and kept (never cut);
+        None takes the default: network XX, the station from the first five letters and digits
+        of the sensor location (upper case), location "", the channel of the rate's band
+        letter, ``instrument`` (N accelerometer, H seismometer) and the orientation Z, N or E.
+
+        Raises CodesRefused (a ValueError) where kvo2mseed would refuse the codes: a code given
+        that is too long or holds a character other than A-Z and 0-9, an instrument other than
+        N and H, a sensor location without a letter or digit (no station to make), an
+        orientation other than Z, N and E or no sampling rate (no channel to make). Its
+        ``reason`` is kvo2mseed's, its ``status`` the kvo.ExportRefusal, and its ``codes``
+        those that could be made ("" where not).
+        A start that is no real time does not touch the codes (write_* refuses it).
+        """
+        codes = _checked_codes(network, station, location, channel, instrument)
+        return self._held().codes(codes["network"], codes["station"], codes["location"],
+                                  codes["channel"], codes["instrument"])
+
+    def _held(self):
+        """The stored header that the codes and the writers read."""
+        if not isinstance(self._stored_header, _kvo.EventHeader):
+            raise ValueError("the event holds no valid stored header (kvo.read makes one)")
+        return self._stored_header
 
     def write_sac(self, path, network: Optional[str] = None, station: Optional[str] = None,
                   location: Optional[str] = None, channel: Optional[str] = None,
@@ -149,12 +256,14 @@ class Event:
         are checked, never cut.
 
         The header keeps the times (the start as UTC), the rate, the codes, the orientation,
-        the sensor's and the event's coordinates, the event's depth, magnitude and time; every
-        other field is SAC's undefined value.
+        the sensor's and the event's coordinates, the event's depth, magnitude and time (O, the
+        seconds from header.start_time to header.event_time, negative before it); every other
+        field is SAC's undefined value.
 
         Raises ValueError with the reason, before anything is created or written, when the
-        event cannot be written: a code too long or with a character other than A-Z and 0-9,
-        no sampling rate, a start that is no real time (never rolled over), no station or
+        event cannot be written (the library's refusals as ExportRefused, a ValueError with
+        ``reason`` and ``status``): a code too long or with a character other than A-Z and
+        0-9, no sampling rate, a start that is no real time (never rolled over), no station or
         channel to make, no samples (an event read with headonly), ``data`` that int16
         samples cannot hold exactly (a fraction, a value outside -32768 to 32767), an
         ``Event.header`` replaced since the read (the stored header is what is written).
@@ -173,7 +282,9 @@ class Event:
         of 2 from 256 to 8192, ``encoding`` 1 (16-bit integers), 10 (Steim-1) or 11 (Steim-2),
         each an int (TypeError otherwise: 512.9 is not taken as 512).
         The rate is kept exactly (the reduced fraction in each record's rate factor and
-        multiplier, or a Blockette 100), and each record starts at its first sample's time.
+        multiplier, or a Blockette 100), and each record starts at its first sample's time to the
+        microsecond (with a Blockette 1001), so readers join the records into one trace at
+        every rate up to 250000 per second.
         miniSEED holds the samples, codes, start and rate only.
 
         Raises NotImplementedError when this module was built without libmseed.
@@ -193,17 +304,7 @@ class Event:
         if self.header is not self._header_read:
             raise ValueError("Event.header has been replaced: write_sac and write_mseed write "
                              "the header that was read, so read the file again instead")
-        codes = {}
-        for name, code in (("network", network), ("station", station), ("location", location),
-                           ("channel", channel), ("instrument", instrument)):
-            if code is None and name != "instrument":
-                codes[name] = None
-                continue
-            if not isinstance(code, str):
-                raise TypeError(f"the {name} code is a str, not {type(code).__name__}")
-            # A character outside ASCII (a lone surrogate too, which no UTF-8 holds) is quoted
-            # in the refusal by its escape (\xc9, \udcff), as Python's own repr shows it.
-            codes[name] = code.encode("ascii", "backslashreplace").decode("ascii")
+        codes = _checked_codes(network, station, location, channel, instrument)
         formats = {}
         for name, value in (("record_length", record_length), ("encoding", encoding)):
             if isinstance(value, bool) or not isinstance(value, numbers.Integral):
@@ -212,17 +313,45 @@ class Event:
             if not -2**31 <= value < 2**31:
                 raise ValueError(f"{name} {value} is far too large")
             formats[name] = value
-        refusal, data = _kvo.export_event(
-            kind, self._stored_header, _samples(self.data), codes["network"], codes["station"],
-            codes["location"], codes["channel"], codes["instrument"], formats["record_length"],
+        data = self._held().export(
+            kind, _samples(self.data), codes["network"], codes["station"], codes["location"],
+            codes["channel"], codes["instrument"], formats["record_length"],
             formats["encoding"])
-        if refusal is not None:
-            raise ValueError(refusal)
         # The whole output is made before the file is opened: a refusal creates nothing.
         if is_path:
             _kvo.write_path(os.fsencode(path), os.fspath(path), data)
         else:
             _write_all(path, data)
+
+    def plot(self, ax=None, outfile=None):
+        """A quick look with matplotlib: the samples against UTC time (against their number
+        where the event has no rate or no real start), the codes, start and rate in the
+        title, the event time as a dashed line where the file gives one, and the samples at
+        the A/D converter's full scale (from ``ad_bits``) marked red as clipped.
+
+        Draws into ``ax`` (a matplotlib Axes) when given; saves to ``outfile`` (a path or a
+        file object; the type from its extension, PNG by default) on a figure of its own
+        (Agg) when given without ``ax``; otherwise on a new pyplot figure. Returns the
+        Figure. Raises ImportError without matplotlib, ValueError for an event read with
+        headonly.
+        """
+        from .plot import plot_event
+        return plot_event(self, ax, outfile)
+
+    def to_obspy(self, network: Optional[str] = None, station: Optional[str] = None,
+                 location: Optional[str] = None, channel: Optional[str] = None,
+                 instrument: str = "N"):
+        """The event as an obspy Trace, the one obspy.read gives for its file (format KVO):
+        the samples as int32, the codes (those given, else kvo2mseed's; a default it cannot
+        make left ""), starttime, the exact sampling_rate, npts, and stats.kvo with every
+        header field and ``truncated``.
+
+        Raises ImportError when ObsPy is not installed, kvo.ExportRefused (a ValueError) with
+        the exporters' reason when the event has no rate or a start that is no real time, or
+        for a code given that kvo2mseed refuses.
+        """
+        from .obspy_plugin import event_trace
+        return event_trace(self, network, station, location, channel, instrument)
 
     def __repr__(self) -> str:
         start = self.header.start_time
@@ -267,27 +396,50 @@ def _write_all(file, data):
         done += int(taken)
 
 
+def _checked_codes(network, station, location, channel, instrument):
+    """The codes by name: each a str or None (its default), the instrument letter a str. A
+    character outside ASCII (a lone surrogate too, which no UTF-8 holds) is passed on by its
+    escape (\\xc9, \\udcff), as Python's own repr shows it, so that a refusal quotes it."""
+    codes = {}
+    for name, code in (("network", network), ("station", station), ("location", location),
+                       ("channel", channel), ("instrument", instrument)):
+        if code is None and name != "instrument":
+            codes[name] = None
+            continue
+        if not isinstance(code, str):
+            raise TypeError(f"the {name} code is a str, not {type(code).__name__}")
+        codes[name] = code.encode("ascii", "backslashreplace").decode("ascii")
+    return codes
+
+
 def read(source, headonly: bool = False) -> Event:
     """Read an event file: its header and, unless ``headonly``, its samples.
 
     ``source`` is a path (str or os.PathLike), a bytes-like object holding the file's bytes
-    (bytes, bytearray, memoryview, mmap, ...; a bytes object is never taken for a path), or a
-    binary file object (anything with
-    ``readinto`` or a ``read`` that returns bytes), which is read from its current position and
-    left just after the last sample read (after the header with ``headonly``; a file object
-    that cannot seek may have been read up to 32 KiB further, and after an error its position
-    is not defined). All three give the same Event.
+    (bytes, bytearray, memoryview, mmap, a numpy array, ...; a strided or reversed view is read
+    in its items' order; a bytes object is never taken for a path), or a binary file object
+    (anything with ``readinto``, or else a ``read`` that returns a bytes-like object), which is
+    read from its current position and left just after the last byte read: after the header
+    with ``headonly``, after the last sample otherwise (after an error its position is not
+    defined). All three give the same Event. The samples are read straight into the array:
+    one ``readinto`` call for the whole data block where the object gives all of it at once.
+    A file object is only ever handed memory that Python owns (a view of the samples' array,
+    or a new bytearray), so one that keeps a view of it cannot harm the interpreter; where it
+    does, the event gets a copy of the samples that the view cannot change. Reads interrupted
+    by a signal whose handler returns are retried, as Python's own reads are (a FIFO included);
+    a handler's exception (KeyboardInterrupt) ends the read.
 
-    Raises InvalidEventFile (a ValueError) with ``.reason`` when the bytes are no valid event
-    file; FileNotFoundError, PermissionError, IsADirectoryError and the like when a path cannot
-    be opened; OSError when reading fails (an I/O error, in the header or in the samples);
-    a file object's own exception when its read raises one (BlockingIOError when it has no
-    data ready); TypeError for any other kind of source, or a file object that reads text.
+    Raises InvalidEventFile (a ValueError) with ``.reason`` and ``.status`` when the bytes are
+    no valid event file; FileNotFoundError, PermissionError, IsADirectoryError and the like
+    when a path cannot be opened; OSError when reading fails (an I/O error, in the header or
+    in the samples; with the path as ``filename``); a file object's own exception when its
+    read raises one (BlockingIOError when it has no data ready); TypeError when its
+    ``readinto`` or ``read`` answers something other than a byte count or bytes (a float, a
+    str: text mode) and ValueError when the count is outside the buffer it was given;
+    TypeError for any other kind of source.
     """
-    reason, fields, data, truncated, stored_header = _read_source(source, bool(headonly))
-    if reason is not None:
-        raise InvalidEventFile(reason)
-    return Event(_header(fields), data, truncated, stored_header)
+    held, data, truncated = _read_source(source, bool(headonly))
+    return Event(_header_of(held), data, truncated, held)
 
 
 def read_header(source) -> Header:
@@ -300,27 +452,37 @@ def read_header(source) -> Header:
 
 def _read_source(source, headonly):
     if isinstance(source, (str, os.PathLike)):
-        return _kvo.read_path(os.fsencode(source), os.fspath(source), headonly)
+        return _read_path(source, headonly)
     if _is_bytes_like(source):
         return _kvo.read_buffer(source, headonly)
-    if callable(getattr(source, "read", None)):
-        start = _position(source)
-        result = _kvo.read_file_object(source, headonly)
-        # The samples are read in blocks, which may go past the event's end: the file is put
-        # back just after the last sample read, where it can seek.
-        if start is not None and not headonly and result[0] is None:
-            source.seek(start + _kvo.first_sample_offset + result[2].nbytes)
-        return result
+    if callable(getattr(source, "readinto", None)) or callable(getattr(source, "read", None)):
+        return _kvo.read_file_object(source, headonly, -1)
     raise TypeError("kvo.read takes a path, a bytes-like object or a binary file object, "
                     f"not {type(source).__name__}")
 
 
-def _position(file):
-    """Where a file object stands, or None when it cannot seek."""
-    try:
-        return file.tell() if file.seekable() else None
-    except (AttributeError, OSError, ValueError):
-        return None
+def _read_path(path, headonly):
+    """A path, opened with Python's own open (unbuffered: the samples go straight into the
+    array) and read as a file object whose size is known when it is a regular file."""
+    with open(path, "rb", buffering=0) as file:
+        status = os.fstat(file.fileno())
+        size = status.st_size if stat.S_ISREG(status.st_mode) else -1
+        try:
+            return _kvo.read_file_object(file, headonly, size)
+        except OSError as error:
+            # A failed read names no file: it is the path's.
+            if error.filename is None:
+                error.filename = os.fspath(path)
+            raise
+
+
+def _header_of(held):
+    """The Header of a held header: its fields set on the instance as the frozen dataclass's
+    own __init__ sets them, without parsing twenty keyword arguments (which would take half
+    the time of reading a header)."""
+    header = object.__new__(Header)
+    header.__dict__.update(held.fields())
+    return header
 
 
 def _is_bytes_like(source):
@@ -331,72 +493,5 @@ def _is_bytes_like(source):
     return True
 
 
-_UTC = datetime.timezone.utc
-_ONE_DAY = datetime.timedelta(days=1)
-
-
-def _date(year, month, day):
-    try:
-        return datetime.date(year, month, day)
-    except ValueError:
-        return None
-
-
-def _on_date(date, clock):
-    """The datetime of a stored clock (hour, minute, second, tenths) on a date, or None."""
-    hour, minute, second, tenths = clock
-    if (date is None or not 0 <= hour <= 23 or not 0 <= minute <= 59 or not 0 <= second <= 59
-            or not 0 <= tenths <= 9):
-        return None
-    return datetime.datetime(date.year, date.month, date.day, hour, minute, second,
-                             tenths * 100000, tzinfo=_UTC)
-
-
-def _after_start(start_time, clock):
-    """A clock without a date, dated by the start: the next day when its hour is earlier."""
-    if start_time is None:
-        return None
-    date = start_time.date()
-    if clock[0] < start_time.hour:
-        date += _ONE_DAY
-    return _on_date(date, clock)
-
-
-def _text(stored):
-    return stored.decode("latin-1")
-
-
-def _tenths(value):
-    return None if value is None else value / 10
-
-
-def _header(fields):
-    """A Header from the extension's tuple of the decoded fields (see src/kvo_module.cpp)."""
-    (version, start_date, start_clock, end_clock, sample_count, sampling_rate, comment, ad_base,
-     ad_bits, data_minimum, data_maximum, sensor_location, sensor_latitude, sensor_longitude,
-     sensor_orientation, event_latitude, event_longitude, event_clock, magnitude_type,
-     magnitude_tenths, depth_tenths) = fields
-    start_time = _on_date(_date(*start_date), start_clock)
-    magnitude = _tenths(magnitude_tenths)
-    return Header(
-        version=version,
-        start_time=start_time,
-        end_time=_after_start(start_time, end_clock),
-        sample_count=sample_count,
-        sampling_rate=sampling_rate,
-        comment=_text(comment),
-        ad_base=ad_base,
-        ad_bits=ad_bits,
-        data_minimum=data_minimum,
-        data_maximum=data_maximum,
-        sensor_location=_text(sensor_location),
-        sensor_latitude=sensor_latitude,
-        sensor_longitude=sensor_longitude,
-        sensor_orientation=chr(sensor_orientation),
-        event_latitude=event_latitude,
-        event_longitude=event_longitude,
-        event_time=None if event_clock is None else _after_start(start_time, event_clock),
-        magnitude_type=None if magnitude is None else _text(magnitude_type),
-        magnitude=magnitude,
-        depth=_tenths(depth_tenths),
-    )
+# The many-file reader, after everything it uses.
+from .scan import header_table, read_headers  # noqa: E402

@@ -10,6 +10,7 @@ import pytest
 
 KVO2ASCII = os.environ["KVO2ASCII"]
 MAKE_EVENT_SET = os.environ["KVO2ASCII_MAKE_EVENT_SET"]
+MAKE_EVENT_FILE = os.environ["KVO2ASCII_MAKE_EVENT_FILE"]
 SOURCE_DIR = pathlib.Path(os.environ["KVO2ASCII_SOURCE_DIR"])
 EXAMPLE = SOURCE_DIR / "examples" / "synthetic_event.kvo"
 FUZZ_REGRESSIONS = SOURCE_DIR / "tests" / "fuzz_regressions" / "event_file"
@@ -34,6 +35,14 @@ def fuzz_seeds(tmp_path_factory):
     root = tmp_path_factory.mktemp("seeds")
     subprocess.run([MAKE_EVENT_SET, "--fuzz-seeds", root], check=True)
     return {path.name: path for path in sorted((root / "event_file").iterdir())}
+
+
+def example_with(*changes, size=None):
+    """The example file's bytes with (file offset, bytes) changes, cut to ``size`` bytes."""
+    data = bytearray(EXAMPLE.read_bytes())
+    for offset, value in changes:
+        data[offset:offset + len(value)] = value
+    return bytes(data[:size])
 
 
 def run_program(option, path):

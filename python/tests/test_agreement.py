@@ -45,13 +45,17 @@ def is_real_date(text):
 
 
 def check_dated_clock(time, line, start, what):
-    """A time stored without a date: its clock is the report's, on the start date or the next
-    day, the next day exactly when its hour is before the start's hour."""
+    """A time stored without a date: its clock is the report's; the end on the start date or
+    the next day, the next day exactly when its hour is before the start's hour; the event on
+    the day that puts it within 12 hours of the start (12 hours before counts as after)."""
     if time is None:
         assert start is None or not is_real_clock(line), f"{what}: None for {line}"
         return
     assert clock_text(time) == line, what
     assert time.tzinfo is datetime.timezone.utc
+    if what == "event time":
+        assert -12 * 3600 < (time - start).total_seconds() <= 12 * 3600, what
+        return
     next_day = time.hour < start.hour
     assert time.date() == start.date() + (ONE_DAY if next_day else datetime.timedelta()), what
 
@@ -123,7 +127,12 @@ def check_agrees_with_program(path):
     listed = np.array(data_run.stdout.split(), dtype=np.int64)
     assert np.array_equal(event.data, listed)
     assert event.truncated == (event.data.size < event.header.sample_count)
-    check_header(event.header, header_run.stdout, path.read_bytes())
+    file_bytes = path.read_bytes()
+    check_header(event.header, header_run.stdout, file_bytes)
+    # The held header, which the codes and the writers read, shows the same fields.
+    held = event._stored_header
+    check_header(held, header_run.stdout, file_bytes)
+    assert held.stored == file_bytes[:kvo._kvo.first_sample_offset]
     return event
 
 
@@ -176,7 +185,12 @@ TIME_CASES = [
      utc(1999, 12, 31, 23, 10, 10, 700000)),
     ("event before the start, same hour", {EVENT_MINUTE: 58}, "event_time",
      utc(1999, 12, 31, 23, 58, 55, 200000)),
-    ("event in an earlier hour", {EVENT_HOUR: 22}, "event_time", utc(2000, 1, 1, 22, 59, 55, 200000)),
+    ("event in an earlier hour", {EVENT_HOUR: 22}, "event_time",
+     utc(1999, 12, 31, 22, 59, 55, 200000)),
+    ("event past midnight", {EVENT_HOUR: 0, EVENT_MINUTE: 0}, "event_time",
+     utc(2000, 1, 1, 0, 0, 55, 200000)),
+    ("event just under 12 hours before", {EVENT_HOUR: 11}, "event_time",
+     utc(1999, 12, 31, 11, 59, 55, 200000)),
     ("negative event hour", {EVENT_HOUR: -1}, "event_time", None),
 ]
 

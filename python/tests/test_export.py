@@ -4,10 +4,12 @@ the file and the call; the bytes are those kvo2mseed and kvo2sac write with the 
 a refusal raises ValueError and creates nothing."""
 
 import contextlib
+import copy
 import errno
 import io
 import os
 import pathlib
+import pickle
 import shutil
 import subprocess
 import sys
@@ -16,7 +18,7 @@ import numpy as np
 import pytest
 
 import kvo
-from conftest import EXAMPLE, run_program
+from conftest import EXAMPLE, example_with, run_program
 
 KVO2MSEED = os.environ.get("KVO2MSEED", "")
 KVO2SAC = os.environ["KVO2SAC"]
@@ -354,3 +356,160 @@ def test_a_replaced_header_is_not_ignored(tmp_path):
         with pytest.raises(ValueError, match="Event.header has been replaced"):
             getattr(event, writer)(tmp_path / "out")
     assert not (tmp_path / "out").exists()
+
+
+@pytest.mark.parametrize("change, options, codes, reason", [
+    (None, {}, ("XX", "PARKF", "", "HNZ"), None),
+    (None, {"network": "KV", "location": "00", "instrument": "H"},
+     ("KV", "PARKF", "00", "HHZ"), None),
+    ((7 + 50, b"-\x00-\x00" + b"\x00" * 26), {}, ("XX", "", "", "HNZ"),  # no station to make
+     'the sensor location "--" holds no letter or digit to make a station code of; '
+     "give one with -t"),
+    ((7 + 32, b"X"), {"station": "ABC"}, ("XX", "ABC", "", ""),  # no channel to make
+     'the sensor orientation "X" is none of Z, N and E, so no channel code can be made of it; '
+     "give one with -c"),
+    (None, {"station": "abc"}, ("", "", "", ""),
+     'station code "abc" holds a character other than A-Z and 0-9'),
+])
+def test_codes_are_those_the_writers_write(change, options, codes, reason):
+    data = bytearray(EXAMPLE.read_bytes())
+    if change is not None:
+        offset, value = change
+        data[offset:offset + len(value)] = value
+    event = kvo.read(bytes(data))
+    if reason is not None:
+        with pytest.raises(kvo.CodesRefused) as refused:
+            event.codes(**options)
+        assert (str(refused.value), refused.value.codes) == (reason, codes)
+        assert isinstance(refused.value, ValueError)
+        return
+    for wrong in ({"instrument": None}, {"station": 7}):
+        with pytest.raises(TypeError, match=f"the {next(iter(wrong))} code is a str"):
+            event.codes(**wrong)
+    made = event.codes(**options)
+    assert made == codes and made.channel == codes[3]
+    written = io.BytesIO()
+    event.write_sac(written, **options)
+    sac = written.getvalue()
+    # KNETWK, KSTNM, KHOLE (undefined when empty), KCMPNM.
+    assert [sac[at:at + 8].decode().strip() for at in (608, 440, 464, 600)] == [
+        made.network, made.station, made.location or "-12345", made.channel]
+
+
+def test_event_time_before_the_start_is_one_answer_in_header_and_sac():
+    # The example starts at 10:21:30.0; an event at 10:21:23.0 and one at 10:20:58.0 of the
+    # previous hour lie before it, on its own day.
+    for minute, second, before in ((21, 23, 7.0), (20, 58, 32.0)):
+        data = bytearray(EXAMPLE.read_bytes())
+        data[7 + 95] = 10
+        data[7 + 44:7 + 50] = bytes([minute, 0, second, 0, 0, 0])
+        event = kvo.read(bytes(data))
+        header = event.header
+        assert (header.event_time - header.start_time).total_seconds() == -before
+        written = io.BytesIO()
+        event.write_sac(written)
+        assert np.frombuffer(written.getvalue(), "<f4", count=1, offset=4 * 7)[0] == -before
+
+
+# The library's refusal code on each kind of refusal: a code asked for, the file's rate, start
+# and defaults; none for the record format and an event without samples.
+Refusal = kvo.ExportRefusal
+
+
+@pytest.mark.parametrize("change, options, status", [
+    (None, {"network": "KVO"}, Refusal.network_too_long),
+    (None, {"location": "a"}, Refusal.location_character),
+    (None, {"channel": "HNZZ"}, Refusal.channel_too_long),
+    (None, {"instrument": "L"}, Refusal.instrument_unknown),
+    ((7 + 18, b"\x15\x00\x1e\x00"), {}, Refusal.no_rate_under_a_second),
+    ((7 + 18, b"\x15\x00\x14\x00"), {}, Refusal.no_rate_end_before_start),
+    ((7 + 12, b"\x3c\x00"), {}, Refusal.start_no_real_time),
+    ((7 + 50, b"-\x00-\x00" + b"\x00" * 26), {}, Refusal.no_station_to_make),
+    ((7 + 32, b"X"), {}, Refusal.no_channel_to_make),
+    (None, {"record_length": 1000}, None),
+    (None, {"encoding": 3}, None),
+])
+def test_a_refusal_carries_the_library_code(tmp_path, change, options, status):
+    data = bytearray(EXAMPLE.read_bytes())
+    if change is not None:
+        offset, value = change
+        data[offset:offset + len(value)] = value
+    event = kvo.read(bytes(data))
+    writers = WRITERS if "record_length" not in options and "encoding" not in options else (
+        ["write_mseed"] if kvo._kvo.has_mseed else [])
+    for writer in writers:
+        with pytest.raises(kvo.ExportRefused) as refused:
+            getattr(event, writer)(tmp_path / "out", **options)
+        assert refused.value.status is status
+        assert refused.value.reason == str(refused.value) and isinstance(refused.value, ValueError)
+    assert not (tmp_path / "out").exists()
+    codes = {name: value for name, value in options.items() if name not in ("record_length",
+                                                                             "encoding")}
+    if status is not None and status not in (Refusal.no_rate_end_before_start,
+                                             Refusal.start_no_real_time):
+        # The codes meet the same refusal (the start never touches them; no rate leaves no
+        # band letter to make, whichever way it is missing).
+        with pytest.raises(kvo.CodesRefused) as refused:
+            event.codes(**codes)
+        assert refused.value.status is status
+
+
+def test_without_samples_or_a_stored_header_the_writers_refuse(tmp_path):
+    with pytest.raises(kvo.ExportRefused, match="no samples") as refused:
+        kvo.read(EXAMPLE, headonly=True).write_sac(tmp_path / "out")
+    assert refused.value.status is None
+    event = kvo.read(EXAMPLE)
+    for made in (kvo.Event(event.header, event.data, False),
+                 kvo.Event(event.header, event.data, False, event._stored_header.stored)):
+        for operation in (made.codes, lambda: made.write_sac(tmp_path / "out")):
+            with pytest.raises(ValueError, match=r"^the event holds no valid stored header"):
+                operation()
+    assert not (tmp_path / "out").exists()
+
+
+def copies(event):
+    """The event pickled, copied and deep-copied."""
+    return [pickle.loads(pickle.dumps(event)), copy.copy(event), copy.deepcopy(event)]
+
+
+def test_a_pickled_or_copied_event_writes_what_the_programs_write(tmp_path):
+    event = kvo.read(EXAMPLE)
+    subprocess.run([KVO2SAC, EXAMPLE, tmp_path / "program.sac"], check=True)
+    programs = [("write_sac", (tmp_path / "program.sac").read_bytes())]
+    if KVO2MSEED and kvo._kvo.has_mseed:
+        subprocess.run([KVO2MSEED, EXAMPLE, tmp_path / "program.mseed"], check=True)
+        programs.append(("write_mseed", (tmp_path / "program.mseed").read_bytes()))
+    for made in [event] + copies(event):
+        assert made.header == event.header and made.truncated is False
+        np.testing.assert_array_equal(made.data, event.data)
+        assert made.codes() == ("XX", "PARKF", "", "HNZ")
+        for writer, expected in programs:
+            written = io.BytesIO()
+            getattr(made, writer)(written)
+            assert written.getvalue() == expected, writer
+    # The guard against a replaced header holds in a copy too.
+    replaced = copies(event)[0]
+    replaced.header = kvo.read_header(EXAMPLE)
+    with pytest.raises(ValueError, match="Event.header has been replaced"):
+        replaced.write_sac(io.BytesIO())
+
+
+def test_headers_and_refusals_pickle_whole():
+    header = kvo.read_header(EXAMPLE)
+    for made in (pickle.loads(pickle.dumps(header)), copy.copy(header), copy.deepcopy(header)):
+        assert made == header and hash(made) == hash(header) and type(made) is kvo.Header
+    held = pickle.loads(pickle.dumps(kvo.read(EXAMPLE)._stored_header))
+    assert held.fields() == {name: getattr(header, name) for name in kvo.scan.HEADER_FIELDS}
+    with pytest.raises(kvo.InvalidEventFile) as invalid:
+        kvo._kvo.EventHeader(b"\xfd" + bytes(10))
+    assert invalid.value.status is kvo.Status.too_short
+    with pytest.raises(TypeError, match="^an EventHeader is made of the stored bytes, not str$"):
+        kvo._kvo.EventHeader("\xfd")
+    event = kvo.read(example_with((7 + 50, b"-\x00-\x00" + b"\x00" * 26)))
+    with pytest.raises(kvo.CodesRefused) as refused:
+        event.codes()
+    for raised in (invalid.value, refused.value):
+        again = pickle.loads(pickle.dumps(raised))
+        assert (type(again), str(again), again.reason, again.status) == (
+            type(raised), str(raised), raised.reason, raised.status)
+    assert again.codes == refused.value.codes == ("XX", "", "", "HNZ")

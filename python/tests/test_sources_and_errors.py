@@ -1,5 +1,6 @@
 """A path, the bytes and a file object give the same Event; invalid files give their reason;
-OS errors are the OSError of their errno, a read error included (made real with strace)."""
+OS errors are the OSError of their errno, a read error included (made real with strace); file
+objects that misbehave get an exception, never a corrupted interpreter; signals are retried."""
 
 import concurrent.futures
 import errno
@@ -7,8 +8,10 @@ import io
 import mmap
 import os
 import shutil
+import signal
 import subprocess
 import sys
+import threading
 
 import numpy as np
 import pytest
@@ -39,6 +42,40 @@ class ReadOnly:
         self.read = io.BytesIO(data).read
 
 
+class ReadIntoOnly:
+    """A file object with nothing but a readinto method."""
+
+    def __init__(self, data):
+        self.readinto = io.BytesIO(data).readinto
+
+
+class ViewRead:
+    """A file object whose read answers a view of the right bytes that is not laid out one
+    after another: every other byte of a buffer twice the size, or a reversed buffer read
+    backwards."""
+
+    def __init__(self, data, make_view):
+        self.stream = io.BytesIO(data)
+        self.make_view = make_view
+
+    def read(self, size):
+        return self.make_view(self.stream.read(size))
+
+
+def every_other_byte(chunk):
+    doubled = bytearray(2 * len(chunk))
+    doubled[::2] = chunk
+    return memoryview(doubled)[::2]
+
+
+def backwards(chunk):
+    return memoryview(chunk[::-1])[::-1]
+
+
+def backwards_numpy(chunk):
+    return np.frombuffer(chunk[::-1], np.uint8)[::-1]
+
+
 def sources(path):
     """The same file as every kind of source kvo.read takes."""
     data = path.read_bytes()
@@ -50,7 +87,12 @@ def sources(path):
                     ("numpy uint8", np.frombuffer(data, np.uint8)), ("mmap", mapped),
                     ("buffered file", buffered), ("raw file", raw),
                     ("io.BytesIO", io.BytesIO(data)), ("short reads", ShortReads(data)),
-                    ("read only", ReadOnly(data))]
+                    ("read only", ReadOnly(data)), ("readinto only", ReadIntoOnly(data)),
+                    ("read of every other byte", ViewRead(data, every_other_byte)),
+                    ("read backwards", ViewRead(data, backwards)),
+                    ("read backwards, numpy", ViewRead(data, backwards_numpy)),
+                    ("buffer of every other byte", every_other_byte(data)),
+                    ("buffer backwards", backwards(data))]
         if data:
             mapped.close()
 
@@ -100,42 +142,65 @@ def change(image, offset, value, width=2):
 
 
 INVALID = [
-    ("empty", lambda v3: b"", "The file ends inside its prefix or header."),
-    ("6 bytes", lambda v3: v3[:6], "The file ends inside its prefix or header."),
-    ("206 bytes", lambda v3: v3[:206], "The file ends inside its prefix or header."),
+    ("empty", lambda v3: b"", "The file ends inside its prefix or header.",
+     kvo.Status.too_short),
+    ("6 bytes", lambda v3: v3[:6], "The file ends inside its prefix or header.",
+     kvo.Status.too_short),
+    ("206 bytes", lambda v3: v3[:206], "The file ends inside its prefix or header.",
+     kvo.Status.too_short),
     ("marker 0xFC", lambda v3: change(v3, 0, 0xFC, 1),
-     "The file does not begin with the marker byte 0xFD."),
-    ("version 1", lambda v3: change(v3, HEADER, 1), "The header version is neither 2 nor 3."),
-    ("version 4", lambda v3: change(v3, HEADER, 4), "The header version is neither 2 nor 3."),
-    ("year 1959", lambda v3: change(v3, HEADER + 2, 1959), "The start year is outside 1960 to 2010."),
-    ("year 2011", lambda v3: change(v3, HEADER + 2, 2011), "The start year is outside 1960 to 2010."),
-    ("month 0", lambda v3: change(v3, HEADER + 4, 0), "The start month is outside 1 to 12."),
-    ("month 13", lambda v3: change(v3, HEADER + 4, 13), "The start month is outside 1 to 12."),
-    ("day 0", lambda v3: change(v3, HEADER + 6, 0), "The start day is outside 1 to 31."),
-    ("day 32", lambda v3: change(v3, HEADER + 6, 32), "The start day is outside 1 to 31."),
-    ("start hour 25", lambda v3: change(v3, HEADER + 8, 25), "The start hour is above 24."),
-    ("start minute 61", lambda v3: change(v3, HEADER + 10, 61), "The start minute is above 60."),
-    ("start second 61", lambda v3: change(v3, HEADER + 12, 61), "The start second is above 60."),
-    ("end hour 25", lambda v3: change(v3, HEADER + 16, 25), "The end hour is above 24."),
-    ("end minute 61", lambda v3: change(v3, HEADER + 18, 61), "The end minute is above 60."),
-    ("end second 61", lambda v3: change(v3, HEADER + 20, 61), "The end second is above 60."),
+     "The file does not begin with the marker byte 0xFD.",
+     kvo.Status.wrong_marker),
+    ("version 1", lambda v3: change(v3, HEADER, 1), "The header version is neither 2 nor 3.",
+     kvo.Status.unknown_version),
+    ("version 4", lambda v3: change(v3, HEADER, 4), "The header version is neither 2 nor 3.",
+     kvo.Status.unknown_version),
+    ("year 1959", lambda v3: change(v3, HEADER + 2, 1959), "The start year is outside 1960 to 2010.",
+     kvo.Status.start_year_out_of_range),
+    ("year 2011", lambda v3: change(v3, HEADER + 2, 2011), "The start year is outside 1960 to 2010.",
+     kvo.Status.start_year_out_of_range),
+    ("month 0", lambda v3: change(v3, HEADER + 4, 0), "The start month is outside 1 to 12.",
+     kvo.Status.start_month_out_of_range),
+    ("month 13", lambda v3: change(v3, HEADER + 4, 13), "The start month is outside 1 to 12.",
+     kvo.Status.start_month_out_of_range),
+    ("day 0", lambda v3: change(v3, HEADER + 6, 0), "The start day is outside 1 to 31.",
+     kvo.Status.start_day_out_of_range),
+    ("day 32", lambda v3: change(v3, HEADER + 6, 32), "The start day is outside 1 to 31.",
+     kvo.Status.start_day_out_of_range),
+    ("start hour 25", lambda v3: change(v3, HEADER + 8, 25), "The start hour is above 24.",
+     kvo.Status.start_hour_out_of_range),
+    ("start minute 61", lambda v3: change(v3, HEADER + 10, 61), "The start minute is above 60.",
+     kvo.Status.start_minute_out_of_range),
+    ("start second 61", lambda v3: change(v3, HEADER + 12, 61), "The start second is above 60.",
+     kvo.Status.start_second_out_of_range),
+    ("end hour 25", lambda v3: change(v3, HEADER + 16, 25), "The end hour is above 24.",
+     kvo.Status.end_hour_out_of_range),
+    ("end minute 61", lambda v3: change(v3, HEADER + 18, 61), "The end minute is above 60.",
+     kvo.Status.end_minute_out_of_range),
+    ("end second 61", lambda v3: change(v3, HEADER + 20, 61), "The end second is above 60.",
+     kvo.Status.end_second_out_of_range),
     ("short count 199", lambda v3: change(v3, HEADER + 24, 199),
-     "The sample count is outside 100 to 250000."),
+     "The sample count is outside 100 to 250000.",
+     kvo.Status.sample_count_out_of_range),
     ("long count 250001", lambda v3: change(change(v3, HEADER + 24, 0xFFFF, 2), 1, 250001, 4),
-     "The sample count is outside 100 to 250000."),
+     "The sample count is outside 100 to 250000.",
+     kvo.Status.sample_count_out_of_range),
     ("long count -1", lambda v3: change(change(v3, HEADER + 24, 0xFFFF, 2), 1, -1, 4),
-     "The sample count is outside 100 to 250000."),
+     "The sample count is outside 100 to 250000.",
+     kvo.Status.sample_count_out_of_range),
 ]
 
 
-@pytest.mark.parametrize("case, make, reason", INVALID, ids=[case[0] for case in INVALID])
-def test_an_invalid_file_gives_its_reason(fuzz_seeds, case, make, reason):
+@pytest.mark.parametrize("case, make, reason, status", INVALID,
+                         ids=[case[0] for case in INVALID])
+def test_an_invalid_file_gives_its_reason(fuzz_seeds, case, make, reason, status):
     image = make(fuzz_seeds["v3_full.kvo"].read_bytes())
     for headonly in (False, True):
         with pytest.raises(kvo.InvalidEventFile) as raised:
             kvo.read(image, headonly=headonly)
         assert raised.value.reason == reason == str(raised.value)
         assert isinstance(raised.value, ValueError)
+        assert raised.value.status is status
 
 
 def test_os_errors_of_a_path(tmp_path):
@@ -167,12 +232,13 @@ def test_a_file_object_that_fails_to_read_raises_its_oserror(comparison_set):
             raise OSError(errno.EIO, "Input/output error")
 
     class FailsInTheSamples(io.BytesIO):
-        """Fails past its first 64 KiB, which a file is read in more than one block to reach."""
+        """Reads up to 64 KiB, then fails: the samples before are read, the next read fails."""
 
         def readinto(self, buffer):
             if self.tell() >= 65536:
                 raise OSError(errno.EIO, "Input/output error")
-            return super().readinto(buffer)
+            with memoryview(buffer) as view:
+                return super().readinto(view[:65536 - self.tell()])
 
     for headonly in (False, True):
         with pytest.raises(OSError) as raised:
@@ -213,27 +279,242 @@ def under_strace(path, inject, code):
 
 
 REPORT_ERROR = """
+import os
+descriptors = len(os.listdir("/proc/self/fd"))
 try:
-    kvo.read({path!r})
+    event = kvo.read({path!r})
 except OSError as error:
-    print(type(error).__name__, error.errno, error.filename == {path!r})
+    print(type(error).__name__, error.errno, error.filename == {path!r}, end=" ")
 else:
-    print("no error")
+    print(event.data.size, "samples", end=" ")
+print("descriptors kept" if len(os.listdir("/proc/self/fd")) == descriptors else "descriptor left")
 """
 
 
 @pytest.mark.skipif(STRACE is None, reason="strace is not installed")
 @pytest.mark.parametrize("inject, expected", [
     ("openat:error=EACCES", f"PermissionError {errno.EACCES} True"),
-    # The first read of the file is the header's, later ones the samples'.
+    # Interrupted calls are made again (the file's reads: the prefix, the header, the samples).
+    ("openat:error=EINTR:when=1", "200000 samples"),
+    ("read:error=EINTR:when=1", "200000 samples"),
+    ("read:error=EINTR:when=3", "200000 samples"),
     ("read:error=EIO", f"OSError {errno.EIO} True"),
-    ("read:error=EIO:when=5+", f"OSError {errno.EIO} True"),
+    ("read:error=ENXIO:when=2", f"OSError {errno.ENXIO} True"),
+    ("read:error=EIO:when=3", f"OSError {errno.EIO} True"),
+    ("read:error=EBADF:when=3", f"OSError {errno.EBADF} True"),
+    ("read:error=EOVERFLOW:when=3", f"OSError {errno.EOVERFLOW} True"),
+    ("read:error=EAGAIN:when=3", f"BlockingIOError {errno.EAGAIN} True"),
 ])
 def test_os_errors_made_real(comparison_set, inject, expected):
-    # 200000 samples: many blocks, so the fifth read is one of the samples.
+    # 200000 samples, read in one request after the prefix and the header.
     path = next(path for path in comparison_set if path.name == "v3_long_count.kvo")
-    assert under_strace(path, inject, REPORT_ERROR.format(path=str(path))) == expected
+    assert under_strace(path, inject, REPORT_ERROR.format(path=str(path))) == \
+        expected + " descriptors kept"
     assert kvo.read(path).data.size == 200000
+
+
+def open_descriptors():
+    return len(os.listdir("/proc/self/fd"))
+
+
+def test_no_descriptor_is_left_open(tmp_path, fuzz_seeds):
+    (tmp_path / "folder.kvo").mkdir()
+    cases = [(tmp_path / "folder.kvo", IsADirectoryError),
+             (tmp_path / "missing", FileNotFoundError),
+             (fuzz_seeds["v3_full.kvo"], None)]
+    (tmp_path / "short.kvo").write_bytes(b"\xfd" * 100)
+    cases.append((tmp_path / "short.kvo", kvo.InvalidEventFile))
+    before = open_descriptors()
+    for path, error in cases:
+        for headonly in (False, True):
+            if error is None:
+                kvo.read(path, headonly=headonly)
+            else:
+                with pytest.raises(error):
+                    kvo.read(path, headonly=headonly)
+            assert open_descriptors() == before, (path.name, headonly)
+
+
+class ReadIntoAnswers:
+    """Reads the file's bytes, but its readinto answers `answer` at call `when`."""
+
+    def __init__(self, data, answer, when):
+        self.stream = io.BytesIO(data)
+        self.answer, self.when, self.calls = answer, when, 0
+
+    def readinto(self, buffer):
+        self.calls += 1
+        count = self.stream.readinto(buffer)
+        return self.answer if self.calls == self.when else count
+
+
+class ReadAnswers(ReadIntoAnswers):
+    """The same through read, with no readinto."""
+
+    readinto = None
+
+    def read(self, size):
+        self.calls += 1
+        chunk = self.stream.read(size)
+        return self.answer if self.calls == self.when else chunk
+
+
+BAD_ANSWERS = [
+    ("readinto", 5.0, TypeError, r"readinto of .* answered 5\.0, not a number of bytes"),
+    ("readinto", "5", TypeError, r"readinto of .* answered '5', not a number of bytes"),
+    ("readinto", 10**30, ValueError,
+     r"readinto of .* answered 1000000000000000000000000000000 bytes, for a buffer of"),
+    ("readinto", -1, ValueError, r"readinto of .* answered -1 bytes"),
+    ("readinto", 10**6, ValueError, r"answered 1000000 bytes, for a buffer of \d+ bytes"),
+    ("readinto", None, BlockingIOError, "has no data ready"),
+    ("read", b"x" * 10**6, ValueError, r"read of .* answered 1000000 bytes, for a buffer of"),
+    ("read", "text", TypeError, r"reads str, not bytes: open the file in binary mode"),
+    ("read", 5, TypeError, r"reads int, not bytes"),
+    ("read", None, BlockingIOError, "has no data ready"),
+]
+
+
+@pytest.mark.parametrize("method, answer, error, message", BAD_ANSWERS,
+                         ids=[f"{row[0]} {row[1]!r:.12}" for row in BAD_ANSWERS])
+def test_a_bad_answer_of_a_file_object_is_named(fuzz_seeds, method, answer, error, message):
+    data = fuzz_seeds["v3_full.kvo"].read_bytes()
+    kind = ReadAnswers if method == "read" else ReadIntoAnswers
+    # The second call reads the header; the third, the samples.
+    for when, headonly in ((2, True), (2, False), (3, False)):
+        with pytest.raises(error, match=message) as raised:
+            kvo.read(kind(data, answer, when), headonly=headonly)
+        assert "pybind11" not in str(raised.value) and "C++" not in str(raised.value)
+        assert "Unable to cast" not in str(raised.value)
+
+
+def test_a_readinto_that_shortens_its_buffer_is_refused():
+    class Shortens:
+        def readinto(self, buffer):
+            buffer.clear()  # the prefix's bytearray: its bytes are no longer there to take
+            return 7
+
+    for headonly in (False, True):
+        with pytest.raises(ValueError, match="shortened the buffer it was given"):
+            kvo.read(Shortens(), headonly=headonly)
+
+
+class KeepsViews(io.RawIOBase):
+    """A file object that keeps what its readinto was handed, and views of it, after returning
+    (one of them an export that keeps the memoryview from being released)."""
+
+    def __init__(self, data):
+        self.stream = io.BytesIO(data)
+        self.kept = []
+
+    def readable(self):
+        return True
+
+    def readinto(self, buffer):
+        count = self.stream.readinto(buffer)
+        self.kept += [buffer, memoryview(buffer), np.frombuffer(buffer, np.uint8)]
+        return count
+
+
+def scribble(views):
+    """Writes into every kept view that can still be written; answers how many could."""
+    written = 0
+    for view in views:
+        try:
+            view[:] = b"\xaa" * len(view) if isinstance(view, memoryview) else 0xAA
+        except (ValueError, TypeError):
+            continue
+        written += 1
+    return written
+
+
+def test_a_file_object_that_keeps_views_of_its_buffers_cannot_change_the_event(comparison_set):
+    path = next(path for path in comparison_set if path.name == "v3_long_count.kvo")
+    data = path.read_bytes()
+    expected = kvo.read(data)
+    for headonly in (False, True):
+        file = KeepsViews(data)
+        event = kvo.read(file, headonly=headonly)
+        samples = event.data.copy()
+        # The memory behind each view is alive (Python's own), so writing is harmless to the
+        # interpreter and leaves the event as read.
+        assert scribble(file.kept) > 0
+        assert event.header == expected.header
+        assert np.array_equal(event.data, samples)
+        assert np.array_equal(samples, expected.data[:samples.size])
+        assert samples.size == (0 if headonly else expected.data.size)
+        del file, event
+
+
+class Alarm(Exception):
+    pass
+
+
+@pytest.mark.parametrize("handler_raises", [False, True])
+def test_a_fifo_read_while_signals_arrive(comparison_set, tmp_path, handler_raises):
+    """SIGALRM every 50 ms while kvo.read opens a FIFO (no writer yet) and reads it (the
+    writer sends a piece only after more alarms): a handler that returns lets the calls be
+    made again, one that raises ends the read with its exception. The writer sends the alarms
+    to the reading thread itself, so that they interrupt its calls whatever other threads
+    there are."""
+    path = next(path for path in comparison_set if path.name == "v3_long_count.kvo")
+    data = path.read_bytes()
+    fifo = tmp_path / "ev.fifo"
+    os.mkfifo(fifo)
+    alarms = []
+    done = threading.Event()
+    reader = threading.get_ident()
+
+    def on_alarm(signum, frame):
+        alarms.append(signum)
+        if handler_raises and len(alarms) == 6:
+            raise Alarm()
+
+    def after_alarms(count):
+        """Sends an alarm every 50 ms until the reader has handled `count` more; False when
+        the read is over."""
+        target = len(alarms) + count
+        while len(alarms) < target:
+            signal.pthread_kill(reader, signal.SIGALRM)
+            if done.wait(0.05):
+                return False
+        return True
+
+    def writer():
+        if not after_alarms(3):
+            return
+        try:
+            # Without a reader (it has given up) the open fails instead of waiting.
+            descriptor = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+        except OSError:
+            return
+        try:
+            os.set_blocking(descriptor, True)
+            for at in range(0, len(data), 65536):
+                if not after_alarms(2):
+                    return
+                os.write(descriptor, data[at:at + 65536])
+        except BrokenPipeError:
+            pass
+        finally:
+            os.close(descriptor)
+
+    previous = signal.signal(signal.SIGALRM, on_alarm)
+    thread = threading.Thread(target=writer)
+    thread.start()
+    try:
+        if handler_raises:
+            with pytest.raises(Alarm):
+                kvo.read(fifo)
+        else:
+            event = kvo.read(fifo)
+    finally:
+        done.set()
+        thread.join()
+        signal.signal(signal.SIGALRM, previous)
+    if not handler_raises:
+        assert np.array_equal(event.data, kvo.read(data).data)
+        # Opened after 3 alarms, then 2 before each of the 7 pieces.
+        assert len(alarms) >= 3 + 2 * 7
 
 
 def test_reads_in_threads_at_once_give_each_its_own_event(comparison_set):

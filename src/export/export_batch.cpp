@@ -26,7 +26,8 @@ std::string padded(std::int32_t value, std::size_t width) {
 // of the records; an empty code leaves its field empty: XX.PARKF..HNZ...).
 std::string output_name(const ExportPlan& plan, const std::string& extension) {
     const UtcTime& start = plan.start;
-    return plan.network + "." + plan.station + "." + plan.location + "." + plan.channel +
+    const Codes& codes = plan.codes;
+    return codes.network + "." + codes.station + "." + codes.location + "." + codes.channel +
            ".D." + padded(start.year, 4) + "." + padded(start.day_of_year, 3) + "." +
            padded(start.hour, 2) + padded(start.minute, 2) + padded(start.second, 2) + "." +
            extension;

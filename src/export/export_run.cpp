@@ -37,14 +37,6 @@ namespace {
 
 enum class ParseOutcome { run, usage, version, refused };
 
-// A value as typed, in quotes; a long one cut, with its length said.
-std::string quoted(const std::string& value) {
-    constexpr std::size_t shown = 20;
-    if (value.size() <= shown + 3) return "\"" + value + "\"";
-    return "\"" + value.substr(0, shown) + "...\" (" + std::to_string(value.size()) +
-           " characters)";
-}
-
 // Standard output and standard error compared with every argument, as the converter does, and
 // with what an event file holds (>> or 1<> onto a recording).
 void choose_message_streams(const std::vector<std::string>& arguments, ExportRun& run) {
@@ -143,19 +135,6 @@ std::string take_long_options(std::vector<std::string>& storage, const char* let
     return {};
 }
 
-// The library's refusal of a code quotes it whole; a code of thousands of characters is shown
-// by its start and its length instead.
-std::string shortened(std::string refusal, const ExportRequest& request) {
-    for (const std::optional<std::string>* code :
-         {&request.network, &request.station, &request.location, &request.channel}) {
-        if (!code->has_value()) continue;
-        const std::string whole = "\"" + **code + "\"";
-        const std::size_t at = refusal.find(whole);
-        if (at != std::string::npos) refusal.replace(at, whole.size(), quoted(**code));
-    }
-    return refusal;
-}
-
 ParseOutcome parse_options(ExportRun& run, const std::vector<std::string>& arguments,
                            ExportOptions& options) {
     const ExportProgram& program = run.program;
@@ -168,7 +147,7 @@ ParseOutcome parse_options(ExportRun& run, const std::vector<std::string>& argum
     storage.insert(storage.end(), arguments.begin(), arguments.end());
     const std::string unknown = take_long_options(storage, letters);
     if (!unknown.empty()) {
-        say(run, "unknown option " + quoted(unknown));
+        say(run, "unknown option " + quoted_as_typed(unknown));
         say(run, "see " + std::string(program.name) + " -h");
         return ParseOutcome::refused;
     }
@@ -193,23 +172,17 @@ ParseOutcome parse_options(ExportRun& run, const std::vector<std::string>& argum
             batch = true;
             break;
         case 'q': options.quiet = true; break;
-        case 'i':
-            if (value.size() != 1) {
-                say(run, "instrument code " + quoted(value) + " is neither N nor H");
-                return ParseOutcome::refused;
-            }
-            options.request.instrument = value[0];
-            break;
+        case 'i': options.request.instrument = value; break;
         case 'r':
         case 'e': {
             const std::string what = letter == 'r' ? "record length" : "encoding";
             std::int32_t number = 0;
             switch (parse_number(value, number)) {
             case NumberParse::not_a_number:
-                say(run, what + " " + quoted(value) + " is not a whole number");
+                say(run, what + " " + quoted_as_typed(value) + " is not a whole number");
                 return ParseOutcome::refused;
             case NumberParse::too_large:
-                say(run, what + " " + quoted(value) + " is far too large (see " +
+                say(run, what + " " + quoted_as_typed(value) + " is far too large (see " +
                              program.name + " -h)");
                 return ParseOutcome::refused;
             case NumberParse::number: break;
@@ -224,7 +197,7 @@ ParseOutcome parse_options(ExportRun& run, const std::vector<std::string>& argum
             const bool known = optopt != 0 && optopt != ':' &&
                                std::strchr(letters + 1, optopt) != nullptr;
             say(run, known ? std::string("option ") + typed + " needs a value"
-                           : std::string("unknown option ") + quoted(typed));
+                           : std::string("unknown option ") + quoted_as_typed(typed));
             say(run, "see " + std::string(program.name) + " -h");
             return ParseOutcome::refused;
         }
@@ -232,7 +205,7 @@ ParseOutcome parse_options(ExportRun& run, const std::vector<std::string>& argum
     }
     const std::size_t paths = static_cast<std::size_t>(argc - optind);
     if (batch && paths == 0) {
-        say(run, "give the input files to write into " + quoted(options.output_folder) +
+        say(run, "give the input files to write into " + quoted_as_typed(options.output_folder) +
                      "; see " + program.name + " -h");
         return ParseOutcome::refused;
     }
@@ -248,7 +221,7 @@ ParseOutcome parse_options(ExportRun& run, const std::vector<std::string>& argum
         options.output_path = storage[static_cast<std::size_t>(optind) + 1];
     }
 
-    std::string refusal = shortened(check_request(options.request), options.request);
+    std::string refusal = refusal_text(check_request(options.request), options.request);
     if (refusal.empty() && records) refusal = program.check_format(options.format);
     if (!refusal.empty()) {
         say(run, refusal);
@@ -335,9 +308,9 @@ int make_export(ExportRun& run, const std::string& input_path, const ExportOptio
     }
     const Header header = decode_header(event.prefix, event.header, event.sample_count);
     ExportPlan plan{};
-    const std::string refusal = plan_export(header, options.request, plan);
-    if (!refusal.empty()) {
-        say(run, input_path + ": " + refusal);
+    const ExportRefusal refusal = plan_export(header, options.request, plan);
+    if (refusal != ExportRefusal::none) {
+        say(run, input_path + ": " + refusal_text(refusal, options.request, header));
         return export_refused;
     }
 

@@ -16,20 +16,43 @@ struct ExportRequest {
     std::optional<std::string> station;   // default: from the sensor location
     std::optional<std::string> location;  // default empty
     std::optional<std::string> channel;   // default: band letter, instrument, orientation
-    char instrument = 'N';                // N accelerometer, H seismometer
+    std::string instrument = "N";         // N accelerometer, H seismometer
 };
 
-// The start as a real UTC time (the file names no time zone).
-struct UtcTime {
-    std::int32_t year;
-    std::int32_t month;
-    std::int32_t day;
-    std::int32_t day_of_year;  // 1..366
-    std::int32_t hour;
-    std::int32_t minute;
-    std::int32_t second;
-    std::int32_t tenths;
+// Why an event or a request cannot be exported: none, or the first check that failed, in the
+// order the checks run. refusal_text gives each its sentence.
+enum class ExportRefusal {
+    none = 0,
+    // A code asked for (check_request): codes are checked, never cut.
+    network_character,       // a character other than A-Z and 0-9
+    network_too_long,        // more than 2 characters
+    station_character,
+    station_too_long,        // more than 5
+    station_empty,
+    location_character,
+    location_too_long,       // more than 2
+    channel_character,
+    channel_too_long,        // more than 3
+    channel_too_short,       // fewer than 3
+    instrument_unknown,      // neither N nor H
+    // The file (plan_export, export_codes).
+    no_rate_under_a_second,  // start and end lie less than one whole second apart
+    no_rate_end_before_start,
+    start_no_real_time,      // Header::start_utc is absent
+    no_station_to_make,      // the sensor location holds no letter or digit
+    no_channel_to_make,      // the sensor orientation is none of Z, N and E
 };
+
+// The refusal's sentence, naming what was asked for (from `request`) or what the file holds
+// (from `header`, read only for the refusals of the file); empty for none.
+std::string refusal_text(ExportRefusal refusal, const ExportRequest& request,
+                         const Header& header);
+// The same for a refusal of check_request, which needs no header.
+std::string refusal_text(ExportRefusal refusal, const ExportRequest& request);
+
+// A value as the user typed it, in quotes, for a message; one longer than 23 characters by its
+// first 20 and its length, so that a refusal stays one readable line.
+std::string quoted_as_typed(const std::string& value);
 
 // Samples per second as the reduced fraction samples / seconds, both positive.
 struct ExactRate {
@@ -37,26 +60,38 @@ struct ExactRate {
     std::int32_t seconds;
 };
 
-struct ExportPlan {
+// The codes that name an exported trace (SEED's network, station, location and channel).
+struct Codes {
     std::string network;
     std::string station;
     std::string location;
     std::string channel;
+};
+
+struct ExportPlan {
+    Codes codes;
     UtcTime start;
     ExactRate rate;
     // Empty, or one line for standard error on a default the user may want to know about.
     std::string note;
 };
 
-// The refusal message for codes or an instrument letter that cannot be written, or empty when
-// the request is fine. Codes are never cut: network up to 2, station up to 5, location up to 2,
-// channel exactly 3 characters, each A-Z or 0-9.
-std::string check_request(const ExportRequest& request);
+// Whether the codes and the instrument letter asked for can be written: network up to 2,
+// station 1 to 5, location up to 2, channel exactly 3 characters, each A-Z or 0-9; N or H.
+ExportRefusal check_request(const ExportRequest& request);
 
-// Fills `plan` and returns an empty string, or returns why the event cannot be exported (no
-// sampling rate, a start that is no real time, a default that cannot be made, a code of
-// check_request).
-std::string plan_export(const Header& header, const ExportRequest& request, ExportPlan& plan);
+// The codes an export of this event writes: those requested, and for the others the defaults
+// (network XX, the station made from the sensor location, location empty, the channel of the
+// rate's band letter, the instrument letter and the orientation). Answers none with every code
+// filled, or the first refusal: one of check_request (and then every code is left empty), or a
+// default that cannot be made (no station or channel to make, no rate for the band letter),
+// whose code is left empty while the others are still filled.
+ExportRefusal export_codes(const Header& header, const ExportRequest& request, Codes& codes);
+
+// Fills `plan` and answers none, or why the event cannot be exported, in this order: a refusal
+// of check_request, no sampling rate, a start that is no real time, a default code that cannot
+// be made.
+ExportRefusal plan_export(const Header& header, const ExportRequest& request, ExportPlan& plan);
 
 // The SEED band code for a rate (the broadband letters from 10 samples per second on: the file
 // names no corner period).

@@ -21,6 +21,18 @@ struct ClockTime {
     std::int32_t hour, minute, second, tenths;
 };
 
+// A real UTC time (the file names no time zone), to the tenth of a second.
+struct UtcTime {
+    std::int32_t year;
+    std::int32_t month;
+    std::int32_t day;
+    std::int32_t day_of_year;  // 1..366
+    std::int32_t hour;
+    std::int32_t minute;
+    std::int32_t second;
+    std::int32_t tenths;
+};
+
 // What the header report shows, field by field. An absent value is one the report shows as
 // "?"; a version 2 header has none of the version 3 fields.
 struct Header {
@@ -47,6 +59,19 @@ struct Header {
                                               // version 2
     std::optional<std::int16_t> magnitude_tenths;  // absent when 0 or version 2
     std::optional<std::int16_t> depth_tenths;      // absent when 0 or version 2
+
+    // The times dated, once for every reader (the module, the SAC writer, the plan): absent
+    // where the stored values are no real date or time (hour 24, minute or second 60, a
+    // negative value, tenths outside 0 to 9, 31 February), never rolled over.
+    std::optional<UtcTime> start_utc;
+    // On the start's day, or the next when the end hour is below the start hour: the rule by
+    // which duration_seconds is reckoned (so an end earlier in the start's hour lies before the
+    // start). Absent without start_utc.
+    std::optional<UtcTime> end_utc;
+    // The event's time of day on the day that puts it nearest the start, within 12 hours (an
+    // origin minutes before a triggered recording is common); exactly 12 hours before counts
+    // as 12 hours after. Absent without event_time or start_utc.
+    std::optional<UtcTime> event_utc;
 };
 
 // Turns a validated prefix and header into typed fields. No I/O, no failure.

@@ -1,8 +1,9 @@
-// The event-file reader: checks the prefix and header of an event held in an open file or in
-// memory, then hands out its samples.
+// The event-file reader: checks the prefix and header of an event taken from a byte source (an
+// open C stream, or any other input its owner reads for it) or held in memory, then hands out
+// its samples.
 //
 // Every reader's state lives in its own EventFile record, so any number of events can be read
-// at once. The reader prints nothing and never closes a stream: whoever opened it closes it.
+// at once. The reader prints nothing and never closes its input: whoever opened it closes it.
 #pragma once
 
 #include <cstddef>
@@ -24,8 +25,30 @@ struct HeaderCheck {
 // header_field_bounds and the sample count) and answers the first that fails; no side effects.
 HeaderCheck check_event_header(const FilePrefix& prefix, const EventHeader& header);
 
-// Bytes of sample data the reader asks a stream for at a time.
+// Bytes of sample data the reader asks a source for at a time when it hands out runs (a
+// listing); read_samples asks for all it is to deliver at once.
 constexpr std::size_t sample_block_size = 32 * 1024;
+
+// Where the reader takes an event's bytes from, in order: a context and two plain functions
+// over it, made by whoever owns the input (the C stream of stream_byte_source, a Python file
+// object, ...), which must outlive the reading. The reader asks for exactly the bytes it needs,
+// never past the sample count, so the input stands just after the last byte delivered.
+struct ByteSource {
+    void* context = nullptr;
+    // Reads up to `size` bytes (at least 1) into `buffer`: answers how many it read, which may
+    // be fewer than asked (the reader asks again for the rest); 0 at the end of the input; a
+    // negative number when the read failed, after which the reader asks no more (the source
+    // keeps why). An answer above `size` is taken as a failure.
+    std::ptrdiff_t (*read)(void* context, unsigned char* buffer, std::size_t size) = nullptr;
+    // The bytes the input holds from where it stands, or a negative number when that is not
+    // known (a pipe, a terminal); asked once, before the first read. May be null: not known.
+    std::int64_t (*size)(void* context) = nullptr;
+};
+
+// A C stream as a byte source, read with fread from where it stands; its size is not known.
+// An error or the end of the input that a read meets is final: the stream is asked no more
+// (a terminal's end of input is not read past).
+ByteSource stream_byte_source(std::FILE* stream);
 
 // Whole samples, each stored little-endian (read them with int16_from_le). The bytes stay
 // valid until the next read from the same record (for an event in memory, as long as the
@@ -41,13 +64,17 @@ struct EventFile {
     FilePrefix prefix{};
     EventHeader header{};
     std::int32_t sample_count = 0;
+    // The samples the input holds after the header, up to sample_count: from the source's
+    // size, or sample_count when that is not known. Reading on delivers at most this many
+    // (fewer when the input shrinks or fails), so it sizes the array the samples go to.
+    std::int32_t stored_samples = 0;
     // The data block could not be read to its end: a read error, not the end of the file.
     bool read_failed = false;
 
     // The reader's private state; callers never touch it.
     struct ReaderState {
-        std::FILE* stream = nullptr;  // the borrowed input, or null for an event in memory
-        // Read ahead of the listing from a stream, never more than the sample count asks for:
+        ByteSource source;  // the borrowed input; read is null for an event in memory
+        // Read ahead of a listing from a source, never more than the sample count asks for:
         // one block of sample_block_size bytes, allocated at the open and left uninitialised
         // (only the bytes read are used). It lives off the stack, so a program using the
         // reader runs on the smallest stack.
@@ -61,9 +88,12 @@ struct EventFile {
     } reader;
 };
 
-// Borrows `input` (binary mode, at the start of the file); never closes it. Reads and checks
-// the prefix and header; on Status::ok the stream stands at the first sample. A read error
-// inside the prefix or header is Status::read_error, a file that ends there Status::too_short.
+// Borrows `source` (standing at the start of the event); reads and checks the prefix and
+// header, and on Status::ok the source stands at the first sample. A read error inside the
+// prefix or header is Status::read_error, an input that ends there Status::too_short.
+Status open_event_source(const ByteSource& source, EventFile& event);
+
+// open_event_source over stream_byte_source(input): `input` in binary mode, never closed here.
 Status open_event_file(std::FILE* input, EventFile& event);
 
 // Parses an event held in memory; `data` must outlive the reading of the samples, which are
@@ -81,7 +111,9 @@ bool read_sample(EventFile& event, std::int16_t& sample);
 SampleRun read_sample_run(EventFile& event, std::size_t max_count);
 
 // Up to `max_count` next samples decoded into host int16 at `out`; returns how many. Fewer than
-// asked means the data ended (or read_failed is set).
+// asked means the data ended (or read_failed is set). From a source, what the read-ahead block
+// does not hold is read straight into `out`, in one request for all of it (so `out` up to
+// max_count may have been written past the samples returned).
 std::size_t read_samples(EventFile& event, std::int16_t* out, std::size_t max_count);
 
 }  // namespace kvo

@@ -1,0 +1,88 @@
+"""ObsPy's waveform format KVO: obspy.read("ev.kvo") and obspy.read("data/*.kvo") read event
+files as Streams of one Trace each.
+
+The package registers this module under ObsPy's entry points: ``obspy.plugin.waveform`` names
+the format KVO, and ``obspy.plugin.waveform.KVO`` gives ``isFormat`` (is_format) and
+``readFormat`` (read_format). ObsPy itself is optional: this module imports it only when a
+Trace is made.
+"""
+
+import os
+import warnings
+
+from . import read, read_header
+from .trace_stats import cut_note, samples_in_file, trace_data, trace_header
+
+FORMAT = "KVO"
+
+
+def is_format(filename):
+    """True when ``filename`` (a path, or a binary file object, left where it stood) is a valid
+    event file; False for anything else. Never raises."""
+    try:
+        position = filename.tell() if hasattr(filename, "tell") else None
+        try:
+            read_header(filename)
+        finally:
+            if position is not None:
+                filename.seek(position)
+    except Exception:  # noqa: BLE001 - ObsPy asks every format; none may raise
+        return False
+    return True
+
+
+def read_format(filename, headonly=False, network=None, station=None, location=None,
+                channel=None, **kwargs):
+    """Read an event file as an obspy Stream of one Trace (ObsPy calls it for format KVO).
+
+    The Trace holds the samples (int32, those `kvo2ascii /d` lists) and the stats: the codes
+    (the network, station, location and channel given, else those kvo2mseed writes; a default
+    kvo2mseed cannot make, where it would ask for -t or -c, is left empty), ``starttime`` (the
+    start, UTC), ``sampling_rate`` (exact), ``npts`` and ``stats.kvo`` (every kvo.Header field,
+    times as UTCDateTime, and ``truncated``). ``headonly``: no samples, ``npts`` the samples
+    the file holds (from its size). A data block shorter than the header's count gives the
+    samples there are and a UserWarning naming the file. Other keyword arguments (ObsPy's own)
+    are ignored.
+
+    Raises kvo.InvalidEventFile for a file that is no valid event file, kvo.ExportRefused (a
+    ValueError) with the exporters' reason for one without a rate or with a start that is no
+    real time (and for a code given that kvo2mseed refuses), OSError when the file cannot be
+    read, ImportError without ObsPy.
+    """
+    from obspy import Stream
+
+    event = read(filename, headonly=bool(headonly))
+    name = os.fspath(filename) if isinstance(filename, (str, os.PathLike)) else repr(filename)
+    held = event.data.size
+    if headonly:
+        held = (samples_in_file(filename, event.header.sample_count)
+                if isinstance(filename, (str, os.PathLike)) else event.header.sample_count)
+    trace = event_trace(event, network, station, location, channel, npts=held)
+    note = cut_note(name, held, event.header.sample_count)
+    if note is not None:
+        warnings.warn(note, UserWarning, stacklevel=2)
+    return Stream([trace])
+
+
+def event_trace(event, network=None, station=None, location=None, channel=None,
+                instrument="N", npts=None):
+    """The obspy Trace of an event (see read_format; Event.to_obspy calls it)."""
+    try:
+        from obspy import Trace, UTCDateTime
+        from obspy.core.util import AttribDict
+    except ImportError as error:
+        raise ImportError("an ObsPy Trace needs ObsPy (pip install obspy; Debian does not "
+                          "package it)") from error
+    header = trace_header(event, network, station, location, channel, instrument, npts)
+    header["starttime"] = _utc(UTCDateTime, header["starttime"])
+    header["kvo"] = AttribDict({key: _utc(UTCDateTime, value) if hasattr(value, "tzinfo")
+                                else value for key, value in header["kvo"].items()})
+    header["_format"] = FORMAT
+    if event.data.size == 0:
+        return Trace(header=header)
+    return Trace(data=trace_data(event), header=header)
+
+
+def _utc(UTCDateTime, value):
+    """A UTC datetime as ObsPy's UTCDateTime, exactly (None stays None)."""
+    return None if value is None else UTCDateTime(value.replace(tzinfo=None))

@@ -1,0 +1,86 @@
+"""A quick look at an event with matplotlib: the samples against UTC time, the codes, start and
+rate in the title, the event time and the samples at the A/D converter's full scale marked."""
+
+import os
+
+import numpy as np
+
+from .trace_stats import trace_codes
+
+
+def full_scale(ad_bits):
+    """The smallest and largest sample an A/D converter of ``ad_bits`` bits gives, or None when
+    the file gives no bits or more than the 16 its samples hold (none of them is then at the
+    converter's full scale)."""
+    if ad_bits is None or not 1 <= ad_bits <= 16:
+        return None
+    return -(1 << (ad_bits - 1)), (1 << (ad_bits - 1)) - 1
+
+
+def clipped_samples(event):
+    """The indices of the samples at the converter's full scale (see full_scale)."""
+    limits = full_scale(event.header.ad_bits)
+    if limits is None:
+        return np.empty(0, dtype=np.intp)
+    return np.flatnonzero((event.data <= limits[0]) | (event.data >= limits[1]))
+
+
+def title(event):
+    """The codes (NET.STA.LOC.CHA), start and rate of an event, in one line."""
+    header = event.header
+    start = header.start_time
+    start_text = start.strftime("%Y-%m-%dT%H:%M:%S.%f")[:-5] + "Z" if start else "no start"
+    rate = header.sampling_rate
+    rate_text = "no rate" if rate is None or rate <= 0 else f"{rate:g} samples/s"
+    return f"{'.'.join(trace_codes(event))}  {start_text}  {rate_text}"
+
+
+def plot_event(event, ax=None, outfile=None):
+    """Draw an event's samples (see kvo.Event.plot); returns the matplotlib Figure."""
+    if event.data.size == 0:
+        raise ValueError("the event holds no samples (it was read with headonly), so there is "
+                         "nothing to plot")
+    try:
+        import matplotlib  # noqa: F401 - said here, once, when it is missing
+    except ImportError as error:
+        raise ImportError("Event.plot needs matplotlib (Debian: apt-get install "
+                          "python3-matplotlib; pip: pip install matplotlib)") from error
+    if ax is not None:
+        figure = ax.figure
+    elif outfile is not None:
+        # Saved, never shown: a figure of its own on the Agg canvas, whatever pyplot's
+        # backend is, and nothing left open in pyplot.
+        from matplotlib.backends.backend_agg import FigureCanvasAgg
+        from matplotlib.figure import Figure
+        figure = Figure(figsize=(10, 4), layout="constrained")
+        FigureCanvasAgg(figure)
+        ax = figure.add_subplot()
+    else:
+        import matplotlib.pyplot as pyplot
+        figure, ax = pyplot.subplots(figsize=(10, 4), layout="constrained")
+
+    header = event.header
+    try:
+        x = event.times("datetime64")
+        ax.set_xlabel("UTC")
+    except ValueError as no_times:
+        # Without a rate or a start the samples still show, against their number.
+        x = np.arange(event.data.size)
+        ax.set_xlabel(f"sample number ({no_times})")
+    ax.plot(x, event.data, color="black", linewidth=0.6)
+    clipped = clipped_samples(event)
+    if clipped.size:
+        ax.plot(x[clipped], event.data[clipped], linestyle="none", marker="o", markersize=3,
+                color="red", label=f"clipped ({clipped.size} at the {header.ad_bits}-bit "
+                                   f"full scale)")
+    if header.event_time is not None and np.issubdtype(x.dtype, np.datetime64):
+        ax.axvline(np.datetime64(header.event_time.replace(tzinfo=None), "ns"),
+                   color="tab:blue", linestyle="--", linewidth=1,
+                   label=f"event time {header.event_time.strftime('%H:%M:%S.%f')[:-5]}")
+    ax.set_ylabel("counts")
+    ax.set_title(title(event))
+    if ax.get_legend_handles_labels()[0]:
+        ax.legend(loc="upper right")
+    if outfile is not None:
+        figure.savefig(os.fspath(outfile) if isinstance(outfile, os.PathLike) else outfile)
+    return figure

@@ -1,0 +1,277 @@
+#include "event_header.h"
+
+#include <cstdint>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <datetime.h>
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <kvo/export.h>
+#include <kvo/sac.h>
+#ifdef KVO_PYTHON_MSEED
+#include <kvo/mseed.h>
+#endif
+
+#include "module_errors.h"
+
+namespace py = pybind11;
+
+namespace kvo::python {
+namespace {
+
+py::object checked(PyObject* made) {
+    if (made == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(made);
+}
+
+// A dated time as a timezone-aware datetime in UTC, or None.
+py::object utc(const std::optional<UtcTime>& time) {
+    if (!time) return py::none();
+    return checked(PyDateTimeAPI->DateTime_FromDateAndTime(
+        time->year, time->month, time->day, time->hour, time->minute, time->second,
+        time->tenths * 100000, PyDateTime_TimeZone_UTC, PyDateTimeAPI->DateTimeType));
+}
+
+// A stored text, one character a byte.
+py::object latin1(const std::string& text) {
+    return checked(PyUnicode_DecodeLatin1(text.data(), static_cast<Py_ssize_t>(text.size()),
+                                          nullptr));
+}
+
+template <typename Value>
+py::object optional_value(const std::optional<Value>& value) {
+    return value ? py::cast(*value) : py::none();
+}
+
+py::object tenths(const std::optional<std::int16_t>& value) {
+    return value ? py::cast(*value / 10.0) : py::none();
+}
+
+// The fields as kvo.Header shows them, in its order: the one list of them (the package makes
+// its Header class of it). kind is the Python type; optional says it may be None.
+struct FieldView {
+    const char* name;
+    const char* kind;
+    bool optional;
+    py::object (*value)(const Header& header);
+};
+
+const FieldView field_views[] = {
+    {"start_time", "datetime", true, [](const Header& h) { return utc(h.start_utc); }},
+    {"end_time", "datetime", true, [](const Header& h) { return utc(h.end_utc); }},
+    {"sample_count", "int", false,
+     [](const Header& h) -> py::object { return py::int_(h.sample_count); }},
+    {"sampling_rate", "float", true,
+     [](const Header& h) { return optional_value(h.sampling_rate); }},
+    {"comment", "str", false, [](const Header& h) { return latin1(h.comment); }},
+    {"ad_base", "int", false, [](const Header& h) -> py::object { return py::int_(h.ad_base); }},
+    {"ad_bits", "int", true, [](const Header& h) { return optional_value(h.ad_bits); }},
+    {"data_minimum", "int", false,
+     [](const Header& h) -> py::object { return py::int_(h.data_minimum); }},
+    {"data_maximum", "int", false,
+     [](const Header& h) -> py::object { return py::int_(h.data_maximum); }},
+    {"sensor_location", "str", false, [](const Header& h) { return latin1(h.sensor_location); }},
+    {"sensor_latitude", "float", false,
+     [](const Header& h) -> py::object { return py::float_(h.sensor_latitude); }},
+    {"sensor_longitude", "float", false,
+     [](const Header& h) -> py::object { return py::float_(h.sensor_longitude); }},
+    {"sensor_orientation", "str", false,
+     [](const Header& h) {
+         return latin1(std::string(1, static_cast<char>(h.sensor_orientation)));
+     }},
+    {"event_latitude", "float", true,
+     [](const Header& h) { return optional_value(h.event_latitude); }},
+    {"event_longitude", "float", true,
+     [](const Header& h) { return optional_value(h.event_longitude); }},
+    {"event_time", "datetime", true, [](const Header& h) { return utc(h.event_utc); }},
+    // The type goes with a magnitude: none without one, "" for a magnitude of no stated type.
+    {"magnitude_type", "str", true,
+     [](const Header& h) -> py::object {
+         if (!h.magnitude_tenths) return py::none();
+         return latin1(h.magnitude_type);
+     }},
+    {"magnitude", "float", true, [](const Header& h) { return tenths(h.magnitude_tenths); }},
+    {"depth", "float", true, [](const Header& h) { return tenths(h.depth_tenths); }},
+    {"version", "int", false, [](const Header& h) -> py::object { return py::int_(h.version); }},
+};
+
+py::dict header_fields(const HeldHeader& held) {
+    py::dict fields;
+    for (const FieldView& view : field_views) fields[view.name] = view.value(held.decoded);
+    return fields;
+}
+
+py::bytes stored_bytes(const HeldHeader& held) {
+    std::string bytes(held.prefix.bytes.begin(), held.prefix.bytes.end());
+    bytes.append(held.header.bytes.begin(), held.header.bytes.end());
+    return py::bytes(bytes);
+}
+
+HeldHeader held_of_stored(const py::object& stored) {
+    if (!py::isinstance<py::bytes>(stored)) {
+        throw py::type_error(std::string("an EventHeader is made of the stored bytes, not ") +
+                             Py_TYPE(stored.ptr())->tp_name);
+    }
+    const std::string bytes = stored.cast<std::string>();
+    EventFile event;
+    const Status status = open_event_buffer(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                            bytes.size(), event);
+    if (status != Status::ok) throw InvalidEventFileError{status};
+    return hold_header(event);
+}
+
+ExportRequest export_request(const std::optional<std::string>& network,
+                             const std::optional<std::string>& station,
+                             const std::optional<std::string>& location,
+                             const std::optional<std::string>& channel,
+                             const std::string& instrument) {
+    return ExportRequest{network, station, location, channel, instrument};
+}
+
+// The codes an export writes, or CodesRefusedError with those that could be made.
+py::object event_codes(const HeldHeader& held, const std::optional<std::string>& network,
+                       const std::optional<std::string>& station,
+                       const std::optional<std::string>& location,
+                       const std::optional<std::string>& channel, const std::string& instrument) {
+    const ExportRequest request = export_request(network, station, location, channel, instrument);
+    Codes codes;
+    const ExportRefusal refusal = export_codes(held.decoded, request, codes);
+    if (refusal != ExportRefusal::none) {
+        throw CodesRefusedError{refusal_text(refusal, request, held.decoded), refusal, codes};
+    }
+    return codes_tuple(codes);
+}
+
+// plan_export's answer: the plan, or ExportRefusedError with the library's reason.
+ExportPlan planned_export(const HeldHeader& held, const ExportRequest& request) {
+    const ExportRefusal request_refusal = check_request(request);
+    if (request_refusal != ExportRefusal::none) {
+        throw ExportRefusedError{refusal_text(request_refusal, request), request_refusal};
+    }
+    ExportPlan plan{};
+    const ExportRefusal refusal = plan_export(held.decoded, request, plan);
+    if (refusal != ExportRefusal::none) {
+        throw ExportRefusedError{refusal_text(refusal, request, held.decoded), refusal};
+    }
+    return plan;
+}
+
+void check_export(const HeldHeader& held, const std::optional<std::string>& network,
+                  const std::optional<std::string>& station,
+                  const std::optional<std::string>& location,
+                  const std::optional<std::string>& channel, const std::string& instrument) {
+    planned_export(held, export_request(network, station, location, channel, instrument));
+}
+
+// The event in the field's formats, whole, before any file is opened. `format` is "sac" or
+// "mseed".
+py::bytes export_event(const HeldHeader& held, const std::string& format,
+                       const py::array_t<std::int16_t, py::array::c_style>& data,
+                       const std::optional<std::string>& network,
+                       const std::optional<std::string>& station,
+                       const std::optional<std::string>& location,
+                       const std::optional<std::string>& channel, const std::string& instrument,
+                       std::int32_t record_length, std::int32_t encoding) {
+    const ExportRequest request = export_request(network, station, location, channel, instrument);
+    const ExportRefusal request_refusal = check_request(request);
+    if (request_refusal != ExportRefusal::none) {
+        throw ExportRefusedError{refusal_text(request_refusal, request), request_refusal};
+    }
+#ifdef KVO_PYTHON_MSEED
+    const MseedFormat mseed_format{record_length, encoding};
+    if (format == "mseed") {
+        const std::string refusal = check_mseed_format(mseed_format);
+        if (!refusal.empty()) throw ExportRefusedError{refusal, std::nullopt};
+    }
+#else
+    // Without libmseed the package never asks for "mseed" (Event.write_mseed raises first).
+    (void)record_length;
+    (void)encoding;
+#endif
+    const ExportPlan plan = planned_export(held, request);
+    const std::int16_t* const samples = data.data();
+    const auto count = static_cast<std::size_t>(data.size());
+    if (count == 0) {
+        throw ExportRefusedError{"the event holds no samples (read without headonly)",
+                                 std::nullopt};
+    }
+    std::vector<unsigned char> bytes;
+    {
+        const py::gil_scoped_release unlocked;
+#ifdef KVO_PYTHON_MSEED
+        bytes = format == "mseed" ? mseed_records(plan, mseed_format, samples, count)
+                                  : sac_file_bytes(held.decoded, plan, samples, count);
+#else
+        (void)format;
+        bytes = sac_file_bytes(held.decoded, plan, samples, count);
+#endif
+    }
+    if (bytes.empty()) throw std::bad_alloc();
+    return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+py::tuple field_list() {
+    py::list fields;
+    for (const FieldView& view : field_views) {
+        fields.append(py::make_tuple(view.name, view.kind, view.optional));
+    }
+    return py::tuple(fields);
+}
+
+}  // namespace
+
+HeldHeader hold_header(const EventFile& event) {
+    return HeldHeader{event.prefix, event.header,
+                      decode_header(event.prefix, event.header, event.sample_count)};
+}
+
+void bind_event_header(py::module_& module) {
+    PyDateTime_IMPORT;
+    if (PyDateTimeAPI == nullptr) throw py::error_already_set();
+
+    py::class_<HeldHeader> held(
+        module, "EventHeader",
+        "An event's prefix and header as stored and the library's decode of them, made once "
+        "by a read: the fields of kvo.Header (each a property, all of them by fields()), the "
+        "codes and the exports of kvo.Event. Pickled as its stored bytes.");
+    held.attr("field_list") = field_list();
+    for (const FieldView& view : field_views) {
+        const auto value = view.value;
+        held.def_property_readonly(
+            view.name, [value](const HeldHeader& h) { return value(h.decoded); });
+    }
+    held.def("fields", &header_fields,
+             "Every field of kvo.Header by name, in its order (a dict).")
+        .def_property_readonly("stored", &stored_bytes,
+                               "The prefix and header as stored (first_sample_offset bytes).")
+        .def(py::init(&held_of_stored), py::arg("stored"),
+             "The held header of an event file's first first_sample_offset bytes (raises "
+             "InvalidEventFile).")
+        .def("codes", &event_codes, py::arg("network"), py::arg("station"), py::arg("location"),
+             py::arg("channel"), py::arg("instrument"),
+             "The codes an export writes (kvo.Codes); raises CodesRefused with those that could "
+             "be made.")
+        .def("check_export", &check_export, py::arg("network"), py::arg("station"),
+             py::arg("location"), py::arg("channel"), py::arg("instrument"),
+             "None when the exporters write the event with these codes; raises ExportRefused "
+             "with their reason (a code, no rate, a start that is no real time, a default code "
+             "that cannot be made).")
+        .def("export", &export_event, py::arg("format"), py::arg("data"), py::arg("network"),
+             py::arg("station"), py::arg("location"), py::arg("channel"), py::arg("instrument"),
+             py::arg("record_length"), py::arg("encoding"),
+             "The event as a SAC file or miniSEED records (format \"sac\" or \"mseed\"), as "
+             "bytes; raises ExportRefused with the reason when it cannot be written.")
+        .def(py::pickle([](const HeldHeader& h) { return py::make_tuple(stored_bytes(h)); },
+                        [](const py::tuple& state) {
+                            if (state.size() != 1) {
+                                throw py::value_error("an EventHeader is pickled as its bytes");
+                            }
+                            return held_of_stored(state[0]);
+                        }));
+}
+
+}  // namespace kvo::python
