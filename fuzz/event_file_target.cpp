@@ -1,20 +1,38 @@
 // Any byte sequence as an event file in memory, through the whole in-process pipeline: open
 // and check, then the dump in each of the three modes, each into a temporary file, and the
-// exports to SAC and (where libmseed is built in) miniSEED, in memory. The same bytes are read
-// through the reader's other entries as well: a C stream over a temporary file, and a byte
-// source that answers in pieces, may say its size and may fail, all three as the input's own
-// bytes choose; each must give what the event in memory gives, up to a failure.
+// exports to SAC and (where libmseed is built in) miniSEED. The same bytes are read through the
+// reader's other entries as well: a C stream over a temporary file, and a byte source that
+// answers in pieces, may say its size and may fail, all three as the input's own bytes choose;
+// each must give what the event in memory gives, up to a failure.
+//
+// The input ends in a control block (export_control.h) that chooses the export request (codes,
+// instrument letter, record length, encoding) and how the outputs fail: a full disk or an I/O
+// error after a chosen count of bytes, or a failing close.
 //
 // Besides the sanitizers' checks, the three dumps must agree with each other: the combined dump
 // is the header-only report, the line "Data:", then the data-only listing; and the listing holds
-// one line per whole sample present, up to the sample count. An export either is refused with
-// a reason or holds every sample present: the SAC file as float32 after its header, the
-// miniSEED records, unpacked again by libmseed, in order.
+// one line per whole sample present, up to the sample count. A request is refused exactly when
+// a code or the format is malformed, or the file gives no rate, start or default code; an export
+// that is made holds every sample present: the SAC file as float32 after its header, the
+// miniSEED records, unpacked again by libmseed, in order. Written through the library's writers
+// and through the programs' guarded output onto an output that fails, each reports a failure
+// exactly when the output failed, and writes the bytes the library makes in memory when it did
+// not; a file replaced whole keeps what it held when the disk fills up, and no temporary file
+// is left. A file holding the input is refused as an output exactly when it is an event file.
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include <kvo/export.h>
 #include <kvo/header.h>
@@ -26,12 +44,17 @@
 #endif
 
 #include "dump/dump.h"
+#include "export_control.h"
 #include "fuzz_entry.h"
+#include "host/output_file.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using kvo::DumpMode;
 using kvo::Status;
+using kvo::fuzz::ExportControl;
+using kvo::fuzz::Failure;
 
 struct DumpResult {
     Status status = Status::ok;
@@ -77,10 +100,7 @@ std::size_t line_count(const std::string& text) {
     return lines;
 }
 
-void check_sac(const kvo::Header& header, const kvo::ExportPlan& plan,
-               const std::vector<std::int16_t>& samples) {
-    const std::vector<unsigned char> sac =
-        kvo::sac_file_bytes(header, plan, samples.data(), samples.size());
+void check_sac(const std::vector<unsigned char>& sac, const std::vector<std::int16_t>& samples) {
     require(sac.size() == kvo::sac_header_size + 4 * samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const std::uint32_t bits = kvo::load_le32(sac.data() + kvo::sac_header_size + 4 * i);
@@ -92,20 +112,15 @@ void check_sac(const kvo::Header& header, const kvo::ExportPlan& plan,
 
 #ifdef KVO2ASCII_FUZZ_MSEED
 // The records, each unpacked by libmseed, give back the samples in order.
-void check_mseed(const kvo::ExportPlan& plan, const std::vector<std::int16_t>& samples,
-                 std::size_t choice) {
-    static constexpr std::int32_t encodings[] = {1, 10, 11};
-    const kvo::MseedFormat format{choice % 2 == 0 ? 512 : 4096, encodings[choice % 3]};
-    require(kvo::check_mseed_format(format).empty());
-    std::vector<unsigned char> records =
-        kvo::mseed_records(plan, format, samples.data(), samples.size());
+void check_mseed(const std::vector<unsigned char>& records, const kvo::MseedFormat& format,
+                 const std::vector<std::int16_t>& samples) {
     const std::size_t length = static_cast<std::size_t>(format.record_length);
     require(!records.empty() && records.size() % length == 0);
     std::size_t next = 0;
     for (std::size_t at = 0; at < records.size(); at += length) {
         MSRecord* record = nullptr;
-        require(msr_unpack(reinterpret_cast<char*>(records.data() + at), format.record_length,
-                           &record, 1, 0) == MS_NOERROR);
+        require(msr_unpack(const_cast<char*>(reinterpret_cast<const char*>(records.data() + at)),
+                           format.record_length, &record, 1, 0) == MS_NOERROR);
         const auto* values = static_cast<const std::int32_t*>(record->datasamples);
         for (std::int64_t i = 0; i < record->numsamples; ++i, ++next) {
             require(next < samples.size() && values[i] == samples[next]);
@@ -116,9 +131,243 @@ void check_mseed(const kvo::ExportPlan& plan, const std::vector<std::int16_t>& s
 }
 #endif
 
-// Both exports of an opened event, with the codes of the defaults and, if those are refused,
-// with every code given.
-void export_to_memory(const std::uint8_t* data, std::size_t size) {
+// From `shortest` to `longest` of A-Z and 0-9.
+bool well_formed(const std::string& code, std::size_t shortest, std::size_t longest) {
+    return code.size() >= shortest && code.size() <= longest &&
+           std::all_of(code.begin(), code.end(), [](char c) {
+               return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+           });
+}
+
+bool absent_or_well_formed(const std::optional<std::string>& code, std::size_t shortest,
+                           std::size_t longest) {
+    return !code.has_value() || well_formed(*code, shortest, longest);
+}
+
+// A request is refused exactly when a code given or the instrument letter is malformed, with a
+// reason that names one of those, and the plan refuses it first; a plan that is made holds
+// well-formed codes, the given ones as given.
+void check_request_refusal(const kvo::ExportRequest& request, kvo::ExportRefusal planned,
+                           const kvo::ExportPlan& plan) {
+    using kvo::ExportRefusal;
+    const ExportRefusal asked = kvo::check_request(request);
+    const bool instrument_known = request.instrument == "N" || request.instrument == "H";
+    const bool request_ok = absent_or_well_formed(request.network, 0, 2) &&
+                            absent_or_well_formed(request.station, 1, 5) &&
+                            absent_or_well_formed(request.location, 0, 2) &&
+                            absent_or_well_formed(request.channel, 3, 3) && instrument_known;
+    require((asked == ExportRefusal::none) == request_ok);
+    require(!kvo::refusal_text(asked, request).empty() || asked == ExportRefusal::none);
+    switch (asked) {
+    case ExportRefusal::network_character:
+    case ExportRefusal::network_too_long: require(request.network.has_value()); break;
+    case ExportRefusal::station_character:
+    case ExportRefusal::station_too_long:
+    case ExportRefusal::station_empty: require(request.station.has_value()); break;
+    case ExportRefusal::location_character:
+    case ExportRefusal::location_too_long: require(request.location.has_value()); break;
+    case ExportRefusal::channel_character:
+    case ExportRefusal::channel_too_long:
+    case ExportRefusal::channel_too_short: require(request.channel.has_value()); break;
+    case ExportRefusal::instrument_unknown: require(!instrument_known); break;
+    default: require(asked == ExportRefusal::none); break;
+    }
+    if (asked != ExportRefusal::none) require(planned == asked);
+    if (planned != ExportRefusal::none) return;
+    const kvo::Codes& codes = plan.codes;
+    require(well_formed(codes.network, 0, 2) && well_formed(codes.station, 1, 5) &&
+            well_formed(codes.location, 0, 2) && well_formed(codes.channel, 3, 3));
+    require(codes.network == request.network.value_or("XX"));
+    require(codes.location == request.location.value_or(""));
+    require(!request.station.has_value() || codes.station == *request.station);
+    require(request.channel.has_value() ? codes.channel == *request.channel
+                                        : codes.channel[1] == request.instrument[0]);
+}
+
+// An output that takes bytes until the point the control block chose, then fails as it chose:
+// a C stream over it (fopencookie), whose writes answer what the sink took.
+struct FailingSink {
+    bool fails;
+    Failure failure;
+    std::size_t takes;  // bytes taken before a full or io failure
+    std::string taken;
+    bool failed = false;
+
+    static ssize_t write(void* cookie, const char* bytes, std::size_t size) {
+        auto& sink = *static_cast<FailingSink*>(cookie);
+        std::size_t count = size;
+        if (sink.fails && sink.failure != Failure::close) {
+            // A failed output stays failed: nothing later is taken.
+            const std::size_t room = sink.failed ? 0 : sink.takes - sink.taken.size();
+            if (count > room) {
+                count = sink.failure == Failure::full ? room : 0;
+                sink.failed = true;
+                errno = sink.failure == Failure::full ? ENOSPC : EIO;
+            }
+        }
+        sink.taken.append(bytes, count);
+        // A count short of `size` (0 for none: never negative) is the stream's write error.
+        return static_cast<ssize_t>(count);
+    }
+
+    static int close(void* cookie) {
+        const auto& sink = *static_cast<FailingSink*>(cookie);
+        if (!sink.fails || sink.failure != Failure::close) return 0;
+        errno = EIO;
+        return EOF;
+    }
+
+    // Whether an output of `size` bytes fails on this sink.
+    bool must_fail(std::size_t size) const {
+        return fails && (failure == Failure::close || takes < size);
+    }
+
+    int error() const { return failure == Failure::full ? ENOSPC : EIO; }
+};
+
+// `write` puts `expected` onto a stream over a sink that fails as `control` says and closes it:
+// it says a failure exactly when the sink failed, and the sink took all of `expected`, or after
+// a failure a beginning of it no longer than the failure point.
+template <typename Write>
+void write_to_sink(const std::vector<unsigned char>& expected, bool fails,
+                   const ExportControl& control, Write write) {
+    FailingSink sink{fails, control.failure, control.fail_at, {}};
+    const cookie_io_functions_t calls{nullptr, FailingSink::write, nullptr, FailingSink::close};
+    std::FILE* const stream = fopencookie(&sink, "wb", calls);
+    require(stream != nullptr);
+    const bool written = write(stream, sink);
+    const bool failed = sink.must_fail(expected.size());
+    require(written == !failed);
+    const std::string whole(expected.begin(), expected.end());
+    if (!failed || control.failure == Failure::close) {
+        require(sink.taken == whole);
+    } else {
+        require(sink.taken.size() <= control.fail_at &&
+                whole.compare(0, sink.taken.size(), sink.taken) == 0);
+    }
+}
+
+// An output written through the library's writer (`write_file`, one of write_sac and
+// write_mseed) and then through the guarded output path of the programs, each onto a failing
+// sink; `expected` is what the library makes in memory.
+template <typename WriteFile>
+void write_output_failing(const std::vector<unsigned char>& expected, bool fails,
+                          const ExportControl& control, WriteFile write_file) {
+    write_to_sink(expected, fails, control, [&](std::FILE* stream, const FailingSink&) {
+        const bool written = write_file(stream);
+        return std::fclose(stream) == 0 && written;
+    });
+    write_to_sink(expected, fails, control, [&](std::FILE* stream, const FailingSink& sink) {
+        kvo::OutputFile output;
+        output.stream = stream;
+        output.path = "the failing output";
+        const bool finished = kvo::write_output(output, expected.data(), expected.size()) &&
+                              kvo::finish_output(output);
+        if (!finished) {
+            kvo::abandon_output(output);
+            // The cause, where the stream kept one, is the sink's.
+            require(output.error == 0 || output.error == sink.error());
+        }
+        return finished;
+    });
+}
+
+// A folder of this process for the files that the guarded output replaces, removed at exit.
+struct ScratchFolder {
+    std::string path;
+    ScratchFolder() {
+        std::error_code error;
+        const fs::path folder =
+            fs::temp_directory_path(error) / ("kvo_fuzz_" + std::to_string(getpid()));
+        fs::create_directories(folder, error);
+        require(!error);
+        path = folder.string();
+    }
+    ~ScratchFolder() {
+        std::error_code error;
+        fs::remove_all(path, error);
+    }
+};
+
+const std::string& scratch_folder() {
+    static const ScratchFolder folder;
+    return folder.path;
+}
+
+void put_file(const std::string& path, const std::string& bytes) {
+    std::FILE* const file = std::fopen(path.c_str(), "wb");
+    require(file != nullptr);
+    require(std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size());
+    require(std::fclose(file) == 0);
+}
+
+std::string file_contents(const std::string& path) {
+    std::FILE* const file = std::fopen(path.c_str(), "rb");
+    require(file != nullptr);
+    const std::string text = contents(file);
+    require(std::fclose(file) == 0);
+    return text;
+}
+
+// The files in the scratch folder.
+std::size_t scratch_files() {
+    std::error_code error;
+    std::size_t count = 0;
+    for (fs::directory_iterator entry(scratch_folder(), error), end; !error && entry != end;
+         entry.increment(error)) {
+        ++count;
+    }
+    require(!error);
+    return count;
+}
+
+// An existing file replaced whole by `bytes` through the guarded output, the disk filling up
+// at the failure point where the output fails (the temporary file's descriptor becomes
+// /dev/full's): the replacement succeeds exactly when no byte is lost, and otherwise the file
+// keeps what it held and no temporary file is left.
+void replace_file(const std::vector<unsigned char>& bytes, bool fails, std::uint32_t fail_at) {
+    const std::string target = scratch_folder() + "/replaced";
+    const std::string before = "what the output held before\n";
+    put_file(target, before);
+    require(kvo::check_output_path(target, nullptr, nullptr) == kvo::OutputRefusal::none);
+    kvo::OutputFile output;
+    require(kvo::open_output(target, nullptr, kvo::OutputForm::binary,
+                             kvo::Replacement::whole, output));
+    const bool fill_up = fails && fail_at < bytes.size();
+    const std::size_t first = fill_up ? fail_at : bytes.size();
+    bool written = kvo::write_output(output, bytes.data(), first);
+    if (fill_up) {
+        const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        require(full >= 0 && ::dup2(full, fileno(output.stream)) >= 0 && ::close(full) == 0);
+        written = kvo::write_output(output, bytes.data() + first, bytes.size() - first) &&
+                  written;
+    }
+    const bool finished = written && kvo::finish_output(output);
+    if (!finished) {
+        kvo::abandon_output(output);
+        require(output.error == ENOSPC);
+    }
+    require(finished == !fill_up);
+    require(file_contents(target) == (finished ? std::string(bytes.begin(), bytes.end()) : before));
+    require(scratch_files() == 1);
+    require(::unlink(target.c_str()) == 0);
+}
+
+// A file that holds the input is refused as an output exactly when the input is an event file.
+void check_input_as_output(const std::uint8_t* data, std::size_t size, Status status) {
+    const std::string held = scratch_folder() + "/held.kvo";
+    put_file(held, std::string(data, data + size));
+    const kvo::OutputRefusal refusal = kvo::check_output_path(held, nullptr, nullptr);
+    require(refusal == (status == Status::ok ? kvo::OutputRefusal::event_file
+                                             : kvo::OutputRefusal::none));
+    require(file_contents(held) == std::string(data, data + size));
+    require(::unlink(held.c_str()) == 0);
+}
+
+// Both exports of an opened event with the request that the control block makes: refused with
+// a reason that makes sense, or written in memory, through the library's writers and through
+// the guarded output onto outputs that fail as the block says, and into a replaced file.
+void export_event(const std::uint8_t* data, std::size_t size, const ExportControl& control) {
     kvo::EventFile event;
     require(kvo::open_event_buffer(data, size, event) == Status::ok);
     const kvo::Header header = kvo::decode_header(event.prefix, event.header, event.sample_count);
@@ -126,21 +375,42 @@ void export_to_memory(const std::uint8_t* data, std::size_t size) {
     samples.resize(kvo::read_samples(event, samples.data(), samples.size()));
 
     kvo::ExportPlan plan{};
-    const kvo::ExportRequest defaults{};
-    kvo::ExportRefusal refusal = kvo::plan_export(header, defaults, plan);
-    require(!kvo::refusal_text(refusal, defaults, header).empty() ||
+    const kvo::ExportRefusal refusal = kvo::plan_export(header, control.request, plan);
+    require(!kvo::refusal_text(refusal, control.request, header).empty() ||
             refusal == kvo::ExportRefusal::none);
-    if (refusal != kvo::ExportRefusal::none) {
-        const kvo::ExportRequest given{"XX", "FUZZ", "00", "HNZ", "N"};
-        refusal = kvo::plan_export(header, given, plan);
-    }
-    // Only the rate and the start are left to refuse a request with every code given.
+    check_request_refusal(control.request, refusal, plan);
     if (refusal != kvo::ExportRefusal::none || samples.empty()) return;
     require(plan.rate.samples > 0 && plan.rate.seconds > 0);
-    check_sac(header, plan, samples);
+
+    const std::vector<unsigned char> sac =
+        kvo::sac_file_bytes(header, plan, samples.data(), samples.size());
+    check_sac(sac, samples);
+    write_output_failing(sac, control.sac_fails, control, [&](std::FILE* stream) {
+        return kvo::write_sac(stream, header, plan, samples.data(), samples.size());
+    });
+    std::vector<unsigned char> replacement = sac;
+    bool replacement_fails = control.sac_fails;
 #ifdef KVO2ASCII_FUZZ_MSEED
-    check_mseed(plan, samples, size);
+    const kvo::MseedFormat& format = control.format;
+    const std::int32_t length = format.record_length;
+    const bool format_ok = length >= 256 && length <= 8192 && (length & (length - 1)) == 0 &&
+                           (format.encoding == 1 || format.encoding == 10 ||
+                            format.encoding == 11);
+    require(kvo::check_mseed_format(format).empty() == format_ok);
+    if (format_ok) {
+        const std::vector<unsigned char> records =
+            kvo::mseed_records(plan, format, samples.data(), samples.size());
+        check_mseed(records, format, samples);
+        write_output_failing(records, control.mseed_fails, control, [&](std::FILE* stream) {
+            return kvo::write_mseed(stream, plan, format, samples.data(), samples.size());
+        });
+        if (control.replace_with_mseed) {
+            replacement = records;
+            replacement_fails = control.mseed_fails;
+        }
+    }
 #endif
+    replace_file(replacement, replacement_fails, control.fail_at);
 }
 
 // The input's bytes as a byte source whose piece sizes, size and failure point come from the
@@ -250,13 +520,17 @@ void read_through_sources(const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t input_size) {
+    ExportControl control;
+    const std::size_t size = kvo::fuzz::read_control(input, input_size, control);
+    const std::uint8_t* const data = input;
     const DumpResult both = dump(data, size, DumpMode::both);
     const DumpResult header = dump(data, size, DumpMode::header_only);
     const DumpResult samples = dump(data, size, DumpMode::data_only);
 
     require(both.status == header.status && both.status == samples.status);
     if (size < kvo::first_sample_offset) require(both.status == Status::too_short);
+    if (control.replace_the_input) check_input_as_output(data, size, both.status);
     if (both.status != Status::ok) return 0;
 
     require(kvo::minimum_sample_count <= both.sample_count &&
@@ -268,6 +542,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ? stored : static_cast<std::size_t>(both.sample_count);
     require(line_count(samples.text) == expected_lines);
     read_through_sources(data, size);
-    export_to_memory(data, size);
+    export_event(data, size, control);
     return 0;
 }

@@ -117,6 +117,8 @@ run_case "output is a copy of the input, refused" kept:copy.kvo synthetic_event.
 run_case "write to a full device" - synthetic_event.kvo @FULL@
 run_case "another event file as the output, refused" kept:v2_empty_texts.kvo /h synthetic_event.kvo \
     v2_empty_texts.kvo
+STDOUT_TO='>>v2_empty_texts.kvo' run_case "standard output appended to another event file" \
+    kept:v2_empty_texts.kvo /h synthetic_event.kvo
 STDOUT_TO=closed run_case "standard output closed" - synthetic_event.kvo
 STDOUT_TO='>>synthetic_event.kvo' run_case "standard output appended to the input" - synthetic_event.kvo
 STDOUT_TO='<>synthetic_event.kvo' run_case "standard output opened read-write on the input" - synthetic_event.kvo
@@ -373,7 +375,7 @@ if [ -f "$UNZIPPED/kvo2sac.txt" ]; then
     bare=$(grep -a -c -v $'\r$' "$manual" || true)
     broken=$(grep -a -c -E $'[A-Za-z]-\r$' "$manual" || true)
     if [ "$bare" -eq 0 ] && [ "$broken" -eq 0 ] && ! grep -q -P '[\x08\x1b]' "$manual" &&
-        sed 's/\r$//' "$manual" | grep -qE '^ +kvo2sac +\[-n +NET\] +\[-t +STA\]'; then
+        grep -qE '^ +kvo2sac +\[-n +NET\] +\[-t +STA\]' "$manual"; then
         pass "kvo2sac.txt: the manual page, $(lines_of "$manual") lines of plain text CRLF, the synopsis, no line ending in a hyphenated word"
     else
         fail "kvo2sac.txt: $bare lines without CR, $broken lines ending in a hyphenated word, no synopsis, or overstrikes or escapes"
@@ -603,7 +605,9 @@ for block in "$blocks"/*.step-cmd; do
         fi
     done <"$block"
 done
-cat "$blocks"/*.step-cmd 2>/dev/null | grep -qxF 'kvo2ascii synthetic_event.kvo | more' ||
+# grep reads the files itself: grep -q at the end of a pipe can close it while its writer still
+# writes, and the writer's SIGPIPE would fail the row (under load).
+grep -qxF 'kvo2ascii synthetic_event.kvo | more' "$blocks"/*.step-cmd 2>/dev/null ||
     fail "README-Windows.txt's first steps do not run \"kvo2ascii synthetic_event.kvo | more\""
 for block in "$blocks"/*.step-ps1; do
     [ -f "$block" ] && echo "not run (PowerShell): \"$(head -n 1 "$block")\""

@@ -391,12 +391,42 @@ bool regular_file_size(const std::string& path, std::uint64_t& size) {
     return true;
 }
 
+namespace {
+
+// A handle for reading the file open as `handle`: reopened, or, where the handle cannot be
+// reopened (wine makes a standard handle from a Unix descriptor, >> ev.kvo, and knows no name
+// for it), the file opened by its ID with the current folder as the volume's hint. Wine finds a
+// file by its ID only beneath that folder, Windows anywhere on the volume; one found must be
+// the file open as `handle`.
+HANDLE open_for_reading(HANDLE handle) {
+    const HANDLE reopened = ReOpenFile(handle, GENERIC_READ, all_access_shared, 0);
+    FILE_ID_INFO id{};
+    if (reopened != INVALID_HANDLE_VALUE || !query(handle, FileIdInfo, id)) return reopened;
+    const HANDLE hint = CreateFileW(L".", FILE_READ_ATTRIBUTES, all_access_shared, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (hint == INVALID_HANDLE_VALUE) return INVALID_HANDLE_VALUE;
+    FILE_ID_DESCRIPTOR descriptor{};
+    descriptor.dwSize = sizeof descriptor;
+    descriptor.Type = ExtendedFileIdType;
+    descriptor.ExtendedFileId = id.FileId;
+    const HANDLE found =
+        OpenFileById(hint, &descriptor, GENERIC_READ, all_access_shared, nullptr, 0);
+    CloseHandle(hint);
+    if (found == INVALID_HANDLE_VALUE || compare_files(found, handle) == Sameness::same) {
+        return found;
+    }
+    CloseHandle(found);
+    return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
 // A handle for reading of its own (standard output may be open for writing only), so that the
 // stream's position stays where it is.
 bool read_file_start(std::FILE* stream, std::size_t length, std::string& bytes) {
     const HANDLE handle = handle_of(stream);
     if (handle == INVALID_HANDLE_VALUE) return false;
-    const HANDLE reading = ReOpenFile(handle, GENERIC_READ, all_access_shared, 0);
+    const HANDLE reading = open_for_reading(handle);
     if (reading == INVALID_HANDLE_VALUE) return false;
     const bool read = read_start_of(reading, length, bytes);
     CloseHandle(reading);

@@ -3,8 +3,10 @@
 //                                       hosts (its names are printed)
 //   make_event_set --fuzz-seeds FOLDER  the seed corpora of the fuzz targets: FOLDER/event_file/
 //                                       (the set above, the tests' files, short, odd and cut files,
-//                                       long counts) and FOLDER/command_line/ (argument lists,
-//                                       split at zero bytes); the valgrind runs use them too
+//                                       long counts, each ending in an export request, and
+//                                       requests that are refused or whose outputs fail) and
+//                                       FOLDER/command_line/ (argument lists, split at zero
+//                                       bytes); the valgrind runs use them too
 //   make_event_set --help               the usage; any other argument that begins with "-" is
 //                                       refused
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "event_set.h"
+#include "export_control.h"
 #include "tool_arguments.h"
 
 namespace {
@@ -33,6 +36,67 @@ Bytes cut(const EventImage& image, std::size_t size) {
     Bytes bytes = file_bytes(image);
     bytes.resize(size);
     return bytes;
+}
+
+void append_control(Bytes& bytes, const fuzz::ExportControl& control) {
+    const std::vector<std::uint8_t> block = fuzz::control_block(control);
+    bytes.insert(bytes.end(), block.begin(), block.end());
+}
+
+// One event with requests that are refused, and with outputs that fail at their edges: the
+// first byte, the end of the SAC header, inside a record, past the end, at the close.
+void append_export_seeds(std::vector<std::pair<std::string, Bytes>>& seeds) {
+    using fuzz::ExportControl;
+    using fuzz::Failure;
+    const ExportRequest all_given{"XX", "FUZZ", "00", "HNZ", "N"};
+    const auto with = [&](const std::function<void(ExportControl&)>& change) {
+        ExportControl control;
+        control.request = all_given;
+        change(control);
+        return control;
+    };
+    const auto failing = [&](bool sac, bool mseed, Failure failure, std::uint32_t at) {
+        return with([=](ExportControl& c) {
+            c.sac_fails = sac;
+            c.mseed_fails = mseed;
+            c.failure = failure;
+            c.fail_at = at;
+            c.replace_with_mseed = mseed && !sac;
+        });
+    };
+    const std::vector<std::pair<std::string, ExportControl>> requests = {
+        {"default_codes", ExportControl{}},
+        {"station_lower_case", with([](ExportControl& c) { c.request.station = "fuzz"; })},
+        {"station_empty", with([](ExportControl& c) { c.request.station = ""; })},
+        {"network_too_long", with([](ExportControl& c) { c.request.network = "XXX"; })},
+        {"location_character", with([](ExportControl& c) { c.request.location = "0-"; })},
+        {"channel_too_short", with([](ExportControl& c) { c.request.channel = "HN"; })},
+        {"instrument_unknown", with([](ExportControl& c) { c.request.instrument = "X"; })},
+        {"record_length_300", with([](ExportControl& c) { c.format.record_length = 300; })},
+        {"encoding_3", with([](ExportControl& c) { c.format.encoding = 3; })},
+        {"sac_full_at_0", failing(true, false, Failure::full, 0)},
+        {"sac_io_after_header", failing(true, false, Failure::io, 632)},
+        {"sac_fails_past_end", failing(true, false, Failure::full, 1 << 20)},
+        {"mseed_full_in_record", failing(false, true, Failure::full, 700)},
+        {"both_close_fails", failing(true, true, Failure::close, 0)},
+        {"input_as_output", with([](ExportControl& c) { c.replace_the_input = true; })},
+    };
+    const EventImage v3 = full_v3_event();
+    for (const auto& [name, control] : requests) {
+        Bytes bytes = file_bytes(v3);
+        append_control(bytes, control);
+        seeds.emplace_back("v3_full_" + name + ".kvo", bytes);
+    }
+    // Records of several blocks, the second record's write failing.
+    Bytes several = file_bytes(example_event(40000, 7));
+    append_control(several, with([](ExportControl& c) {
+        c.format.record_length = 512;
+        c.mseed_fails = true;
+        c.failure = Failure::io;
+        c.fail_at = 1000;
+        c.replace_with_mseed = true;
+    }));
+    seeds.emplace_back("v3_several_blocks_mseed_fails.kvo", several);
 }
 
 // The comparison set and the test files, and files cut or changed at the reader's edges.
@@ -93,6 +157,20 @@ std::vector<std::pair<std::string, Bytes>> event_file_seeds() {
         {"cut_207.kvo", cut(v3, 207)},
     };
     for (const NamedEvent& event : comparison_set()) seeds.emplace_back(event.name, file_bytes(event.image));
+    // Each event asks for an export with every code given, so that both writers are reached
+    // whatever the file's defaults make, in record lengths and encodings taken in turn; nothing
+    // fails.
+    std::size_t turn = 0;
+    for (auto& [name, bytes] : seeds) {
+        fuzz::ExportControl control;
+        control.request = {"XX", "FUZZ", "00", "HNZ", "N"};
+        static constexpr std::int32_t lengths[] = {512, 4096, 256, 8192};
+        static constexpr std::int32_t encodings[] = {11, 1, 10};
+        control.format = {lengths[turn % 4], encodings[turn % 3]};
+        ++turn;
+        append_control(bytes, control);
+    }
+    append_export_seeds(seeds);
     return seeds;
 }
 
