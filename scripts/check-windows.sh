@@ -423,6 +423,9 @@ if [ -f "$UNZIPPED/kvo2sac.exe" ]; then
         old.sac
     run_case "kvo2sac.exe into a missing folder: the cause" - -t A synthetic_event.kvo \
         folder/missing/x.sac
+    # A batch: the good file named from its codes and start, the invalid one named with its reason.
+    run_case "kvo2sac.exe -o folder with a good and an invalid file" \
+        folder/XX.TEST..HNZ.D.2004.272.102130.sac -t TEST -o folder synthetic_event.kvo text.kvo
     REFERENCE=("$LINUX_EXE") REFERENCE_NAME=Linux
 fi
 echo "zip: $((SECONDS - started)) s"

@@ -72,6 +72,10 @@ PACKAGES_bench=(
     valgrind            # callgrind's instruction counts
     time                # GNU time: peak resident memory
 )
+PACKAGES_bench_export=(
+    libmseed-dev        # kvo2mseed, timed by bench/batch_export.sh
+    pkg-config
+)
 PACKAGES_check_install=(
     groff-base          # groff -ww
     "${PACKAGES_man[@]}"

@@ -2,8 +2,9 @@
 # Runs the built kvo2ascii under valgrind's memcheck over a few whole runs: valid version 2 and
 # version 3 files in every mode and to an output file, an invalid file, a missing file, the usage
 # text and a full disk; then kvo2sac and kvo2mseed (built here when the build has them) in each
-# encoding over many records, a refusal and a full disk. Each run must show no memory error and
-# no leak, exit with its usual status, and print the same as the same run without valgrind.
+# encoding over many records, a refusal, a full disk and a batch into a folder. Each run must
+# show no memory error and no leak, exit with its usual status, and print the same as the same
+# run without valgrind.
 #   scripts/valgrind_runs.sh BUILD_DIR
 # BUILD_DIR is a build without sanitizers and with -DKVO2ASCII_LINK=none: memcheck finds a
 # program's heap by replacing malloc and free in the C library it loads (a leak check of a
@@ -99,6 +100,9 @@ for exporter in kvo2sac kvo2mseed; do
     program=$build/$exporter check 0 -t A long.kvo out.txt
     program=$build/$exporter check 1 -t PARKFIELD example.kvo out.txt
     program=$build/$exporter check 255 -t A example.kvo /dev/full
+    # A batch: two files written into the folder, an invalid one named between them.
+    mkdir -p folder
+    program=$build/$exporter check 1 -t A -o folder example.kvo invalid.kvo long.kvo
 done
 if [[ -x $build/kvo2mseed ]]; then
     for encoding in 1 10; do

@@ -14,39 +14,28 @@
 #include "host/host_files.h"
 #include "host/input_alias.h"
 #include "host/output_file.h"
+#include "export/export_steps.h"
 
 namespace kvo {
-namespace {
 
-struct ExportOptions {
-    ExportRequest request;
-    MseedFormat format;
-    std::string input_path;
-    std::string output_path;  // "-" is standard output
-};
-
-// What a run has open, and where its messages may go. No message lands in a file that the
-// command line names, that reaches the input or that is an event file: standard error is then
-// `notes` = nullptr, and the status alone tells. The usage text and the version go to standard
-// output, or where it is barred likewise, to `notes`.
-struct ExportRun {
-    const ExportProgram& program;
-    std::FILE* notes = stderr;
-    std::FILE* answers = stdout;
-    std::FILE* input = nullptr;
-    OutputFile output;
-};
-
-enum class ParseOutcome { run, usage, version, refused };
-
-void say(const ExportRun& run, const std::string& text) {
-    if (run.notes != nullptr) {
-        write_message(run.notes, std::string(run.program.name) + ": " + text + "\n");
-    }
+void say(ExportRun& run, const std::string& text) {
+    if (run.notes == nullptr) return;
+    // A batch's progress line on the terminal is blanked first; the batch draws it again.
+    const std::string blank =
+        run.progress_width == 0 ? "" : "\r" + std::string(run.progress_width, ' ') + "\r";
+    run.progress_width = 0;
+    write_message(run.notes, blank + run.program.name + ": " + text + "\n");
 }
 
-// The cause of a failed call, as the converter says it.
+void note(ExportRun& run, const std::string& text) {
+    if (!run.quiet) say(run, "note: " + text);
+}
+
 std::string cause(int error) { return std::strerror(error != 0 ? error : EIO); }
+
+namespace {
+
+enum class ParseOutcome { run, usage, version, refused };
 
 // Standard output and standard error compared with every argument, as the converter does, and
 // with what an event file holds (>> or 1<> onto a recording).
@@ -67,7 +56,8 @@ std::string usage_text(const ExportProgram& program) {
     const std::string indent(name.size() + 8, ' ');
     std::string text = "Usage: " + name + " [-n NET] [-t STA] [-l LOC] [-c CHA] [-i N|H]" +
                        (records ? " [-r BYTES]\n" + indent + "[-e ENCODING]" : "") +
-                       " INPUT.kvo " + program.output_name + "\n       " + name + " -V | -h\n" +
+                       " INPUT.kvo " + program.output_name + "\n       " + name +
+                       " [options] -o DIR INPUT.kvo...\n       " + name + " -V | -h\n" +
                        program.summary + "\n" +
                        "  -n NET       network code, up to 2 of A-Z 0-9 (default XX)\n"
                        "  -t STA       station code, up to 5 (default: the first five letters and\n"
@@ -81,11 +71,17 @@ std::string usage_text(const ExportProgram& program) {
         text += "  -r BYTES     record length, a power of 2 from 256 to 8192 (default 4096)\n"
                 "  -e ENCODING  1 16-bit integers, 10 Steim-1, 11 Steim-2 (default)\n";
     }
-    text += "  -V           print the version (also --version)\n"
+    text += "  -o DIR       write each input into the folder DIR, named\n"
+            "               NET.STA.LOC.CHA.D.YYYY.DDD.HHMMSS." + batch_extension(program) + "\n"
+            "               from its codes and start, as mseed2sac names its files\n"
+            "  -q           no notes (nor a batch's progress count); errors are still said\n"
+            "  -V           print the version (also --version)\n"
             "  -h           print this text (also --help)\n"
             "An output of - is standard output (never a terminal). An existing output is\n"
             "replaced whole, or kept as it was on a failure; an event file is never\n"
-            "overwritten.\n";
+            "overwritten. With -o, a file that fails is named with its reason and the\n"
+            "others are written; the status is 1 when any was refused, 255 when a read or\n"
+            "write failed.\n";
     return text;
 }
 
@@ -139,12 +135,12 @@ std::string take_long_options(std::vector<std::string>& storage, const char* let
     return {};
 }
 
-ParseOutcome parse_options(const ExportRun& run, const std::vector<std::string>& arguments,
+ParseOutcome parse_options(ExportRun& run, const std::vector<std::string>& arguments,
                            ExportOptions& options) {
     const ExportProgram& program = run.program;
     const bool records = program.check_format != nullptr;
     // "+": options come before the paths, as POSIX has it; "--" ends them.
-    const char* const letters = records ? "+n:t:l:c:i:r:e:Vh" : "+n:t:l:c:i:Vh";
+    const char* const letters = records ? "+n:t:l:c:i:r:e:o:qVh" : "+n:t:l:c:i:o:qVh";
     std::vector<std::string> storage;
     storage.reserve(arguments.size() + 1);
     storage.push_back(program.name);
@@ -162,6 +158,7 @@ ParseOutcome parse_options(const ExportRun& run, const std::vector<std::string>&
     opterr = 0;
     optind = 1;
     int letter = 0;
+    bool batch = false;
     const int argc = static_cast<int>(storage.size());
     while ((letter = getopt(argc, argv.data(), letters)) != -1) {
         const std::string value = optarg != nullptr ? optarg : "";
@@ -170,6 +167,11 @@ ParseOutcome parse_options(const ExportRun& run, const std::vector<std::string>&
         case 't': options.request.station = value; break;
         case 'l': options.request.location = value; break;
         case 'c': options.request.channel = value; break;
+        case 'o':
+            options.output_folder = value;
+            batch = true;
+            break;
+        case 'q': options.quiet = true; break;
         case 'i': options.request.instrument = value; break;
         case 'r':
         case 'e': {
@@ -202,13 +204,22 @@ ParseOutcome parse_options(const ExportRun& run, const std::vector<std::string>&
         }
     }
     const std::size_t paths = static_cast<std::size_t>(argc - optind);
-    if (paths != 2) {
-        say(run, "give one input file and one output file (" + std::to_string(paths) +
-                     (paths == 1 ? " path" : " paths") + " given); see " + program.name + " -h");
+    if (batch && paths == 0) {
+        say(run, "give the input files to write into " + quoted_as_typed(options.output_folder) +
+                     "; see " + program.name + " -h");
         return ParseOutcome::refused;
     }
-    options.input_path = storage[static_cast<std::size_t>(optind)];
-    options.output_path = storage[static_cast<std::size_t>(optind) + 1];
+    if (batch) {
+        options.input_paths.assign(storage.begin() + optind, storage.end());
+    } else if (paths != 2) {
+        say(run, "give one input file and one output file (" + std::to_string(paths) +
+                     (paths == 1 ? " path" : " paths") + " given), or -o DIR and the input "
+                     "files; see " + program.name + " -h");
+        return ParseOutcome::refused;
+    } else {
+        options.input_path = storage[static_cast<std::size_t>(optind)];
+        options.output_path = storage[static_cast<std::size_t>(optind) + 1];
+    }
 
     std::string refusal = refusal_text(check_request(options.request), options.request);
     if (refusal.empty() && records) refusal = program.check_format(options.format);
@@ -250,17 +261,20 @@ int open_standard_output(ExportRun& run, std::FILE* input, InputLook& look) {
     return export_ok;
 }
 
-int open_named_output(ExportRun& run, const std::string& path, InputLook& look) {
+}  // namespace
+
+int open_named_output(ExportRun& run, const std::string& path, InputLook& look,
+                      Replacement replacement, const std::string& subject) {
     // The output is compared with the input before anything can change it: by identity, by its
     // looks for a mirror that identity cannot see (FUSE, NFS, SMB) or a copy, and no event file
     // is overwritten.
     const OutputRefusal refusal = check_output_path(path, run.input, &look);
     if (refusal != OutputRefusal::none) {
-        say(run, "output file " + path + " " + output_refusal_text(refusal));
+        say(run, subject + "output file " + path + " " + output_refusal_text(refusal));
         return export_refused;
     }
-    if (!open_output(path, run.input, OutputForm::binary, Replacement::whole, run.output)) {
-        say(run, "cannot open output file " + path + ": " +
+    if (!open_output(path, run.input, OutputForm::binary, replacement, run.output)) {
+        say(run, subject + "cannot open output file " + path + ": " +
                      (run.output.error == EEXIST ? output_refusal_text(OutputRefusal::is_input)
                                                  : cause(run.output.error)));
         return export_refused;
@@ -268,9 +282,9 @@ int open_named_output(ExportRun& run, const std::string& path, InputLook& look) 
     return export_ok;
 }
 
-int convert(ExportRun& run, const ExportOptions& options) {
+int make_export(ExportRun& run, const std::string& input_path, const ExportOptions& options,
+                MadeExport& made) {
     const ExportProgram& program = run.program;
-    const std::string& input_path = options.input_path;
     run.input = open_input_file(input_path);
     if (run.input == nullptr) {
         say(run, "cannot open input file " + input_path + ": " + cause(errno));
@@ -279,7 +293,8 @@ int convert(ExportRun& run, const ExportOptions& options) {
     // The reader buffers the sample data itself.
     std::setvbuf(run.input, nullptr, _IONBF, 0);
     // Standard error that reaches the input (2>> on a copy, or through a mirror) gets nothing.
-    InputLook input_look = look_at_input(run.input);
+    InputLook& input_look = made.input_look;
+    input_look = look_at_input(run.input);
     if (run.notes != nullptr && reaches_input(stderr, run.input, input_look)) run.notes = nullptr;
     EventFile event;
     const Status opened = open_event_file(run.input, event);
@@ -311,32 +326,50 @@ int convert(ExportRun& run, const ExportOptions& options) {
     }
     // The whole output is made before the output is opened: nothing is created or emptied when
     // it cannot be.
-    const std::vector<unsigned char> bytes =
-        program.make(header, plan, options.format, samples.data(), samples.size());
-    if (bytes.empty()) {
+    made.bytes = program.make(header, plan, options.format, samples.data(), samples.size());
+    if (made.bytes.empty()) {
         say(run, input_path + ": " + cause(ENOMEM) + "; nothing written");
         return export_incomplete;
     }
+    made.plan = plan;
+    made.samples = samples.size();
+    made.sample_count = event.sample_count;
+    return export_ok;
+}
 
-    const int opened_output = options.output_path == "-"
-                                  ? open_standard_output(run, run.input, input_look)
-                                  : open_named_output(run, options.output_path, input_look);
-    if (opened_output != export_ok) return opened_output;
+int write_export(ExportRun& run, const std::string& input_path, const MadeExport& made,
+                 const std::string& subject) {
     // A data block shorter than the count is exported as far as it goes, as the dump lists it.
-    if (!plan.note.empty()) say(run, "note: " + input_path + ": " + plan.note);
-    if (samples.size() < static_cast<std::size_t>(event.sample_count)) {
-        say(run, "note: " + input_path + " holds " + std::to_string(samples.size()) + " of its " +
-                     std::to_string(event.sample_count) + " samples; those are written");
+    if (!made.plan.note.empty()) note(run, input_path + ": " + made.plan.note);
+    if (made.samples < static_cast<std::size_t>(made.sample_count)) {
+        note(run, input_path + " holds " + std::to_string(made.samples) + " of its " +
+                      std::to_string(made.sample_count) + " samples; those are written");
     }
     // A regular file is replaced only when every byte is written and closed; the old one is
     // kept otherwise.
+    const std::vector<unsigned char>& bytes = made.bytes;
     if (!write_output(run.output, bytes.data(), bytes.size()) || !finish_output(run.output)) {
         const int error = run.output.error;
         abandon_output(run.output);
-        say(run, run.output.path + ": write error: " + cause(error));
+        say(run, subject + run.output.path + ": write error: " + cause(error));
         return export_incomplete;
     }
     return export_ok;
+}
+
+namespace {
+
+int convert(ExportRun& run, const ExportOptions& options) {
+    MadeExport made;
+    const int status = make_export(run, options.input_path, options, made);
+    if (status != export_ok) return status;
+    const int opened_output =
+        options.output_path == "-"
+            ? open_standard_output(run, run.input, made.input_look)
+            : open_named_output(run, options.output_path, made.input_look, Replacement::whole,
+                                "");
+    if (opened_output != export_ok) return opened_output;
+    return write_export(run, options.input_path, made, "");
 }
 
 // The usage text or the version, where the run's answers go.
@@ -351,7 +384,7 @@ int run_export(const ExportProgram& program, const std::vector<std::string>& arg
     // A standard descriptor closed at the start would be taken by the output file, and a note
     // would land in it.
     hold_standard_descriptors();
-    ExportRun run{program, stderr, stdout, nullptr, {}};
+    ExportRun run{program, stderr, stdout, nullptr, {}, false, 0};
     choose_message_streams(arguments, run);
     ExportOptions options;
     switch (parse_options(run, arguments, options)) {
@@ -361,6 +394,8 @@ int run_export(const ExportProgram& program, const std::vector<std::string>& arg
     case ParseOutcome::refused: return export_refused;
     case ParseOutcome::run: break;
     }
+    run.quiet = options.quiet;
+    if (!options.input_paths.empty()) return run_batch(run, options);
     int status = export_incomplete;
     try {
         status = convert(run, options);

@@ -83,6 +83,8 @@ bool open_output(const std::string& path, std::FILE* input, OutputForm form,
             output.error = EISDIR;
             return false;
         }
+        std::uint64_t size = 0;
+        output.sync = replacement == Replacement::whole || regular_file_size(output.target, size);
         output.stream = create_temporary_beside(output.target, output.temporary);
     }
     if (output.stream == nullptr) {
@@ -107,7 +109,7 @@ bool finish_output(OutputFile& output) {
     // Closing flushes; a write error left on the stream counts as well. A replacement is on the
     // disk before it takes the target's name.
     errno = 0;
-    if (!output.temporary.empty() && !flush_to_disk(stream)) output.error = errno;
+    if (output.sync && !output.temporary.empty() && !flush_to_disk(stream)) output.error = errno;
     const bool stream_failed = std::ferror(stream) != 0;
     errno = 0;
     if (std::fclose(stream) != 0 && output.error == 0) output.error = errno;

@@ -40,13 +40,20 @@ bool stream_holds_event_file(std::FILE* stream);
 bool path_holds_event_file(const std::string& path);
 
 enum class OutputForm { text, binary };
-enum class Replacement { in_place, whole };
+enum class Replacement {
+    in_place,
+    whole,  // the temporary file is on the disk (flush_to_disk) before it takes the name
+    // As whole where an existing file is replaced; a new name is given its file without
+    // waiting for the disk: nothing was there to lose (a batch of new outputs).
+    whole_syncing_replacements,
+};
 
 struct OutputFile {
     std::FILE* stream = nullptr;  // written to by the caller, or through write_output
     std::string path;             // as the user gave it
     std::string target;           // the file that is replaced (a symbolic link's target)
     std::string temporary;        // the name written under until finish_output; empty in place
+    bool sync = false;            // the temporary file is put on the disk before the rename
     int error = 0;                // the errno of the failed open, write or close; 0 if none
 };
 

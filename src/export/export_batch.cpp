@@ -1,0 +1,129 @@
+// kvo2mseed -o DIR INPUT.kvo... (kvo2sac alike): every input into one folder, each output named
+// after its codes and start as mseed2sac names the files it writes. A file that fails is said
+// with its reason and the rest go on.
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <new>
+#include <string>
+
+#include "export/export_steps.h"
+#include "host/host_files.h"
+
+namespace kvo {
+namespace {
+
+// More inputs than this show a progress count on a terminal.
+constexpr std::size_t few_files = 5;
+
+std::string padded(std::int32_t value, std::size_t width) {
+    std::string text = std::to_string(value);
+    if (text.size() < width) text.insert(0, width - text.size(), '0');
+    return text;
+}
+
+// NET.STA.LOC.CHA.D.YYYY.DDD.HHMMSS.<extension>, as mseed2sac names its files (D the quality
+// of the records; an empty code leaves its field empty: XX.PARKF..HNZ...).
+std::string output_name(const ExportPlan& plan, const std::string& extension) {
+    const UtcTime& start = plan.start;
+    const Codes& codes = plan.codes;
+    return codes.network + "." + codes.station + "." + codes.location + "." + codes.channel +
+           ".D." + padded(start.year, 4) + "." + padded(start.day_of_year, 3) + "." +
+           padded(start.hour, 2) + padded(start.minute, 2) + padded(start.second, 2) + "." +
+           extension;
+}
+
+bool ends_in_separator(const std::string& folder) {
+#ifdef _WIN32
+    if (!folder.empty() && (folder.back() == '\\' || folder.back() == ':')) return true;
+#endif
+    return !folder.empty() && folder.back() == '/';
+}
+
+std::string in_folder(const std::string& folder, const std::string& name) {
+    return ends_in_separator(folder) ? folder + name : folder + "/" + name;
+}
+
+void draw_progress(ExportRun& run, std::size_t done, std::size_t total) {
+    const std::string line = std::string(run.program.name) + ": " + std::to_string(done) +
+                             " of " + std::to_string(total) + " files";
+    const std::size_t blanks = run.progress_width > line.size() ? run.progress_width - line.size()
+                                                                : 0;
+    write_message(stderr, "\r" + line + std::string(blanks, ' '));
+    run.progress_width = line.size() + blanks;
+}
+
+void clear_progress(ExportRun& run) {
+    if (run.progress_width == 0) return;
+    write_message(stderr, "\r" + std::string(run.progress_width, ' ') + "\r");
+    run.progress_width = 0;
+}
+
+// `written`: each output of this run, with the input it was made from.
+int export_into_folder(ExportRun& run, const ExportOptions& options, const std::string& input,
+                       const std::string& extension, std::map<std::string, std::string>& written) {
+    MadeExport made;
+    int status = make_export(run, input, options, made);
+    if (status != export_ok) return status;
+    const std::string path = in_folder(options.output_folder, output_name(made.plan, extension));
+    const std::string subject = input + ": ";
+    // Two inputs of one name (the same codes and start, or one file given twice): the first
+    // output stays.
+    const auto earlier = written.find(path);
+    if (earlier != written.end()) {
+        say(run, subject + "output file " + path + " is written from " + earlier->second +
+                     " in this run (the same codes and start); nothing written");
+        return export_refused;
+    }
+    // Only an existing file is put on the disk before it is replaced: a new name loses nothing,
+    // and a folder of new files is not made to wait for the disk once per file.
+    status = open_named_output(run, path, made.input_look,
+                               Replacement::whole_syncing_replacements, subject);
+    if (status != export_ok) return status;
+    status = write_export(run, input, made, subject);
+    if (status == export_ok) written.emplace(path, input);
+    return status;
+}
+
+}  // namespace
+
+std::string batch_extension(const ExportProgram& program) {
+    const std::string single_output = program.output_name;
+    return single_output.substr(single_output.find('.') + 1);
+}
+
+int run_batch(ExportRun& run, const ExportOptions& options) {
+    const std::string& folder = options.output_folder;
+    if (!is_folder(folder)) {
+        std::uint64_t size = 0;
+        const bool exists = regular_file_size(folder, size) || is_special_file(folder);
+        say(run, "output folder " + (folder.empty() ? "\"\"" : folder) +
+                     (exists ? " is not a folder" : " does not exist"));
+        return export_refused;
+    }
+    const std::string extension = batch_extension(run.program);
+    const std::size_t total = options.input_paths.size();
+    const bool progress = !run.quiet && total > few_files && is_terminal(stderr);
+    std::map<std::string, std::string> written;
+    int status = export_ok;
+    for (std::size_t done = 0; done < total; ++done) {
+        const std::string& input = options.input_paths[done];
+        int file_status = export_incomplete;
+        try {
+            file_status = export_into_folder(run, options, input, extension, written);
+        } catch (const std::bad_alloc&) {
+            abandon_output(run.output);
+            say(run, input + ": " + cause(ENOMEM) + "; nothing written");
+        }
+        if (run.input != nullptr) std::fclose(run.input);
+        run.input = nullptr;
+        // 255 (an output left incomplete, a read error) over 1 (a refusal) over 0.
+        status = std::max(status, file_status);
+        // Standard error that turns out to reach an input gets no progress either.
+        if (progress && run.notes == stderr) draw_progress(run, done + 1, total);
+    }
+    if (run.notes == stderr) clear_progress(run);
+    return status;
+}
+
+}  // namespace kvo

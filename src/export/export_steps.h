@@ -1,0 +1,82 @@
+// The steps of an export that the one-file form and a batch share: the run's streams and
+// messages, the input read and its output's bytes made, the output opened and written.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <kvo/export.h>
+#include <kvo/mseed.h>
+
+#include "export/export_run.h"
+#include "host/input_alias.h"
+#include "host/output_file.h"
+
+namespace kvo {
+
+struct ExportOptions {
+    ExportRequest request;
+    MseedFormat format;
+    std::string input_path;
+    std::string output_path;  // "-" is standard output
+    // A batch (-o DIR): every input into the folder, each named after its codes and start.
+    std::string output_folder;
+    std::vector<std::string> input_paths;
+    bool quiet = false;  // -q: no notes
+};
+
+// What a run has open, and where its messages may go. No message lands in a file that the
+// command line names, that reaches the input or that is an event file: standard error is then
+// `notes` = nullptr, and the status alone tells. The usage text and the version go to standard
+// output, or where it is barred likewise, to `notes`.
+struct ExportRun {
+    const ExportProgram& program;
+    std::FILE* notes = stderr;
+    std::FILE* answers = stdout;
+    std::FILE* input = nullptr;
+    OutputFile output;
+    bool quiet = false;
+    // The characters of a batch's progress line on the terminal, blanked before a message.
+    std::size_t progress_width = 0;
+};
+
+// A line on standard error, after the program's name; a note only when the run is not quiet.
+void say(ExportRun& run, const std::string& text);
+void note(ExportRun& run, const std::string& text);
+
+// The cause of a failed call, as the converter says it.
+std::string cause(int error);
+
+// An input read and checked, and its whole output made, before any output is opened.
+struct MadeExport {
+    InputLook input_look;
+    ExportPlan plan{};
+    std::vector<unsigned char> bytes;
+    std::size_t samples = 0;          // read and written
+    std::int32_t sample_count = 0;    // as the header gives it
+};
+
+// Opens the input as run.input (left open for the caller to close), reads it and makes the
+// output's bytes; export_ok, or the status after its message.
+int make_export(ExportRun& run, const std::string& input_path, const ExportOptions& options,
+                MadeExport& made);
+
+// The checks of an existing file at `path`, then the guarded open as run.output; a message
+// begins with `subject` (a batch names the input there).
+int open_named_output(ExportRun& run, const std::string& path, InputLook& look,
+                      Replacement replacement, const std::string& subject);
+
+// The notes on the input, then every byte into run.output and the output finished.
+int write_export(ExportRun& run, const std::string& input_path, const MadeExport& made,
+                 const std::string& subject);
+
+// The extension of a batch's outputs: that of the one-file form's OUTPUT.mseed, OUTPUT.sac.
+std::string batch_extension(const ExportProgram& program);
+
+// The batch form: every input of options.input_paths into options.output_folder.
+int run_batch(ExportRun& run, const ExportOptions& options);
+
+}  // namespace kvo
