@@ -11,26 +11,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-rounds=21
-case "${1:-}" in
-  --quick) rounds=5 ;;
-  "") ;;
-  *) echo "usage: bench/python_read.sh [--quick]" >&2; exit 2 ;;
-esac
-
-# Debian's packages for the module (python in scripts/packages.sh).
-source scripts/packages.sh
-install_purposes build python
-
-build=build-bench-python
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKVO2ASCII_TESTS=OFF -DKVO2ASCII_PYTHON=ON \
-  >/dev/null
-cmake --build "$build" -j2 --target kvo2ascii make_event_file kvo_python >/dev/null
-python=$(sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' "$build/CMakeCache.txt")
+source bench/python_tree.sh
+python_bench_rounds 21 5 "bench/python_read.sh [--quick]" "$@"
+python_bench_tree kvo2ascii make_event_file kvo_python
 
 # Paths beginning with "/" are options to kvo2ascii, so it runs from the files' folder.
-work="$build/run"
-mkdir -p "$work"
 (cd "$work" && ../make_event_file ev250000.kvo 250000 && ../kvo2ascii /d ev250000.kvo >ev250000.txt)
 echo "interpreter: $python ($("$python" -c 'import sys, numpy; print("Python", sys.version.split()[0] + ", numpy", numpy.__version__)'))"
 PYTHONPATH="$build/python" PYTHONDONTWRITEBYTECODE=1 \
