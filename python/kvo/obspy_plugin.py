@@ -40,7 +40,8 @@ def read_format(filename, headonly=False, network=None, station=None, location=N
     kvo2mseed cannot make, where it would ask for -t or -c, is left empty), ``starttime`` (the
     start, UTC), ``sampling_rate`` (exact), ``npts`` and ``stats.kvo`` (every kvo.Header field,
     times as UTCDateTime, and ``truncated``). ``headonly``: no samples, ``npts`` the samples
-    the file holds (from its size). A data block shorter than the header's count gives the
+    the file holds and ``stats.kvo.truncated`` whether it holds fewer than its header's count
+    (both from its size, as kvo.read_headers gives them). A data block shorter than the header's count gives the
     samples there are and a UserWarning naming the file. Other keyword arguments (ObsPy's own)
     are ignored.
 
@@ -52,13 +53,18 @@ def read_format(filename, headonly=False, network=None, station=None, location=N
     from obspy import Stream
 
     event = read(filename, headonly=bool(headonly))
-    name = os.fspath(filename) if isinstance(filename, (str, os.PathLike)) else repr(filename)
-    held = event.data.size
+    is_path = isinstance(filename, (str, os.PathLike))
+    name = os.fspath(filename) if is_path else repr(filename)
+    count = event.header.sample_count
+    held, in_file = event.data.size, None
     if headonly:
-        held = (samples_in_file(filename, event.header.sample_count)
-                if isinstance(filename, (str, os.PathLike)) else event.header.sample_count)
+        in_file = samples_in_file(filename, count) if is_path else None
+        held = count if in_file is None else in_file
     trace = event_trace(event, network, station, location, channel, npts=held)
-    note = cut_note(name, held, event.header.sample_count)
+    if headonly and in_file is not None:
+        # As kvo.read_headers gives it: from the file's size, the samples unread.
+        trace.stats.kvo.truncated = in_file < count
+    note = cut_note(name, held, count)
     if note is not None:
         warnings.warn(note, UserWarning, stacklevel=2)
     return Stream([trace])

@@ -45,11 +45,10 @@ def export_refusal(event):
 
 def samples_in_file(path, sample_count):
     """How many of its ``sample_count`` samples the file at ``path`` holds, from its size
-    (without reading them), or ``sample_count`` where the size says nothing (not a regular
-    file)."""
+    (without reading them), or None where the size says nothing (not a regular file)."""
     status = os.stat(path)
     if not stat.S_ISREG(status.st_mode):
-        return sample_count
+        return None
     held = max(status.st_size - _kvo.first_sample_offset, 0) // 2
     return min(held, sample_count)
 

@@ -5,6 +5,7 @@ that need ObsPy run where it imports and are skipped elsewhere."""
 import dataclasses
 import importlib.metadata
 import io
+import os
 import warnings
 
 import numpy as np
@@ -78,6 +79,7 @@ def test_samples_and_the_cut_note(tmp_path):
     np.testing.assert_array_equal(data, np.array(listing, dtype=np.int64))
     assert trace_stats.samples_in_file(cut, 4000) == 2499 == data.size
     assert trace_stats.samples_in_file(EXAMPLE, 4000) == 4000
+    assert trace_stats.samples_in_file(os.devnull, 4000) is None  # a size that says nothing
     assert trace_stats.cut_note(str(cut), 2499, 4000) == (
         f"{cut}: the file holds 2499 of its 4000 samples")
     assert trace_stats.cut_note(str(cut), 4000, 4000) is None
@@ -153,10 +155,11 @@ def test_read_format_gives_one_trace_as_to_obspy(tmp_path):
         trace.id, trace.stats.starttime, trace.stats.sampling_rate)
 
 
-@pytest.mark.parametrize("size, headonly, npts, data", [
-    (FULL, True, 4000, 0), (FULL - 3001, False, 2499, 2499), (FULL - 3001, True, 2499, 0),
+@pytest.mark.parametrize("size, headonly, npts, data, truncated", [
+    (FULL, True, 4000, 0, False), (FULL - 3001, False, 2499, 2499, True),
+    (FULL - 3001, True, 2499, 0, True),
 ])
-def test_read_format_headonly_and_cut_files(tmp_path, size, headonly, npts, data):
+def test_read_format_headonly_and_cut_files(tmp_path, size, headonly, npts, data, truncated):
     pytest.importorskip("obspy")
     path = tmp_path / "ev.kvo"
     path.write_bytes(GOOD[:size])
@@ -164,6 +167,8 @@ def test_read_format_headonly_and_cut_files(tmp_path, size, headonly, npts, data
         warnings.simplefilter("always")
         (trace,) = obspy_plugin.read_format(str(path), headonly=headonly)
     assert (trace.stats.npts, trace.data.size) == (npts, data)
+    # headonly too: from the size, as kvo.read_headers gives it.
+    assert trace.stats.kvo.truncated is truncated
     notes = [str(w.message) for w in caught if issubclass(w.category, UserWarning)]
     assert notes == ([] if npts == 4000 else
                      [f"{path}: the file holds 2499 of its 4000 samples"])
