@@ -12,11 +12,12 @@ matplotlib is missing (every other file is still listed or drawn); 2 for a bad c
 import argparse
 import csv
 import datetime
+import io
 import os
+import stat
 import sys
-import tempfile
 
-from . import __version__, read
+from . import __version__, _kvo, read
 from .scan import HeaderRow, event_paths, read_header_row
 
 PROGRAM = "kvo"
@@ -158,30 +159,23 @@ def _plot(options):
 
 
 def _draw(path, picture):
-    """Draws the event file at ``path`` into the PNG ``picture``, written under a temporary
-    name and renamed over it only when whole: an old picture is replaced entirely or kept."""
+    """Draws the event file at ``path`` into the PNG ``picture``, written as the export programs
+    write their output (and Event.write_sac): an old picture replaced whole or kept, a FIFO
+    written directly."""
     event = read(path)
     if _is_event_file(picture):
         raise ValueError(f"its picture {picture} would replace an event file")
-    folder = os.path.dirname(picture) or "."
-    with tempfile.NamedTemporaryFile(dir=folder, prefix=".kvo-plot-", suffix=".png",
-                                     delete=False) as partial:
-        try:
-            event.plot(outfile=partial)
-            partial.close()
-            # A temporary file is private (0600); the picture gets the mode of any new file.
-            umask = os.umask(0)
-            os.umask(umask)
-            os.chmod(partial.name, 0o666 & ~umask)
-            os.replace(partial.name, picture)
-        except BaseException:
-            partial.close()
-            os.unlink(partial.name)
-            raise
+    png = io.BytesIO()
+    event.plot(outfile=png)
+    _kvo.write_path(os.fsencode(picture), picture, png.getvalue())
 
 
 def _is_event_file(path):
+    """Whether ``path`` is a regular file that holds an event file, as the writer checks before
+    it opens anything (a FIFO is never opened here: that would wait for a writer)."""
     try:
+        if not stat.S_ISREG(os.stat(path).st_mode):
+            return False
         read(path, headonly=True)
     except (OSError, ValueError):
         return False

@@ -5,8 +5,10 @@ kvo plot (a PNG per file, named after it), their messages and exit statuses: 0 e
 import csv
 import io
 import os
+import stat
 import subprocess
 import sys
+import threading
 
 import pytest
 
@@ -139,6 +141,29 @@ def test_plot_never_replaces_an_event_file_nor_its_own_picture(capsys, folder, t
         "event file"]
     assert (folder / "cut.png").read_bytes() == GOOD
     assert not [name for name in os.listdir(folder) if name.startswith(".kvo-plot-")]
+
+
+def test_plot_writes_into_a_fifo_named_as_its_picture(capsys, folder, tmp_path):
+    pytest.importorskip("matplotlib")
+    pictures = tmp_path / "pictures"
+    pictures.mkdir()
+    fifo = pictures / "a.png"
+    os.mkfifo(fifo)
+    read_back = []
+    reader = threading.Thread(target=lambda: read_back.append(fifo.read_bytes()))
+    reader.start()
+    try:
+        status, _, err = run(capsys, "plot", "-o", pictures, folder / "a.kvo")
+    finally:
+        # A run that never wrote leaves the reader waiting: a writer that closes ends it.
+        try:
+            os.close(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
+        except OSError:  # the reader is done already
+            pass
+        reader.join()
+    assert (status, err) == (0, "")
+    assert read_back[0][:8] == b"\x89PNG\r\n\x1a\n"
+    assert stat.S_ISFIFO(fifo.stat().st_mode)  # written into, not replaced
 
 
 def test_python_m_kvo_runs_the_command(folder):
