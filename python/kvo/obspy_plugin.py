@@ -32,18 +32,20 @@ def is_format(filename):
 
 
 def read_format(filename, headonly=False, network=None, station=None, location=None,
-                channel=None, **kwargs):
+                channel=None, instrument="N", **kwargs):
     """Read an event file as an obspy Stream of one Trace (ObsPy calls it for format KVO).
 
     The Trace holds the samples (int32, those `kvo2ascii /d` lists) and the stats: the codes
-    (the network, station, location and channel given, else those kvo2mseed writes; a default
-    kvo2mseed cannot make, where it would ask for -t or -c, is left empty), ``starttime`` (the
-    start, UTC), ``sampling_rate`` (exact), ``npts`` and ``stats.kvo`` (every kvo.Header field,
-    times as UTCDateTime, and ``truncated``). ``headonly``: no samples, ``npts`` the samples
-    the file holds and ``stats.kvo.truncated`` whether it holds fewer than its header's count
-    (both from its size, as kvo.read_headers gives them). A data block shorter than the header's count gives the
-    samples there are and a UserWarning naming the file. Other keyword arguments (ObsPy's own)
-    are ignored.
+    (the network, station, location and channel given, else those kvo2mseed writes with
+    ``instrument``, N or H, as its -i; a default kvo2mseed cannot make, where it would ask for
+    -t or -c, is left empty), ``starttime`` (the start, UTC), ``sampling_rate`` (exact),
+    ``npts`` and ``stats.kvo`` (every kvo.Header field, times as UTCDateTime, and
+    ``truncated``). ``headonly``: no samples, ``npts`` the samples the file holds and
+    ``stats.kvo.truncated`` whether it holds fewer than its header's count (both from its
+    size, as kvo.read_headers gives them). A data block shorter than the header's count gives
+    the samples there are and a UserWarning naming the file. Other keyword arguments (ObsPy's
+    own: starttime, endtime, nearest_sample, check_compression) are ignored: obspy.read trims
+    the Stream itself.
 
     Raises kvo.InvalidEventFile for a file that is no valid event file, kvo.ExportRefused (a
     ValueError) with the exporters' reason for one without a rate or with a start that is no
@@ -60,7 +62,7 @@ def read_format(filename, headonly=False, network=None, station=None, location=N
     if headonly:
         in_file = samples_in_file(filename, count) if is_path else None
         held = count if in_file is None else in_file
-    trace = event_trace(event, network, station, location, channel, npts=held)
+    trace = event_trace(event, network, station, location, channel, instrument, npts=held)
     if headonly and in_file is not None:
         # As kvo.read_headers gives it: from the file's size, the samples unread.
         trace.stats.kvo.truncated = in_file < count

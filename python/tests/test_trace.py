@@ -145,8 +145,9 @@ def test_read_format_gives_one_trace_as_to_obspy(tmp_path):
     assert stats.kvo.event_time == obspy.UTCDateTime(2004, 9, 28, 10, 21, 40, 300000)
     assert (stats.kvo.sensor_location, stats.kvo.truncated) == ("PARKFIELD VINE", False)
     assert event.to_obspy() == trace
-    given = obspy_plugin.read_format(EXAMPLE, network="KV", station="PY")[0]
-    assert (given.stats.network, given.stats.station) == ("KV", "PY")
+    given = obspy_plugin.read_format(EXAMPLE, network="KV", station="PY", instrument="H")[0]
+    assert (given.stats.network, given.stats.station, given.stats.channel) == ("KV", "PY", "HHZ")
+    assert given == event.to_obspy(network="KV", station="PY", instrument="H")
     # The trace goes out as miniSEED and comes back the same.
     stream.write(str(tmp_path / "ev.mseed"), format="MSEED")
     back = obspy.read(str(tmp_path / "ev.mseed"))[0]
