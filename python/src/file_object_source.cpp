@@ -6,16 +6,12 @@
 #include <new>
 #include <string>
 
+#include "taken_buffer.h"
+
 namespace py = pybind11;
 
 namespace kvo::python {
 namespace {
-
-// Raised as a Python exception, so that it is kept like one the file object raised.
-[[noreturn]] void raise_python(PyObject* type, const std::string& message) {
-    PyErr_SetString(type, message.c_str());
-    throw py::error_already_set();
-}
 
 std::string described(py::handle object) { return py::repr(object).cast<std::string>(); }
 
@@ -104,11 +100,6 @@ std::size_t read_into(const FileObjectSource& source, const py::object& readinto
     return count;
 }
 
-struct ReleaseBuffer {
-    Py_buffer& view;
-    ~ReleaseBuffer() { PyBuffer_Release(&view); }
-};
-
 // Through read, for an object without readinto: its answer is any bytes-like object, whose
 // bytes (in their order, a strided or reversed view's too) are copied to `buffer`.
 std::size_t read_copy(const FileObjectSource& source, unsigned char* buffer, std::size_t size) {
@@ -119,17 +110,13 @@ std::size_t read_copy(const FileObjectSource& source, unsigned char* buffer, std
                                           Py_TYPE(chunk.ptr())->tp_name +
                                           ", not bytes: open the file in binary mode ('rb')");
     }
-    Py_buffer view{};
-    if (PyObject_GetBuffer(chunk.ptr(), &view, PyBUF_FULL_RO) != 0) {
-        const py::error_already_set refused;
-        raise_python(PyExc_TypeError, "the read of " + described(source.file) + " answered " +
-                                          Py_TYPE(chunk.ptr())->tp_name +
-                                          " whose bytes cannot be taken (" +
-                                          py::str(refused.value()).cast<std::string>() + ")");
-    }
-    const ReleaseBuffer release{view};
-    const auto count = answered_count(source.file, "read", py::int_(view.len), size);
-    if (PyBuffer_ToContiguous(buffer, &view, static_cast<py::ssize_t>(count), 'C') != 0) {
+    TakenBuffer taken;
+    take_buffer(chunk,
+                "the read of " + described(source.file) + " answered " +
+                    Py_TYPE(chunk.ptr())->tp_name + " whose bytes",
+                taken);
+    const auto count = answered_count(source.file, "read", py::int_(taken.view.len), size);
+    if (PyBuffer_ToContiguous(buffer, &taken.view, static_cast<py::ssize_t>(count), 'C') != 0) {
         throw py::error_already_set();
     }
     return count;

@@ -14,7 +14,6 @@
 // New operations on an event go to EventHeader (event_header.cpp), one method each, with a
 // method of kvo.Event that calls it: the held header gives the library's records and Header,
 // and Event.data the samples.
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,16 +27,12 @@
 #include "file_object_source.h"
 #include "module_errors.h"
 #include "output_file.h"
+#include "taken_buffer.h"
 
 namespace py = pybind11;
 
 namespace kvo::python {
 namespace {
-
-[[noreturn]] void raise_python_error(PyObject* type, const std::string& message) {
-    PyErr_SetString(type, message.c_str());
-    throw py::error_already_set();
-}
 
 py::tuple read_result(const EventFile& event, py::array_t<std::int16_t> data,
                       const py::object& truncated) {
@@ -47,7 +42,7 @@ py::tuple read_result(const EventFile& event, py::array_t<std::int16_t> data,
 // What failed a file object's read: its exception, or the module's about its answer.
 [[noreturn]] void raise_read_error(const FileObjectSource& source) {
     if (source.error) throw *source.error;
-    raise_python_error(PyExc_OSError, "the file object's read failed");
+    raise_python(PyExc_OSError, "the file object's read failed");
 }
 
 // The header, then (unless headonly) the samples through the object's readinto straight into
@@ -83,23 +78,12 @@ py::tuple read_file_object(const py::object& file, bool headonly, std::int64_t s
                        py::bool_(read < static_cast<std::size_t>(event.sample_count)));
 }
 
-struct ReleaseBuffer {
-    Py_buffer& view;
-    ~ReleaseBuffer() { PyBuffer_Release(&view); }
-};
-
 // Any bytes-like object; one whose bytes do not lie one after another (a strided or reversed
 // view, a Fortran-ordered array) is read from a copy of them in their order.
 py::tuple read_buffer(const py::object& bytes, bool headonly) {
-    Py_buffer view{};
-    if (PyObject_GetBuffer(bytes.ptr(), &view, PyBUF_FULL_RO) != 0) {
-        const py::error_already_set refused;
-        raise_python_error(PyExc_TypeError, std::string("the bytes of a ") +
-                                                Py_TYPE(bytes.ptr())->tp_name +
-                                                " cannot be taken (" +
-                                                py::str(refused.value()).cast<std::string>() + ")");
-    }
-    const ReleaseBuffer release{view};
+    TakenBuffer taken;
+    take_buffer(bytes, std::string("the bytes of a ") + Py_TYPE(bytes.ptr())->tp_name, taken);
+    const Py_buffer& view = taken.view;
     const auto size = static_cast<std::size_t>(view.len);
     std::vector<unsigned char> in_order;
     const auto* data = static_cast<const unsigned char*>(view.buf);

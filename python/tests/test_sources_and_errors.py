@@ -359,6 +359,13 @@ class ReadAnswers(ReadIntoAnswers):
         return self.answer if self.calls == self.when else chunk
 
 
+def released_view():
+    """A bytes-like object whose bytes can no longer be taken."""
+    view = memoryview(b"x")
+    view.release()
+    return view
+
+
 BAD_ANSWERS = [
     ("readinto", 5.0, TypeError, r"readinto of .* answered 5\.0, not a number of bytes"),
     ("readinto", "5", TypeError, r"readinto of .* answered '5', not a number of bytes"),
@@ -370,6 +377,8 @@ BAD_ANSWERS = [
     ("read", b"x" * 10**6, ValueError, r"read of .* answered 1000000 bytes, for a buffer of"),
     ("read", "text", TypeError, r"reads str, not bytes: open the file in binary mode"),
     ("read", 5, TypeError, r"reads int, not bytes"),
+    ("read", released_view(), TypeError,
+     r"read of .* answered memoryview whose bytes cannot be taken \(operation forbidden"),
     ("read", None, BlockingIOError, "has no data ready"),
 ]
 
