@@ -230,11 +230,6 @@ ParseOutcome parse_options(ExportRun& run, const std::vector<std::string>& argum
     return ParseOutcome::run;
 }
 
-// True when `stream` is the open input by identity, or a file that looks like it.
-bool reaches_input(std::FILE* stream, std::FILE* input, InputLook& look) {
-    return same_file(stream, input) || looks_like_input(stream, look);
-}
-
 // Standard output as the output (the path "-"): the checks the converter makes of it, then the
 // stream itself, written directly and closed at the end as a file is.
 int open_standard_output(ExportRun& run, std::FILE* input, InputLook& look) {

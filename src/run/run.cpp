@@ -65,11 +65,6 @@ void choose_message_streams(const std::vector<std::string>& arguments, RunState&
     route_messages(state);
 }
 
-// True when `stream` is the open input by identity, or a file that looks like it.
-bool reaches_input(std::FILE* stream, std::FILE* input, InputLook& look) {
-    return same_file(stream, input) || looks_like_input(stream, look);
-}
-
 // The name a failure line gives the stream written to.
 std::string name_of(std::FILE* stream, const RunState& state) {
     if (stream == state.output_file.stream) return state.output_path;
