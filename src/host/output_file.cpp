@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 
 #include <kvo/reader.h>
 
@@ -11,14 +10,11 @@
 namespace kvo {
 namespace {
 
-// The bytes begin with a prefix and a header that the reader would accept.
+// The bytes begin with a prefix and a header that the reader accepts.
 bool is_event_start(const std::string& bytes) {
-    if (bytes.size() < first_sample_offset) return false;
-    FilePrefix prefix;
-    EventHeader header;
-    std::memcpy(prefix.bytes.data(), bytes.data(), prefix_size);
-    std::memcpy(header.bytes.data(), bytes.data() + prefix_size, header_size);
-    return check_event_header(prefix, header).status == Status::ok;
+    EventFile event;
+    return open_event_buffer(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                             event) == Status::ok;
 }
 
 template <typename File>
