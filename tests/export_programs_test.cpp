@@ -694,6 +694,29 @@ TEST(ExportOutput, AnExistingOutputIsReplacedWholeAtItsTarget) {
     EXPECT_EQ((std::vector<std::string>{"old.sac"}), tree_of(dir.file("sub")));
 }
 
+// A read-only output is kept as it is, as a plain open would keep it, though its folder would
+// let a replacement be renamed over it.
+TEST(ExportOutput, AReadOnlyOutputIsRefusedAndKept) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "running as root, which may write a file without write permission";
+    }
+    ScratchDir dir;
+    ASSERT_TRUE(eventgen::write_file(dir.file("ev.kvo"), eventgen::file_bytes(full_v3_event())));
+    const std::string old = "a protected output\n";
+    ASSERT_TRUE(eventgen::write_file(dir.file("ro.sac"), {old.begin(), old.end()}));
+    ASSERT_EQ(0, chmod(dir.file("ro.sac").c_str(), 0444));
+    for (const std::string& program : {kvo2sac, kvo2mseed}) {
+        if (program.empty()) continue;
+        const std::string name = program.substr(program.rfind('/') + 1);
+        const ProcessResult result = run_in(program, dir.path, {"-t", "A", "ev.kvo", "ro.sac"});
+        EXPECT_EQ(1, result.exit_status) << name;
+        EXPECT_EQ(name + ": cannot open output file ro.sac: Permission denied\n",
+                  result.stderr_text);
+        EXPECT_EQ(old, read_text(dir.file("ro.sac"))) << name;
+        EXPECT_EQ((std::vector<std::string>{"ev.kvo", "ro.sac"}), tree_of(dir.path)) << name;
+    }
+}
+
 TEST(ExportUsage, HelpAndVersionOnStandardOutput) {
     for (const std::string& program : {kvo2sac, kvo2mseed}) {
         if (program.empty()) continue;

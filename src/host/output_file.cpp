@@ -79,6 +79,10 @@ bool open_output(const std::string& path, std::FILE* input, OutputForm form,
             output.error = EISDIR;
             return false;
         }
+        if (!may_replace(output.target)) {
+            output.error = errno;
+            return false;
+        }
         std::uint64_t size = 0;
         output.sync = replacement == Replacement::whole || regular_file_size(output.target, size);
         output.stream = create_temporary_beside(output.target, output.temporary);
