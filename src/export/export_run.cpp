@@ -40,14 +40,8 @@ enum class ParseOutcome { run, usage, version, refused };
 // Standard output and standard error compared with every argument, as the converter does, and
 // with what an event file holds (>> or 1<> onto a recording).
 void choose_message_streams(const std::vector<std::string>& arguments, ExportRun& run) {
-    bool stdout_barred = stream_holds_event_file(stdout);
-    bool stderr_barred = stream_holds_event_file(stderr);
-    for (const std::string& argument : arguments) {
-        stdout_barred = stdout_barred || same_file(stdout, argument);
-        stderr_barred = stderr_barred || same_file(stderr, argument);
-    }
-    run.notes = stderr_barred ? nullptr : stderr;
-    run.answers = stdout_barred ? run.notes : stdout;
+    run.notes = stream_barred(stderr, arguments) ? nullptr : stderr;
+    run.answers = stream_barred(stdout, arguments) ? run.notes : stdout;
 }
 
 std::string usage_text(const ExportProgram& program) {

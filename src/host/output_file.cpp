@@ -54,6 +54,13 @@ OutputRefusal check_output_path(const std::string& path, std::FILE* input, Input
 
 bool stream_holds_event_file(std::FILE* stream) { return holds_event_file(stream); }
 
+bool stream_barred(std::FILE* stream, const std::vector<std::string>& arguments) {
+    for (const std::string& argument : arguments) {
+        if (same_file(stream, argument)) return true;
+    }
+    return stream_holds_event_file(stream);
+}
+
 bool path_holds_event_file(const std::string& path) {
     return !path.empty() && holds_event_file(path);
 }
