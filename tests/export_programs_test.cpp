@@ -455,6 +455,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"record length of twenty digits", true,
                     {"-r", "99999999999999999999", "ev.kvo", "o"}, 1,
                     "record length \"99999999999999999999\" is far too large (see kvo2mseed -h)\n"},
+        RefusalCase{"encoding far below int32", true, {"-e", "-99999999999", "ev.kvo", "o"}, 1,
+                    "encoding \"-99999999999\" is far too small (see kvo2mseed -h)\n"},
         RefusalCase{"encoding a lone minus sign", true, {"-e", "-", "ev.kvo", "o"}, 1,
                     "encoding \"-\" is not a whole number\n"},
         RefusalCase{"the option letter of getopt's own syntax", false, {"-:", "ev.kvo", "o"}, 1,
