@@ -423,10 +423,13 @@ struct PiecewiseSource {
     bool size_known;
     std::size_t reads = 0;
 
+    bool fails() const { return fail_at < size; }
+
     static std::ptrdiff_t read(void* context, unsigned char* buffer, std::size_t asked) {
         auto& source = *static_cast<PiecewiseSource*>(context);
         require(asked > 0);
-        if (source.at >= source.fail_at) return -1;
+        // At the end of the bytes the input has ended, unless the failure point lies before.
+        if (source.at >= source.fail_at) return source.fails() ? -1 : 0;
         // 1 to 4096 bytes a piece, from a byte of the input.
         const std::size_t piece =
             1 + (source.data[(source.reads++ * 131) % source.size] * 17u) % 4096;
@@ -499,7 +502,7 @@ void read_through_sources(const std::uint8_t* data, std::size_t size) {
     const kvo::ByteSource source{&pieces, PiecewiseSource::read, PiecewiseSource::bytes_held};
     kvo::EventFile from_source;
     const Status opened = kvo::open_event_source(source, from_source);
-    if (pieces.fail_at < kvo::first_sample_offset) {
+    if (pieces.fails() && pieces.fail_at < kvo::first_sample_offset) {
         require(opened == Status::read_error);
         return;
     }
@@ -514,6 +517,7 @@ void read_through_sources(const std::uint8_t* data, std::size_t size) {
     // those before the failure.
     const std::size_t before_failure =
         (pieces.fail_at - kvo::first_sample_offset) / kvo::sample_size;
+    require(!from_source.read_failed || pieces.fails());
     require(samples.size() == (from_source.read_failed ? std::min(before_failure, expected.size())
                                                        : expected.size()));
 }
@@ -531,6 +535,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t inp
     require(both.status == header.status && both.status == samples.status);
     if (size < kvo::first_sample_offset) require(both.status == Status::too_short);
     if (control.replace_the_input) check_input_as_output(data, size, both.status);
+    // The stream and the byte source meet the short and invalid inputs too.
+    read_through_sources(data, size);
     if (both.status != Status::ok) return 0;
 
     require(kvo::minimum_sample_count <= both.sample_count &&
@@ -541,7 +547,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t inp
         stored < static_cast<std::size_t>(both.sample_count)
             ? stored : static_cast<std::size_t>(both.sample_count);
     require(line_count(samples.text) == expected_lines);
-    read_through_sources(data, size);
     export_event(data, size, control);
     return 0;
 }

@@ -455,6 +455,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"record length of twenty digits", true,
                     {"-r", "99999999999999999999", "ev.kvo", "o"}, 1,
                     "record length \"99999999999999999999\" is far too large (see kvo2mseed -h)\n"},
+        RefusalCase{"encoding far below int32", true, {"-e", "-99999999999", "ev.kvo", "o"}, 1,
+                    "encoding \"-99999999999\" is far too small (see kvo2mseed -h)\n"},
         RefusalCase{"encoding a lone minus sign", true, {"-e", "-", "ev.kvo", "o"}, 1,
                     "encoding \"-\" is not a whole number\n"},
         RefusalCase{"the option letter of getopt's own syntax", false, {"-:", "ev.kvo", "o"}, 1,
@@ -692,6 +694,29 @@ TEST(ExportOutput, AnExistingOutputIsReplacedWholeAtItsTarget) {
     ASSERT_EQ(0, stat(dir.file("sub/old.sac").c_str(), &status));
     EXPECT_EQ(0640U, status.st_mode & 07777);
     EXPECT_EQ((std::vector<std::string>{"old.sac"}), tree_of(dir.file("sub")));
+}
+
+// A read-only output is kept as it is, as a plain open would keep it, though its folder would
+// let a replacement be renamed over it.
+TEST(ExportOutput, AReadOnlyOutputIsRefusedAndKept) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "running as root, which may write a file without write permission";
+    }
+    ScratchDir dir;
+    ASSERT_TRUE(eventgen::write_file(dir.file("ev.kvo"), eventgen::file_bytes(full_v3_event())));
+    const std::string old = "a protected output\n";
+    ASSERT_TRUE(eventgen::write_file(dir.file("ro.sac"), {old.begin(), old.end()}));
+    ASSERT_EQ(0, chmod(dir.file("ro.sac").c_str(), 0444));
+    for (const std::string& program : {kvo2sac, kvo2mseed}) {
+        if (program.empty()) continue;
+        const std::string name = program.substr(program.rfind('/') + 1);
+        const ProcessResult result = run_in(program, dir.path, {"-t", "A", "ev.kvo", "ro.sac"});
+        EXPECT_EQ(1, result.exit_status) << name;
+        EXPECT_EQ(name + ": cannot open output file ro.sac: Permission denied\n",
+                  result.stderr_text);
+        EXPECT_EQ(old, read_text(dir.file("ro.sac"))) << name;
+        EXPECT_EQ((std::vector<std::string>{"ev.kvo", "ro.sac"}), tree_of(dir.path)) << name;
+    }
 }
 
 TEST(ExportUsage, HelpAndVersionOnStandardOutput) {

@@ -40,14 +40,8 @@ enum class ParseOutcome { run, usage, version, refused };
 // Standard output and standard error compared with every argument, as the converter does, and
 // with what an event file holds (>> or 1<> onto a recording).
 void choose_message_streams(const std::vector<std::string>& arguments, ExportRun& run) {
-    bool stdout_barred = stream_holds_event_file(stdout);
-    bool stderr_barred = stream_holds_event_file(stderr);
-    for (const std::string& argument : arguments) {
-        stdout_barred = stdout_barred || same_file(stdout, argument);
-        stderr_barred = stderr_barred || same_file(stderr, argument);
-    }
-    run.notes = stderr_barred ? nullptr : stderr;
-    run.answers = stdout_barred ? run.notes : stdout;
+    run.notes = stream_barred(stderr, arguments) ? nullptr : stderr;
+    run.answers = stream_barred(stdout, arguments) ? run.notes : stdout;
 }
 
 std::string usage_text(const ExportProgram& program) {
@@ -87,7 +81,7 @@ std::string usage_text(const ExportProgram& program) {
 
 // A whole decimal number, with an optional minus sign. One outside int32 is refused here with
 // the text as typed; the range check of the writer's format names the others.
-enum class NumberParse { number, not_a_number, too_large };
+enum class NumberParse { number, not_a_number, too_large, too_small };
 
 NumberParse parse_number(const std::string& text, std::int32_t& value) {
     const bool negative = !text.empty() && text[0] == '-';
@@ -103,7 +97,7 @@ NumberParse parse_number(const std::string& text, std::int32_t& value) {
             parsed = INT32_MAX;
         }
     }
-    if (large) return NumberParse::too_large;
+    if (large) return negative ? NumberParse::too_small : NumberParse::too_large;
     value = static_cast<std::int32_t>(negative ? -parsed : parsed);
     return NumberParse::number;
 }
@@ -177,12 +171,15 @@ ParseOutcome parse_options(ExportRun& run, const std::vector<std::string>& argum
         case 'e': {
             const std::string what = letter == 'r' ? "record length" : "encoding";
             std::int32_t number = 0;
-            switch (parse_number(value, number)) {
+            const NumberParse parsed = parse_number(value, number);
+            switch (parsed) {
             case NumberParse::not_a_number:
                 say(run, what + " " + quoted_as_typed(value) + " is not a whole number");
                 return ParseOutcome::refused;
             case NumberParse::too_large:
-                say(run, what + " " + quoted_as_typed(value) + " is far too large (see " +
+            case NumberParse::too_small:
+                say(run, what + " " + quoted_as_typed(value) + " is far too " +
+                             (parsed == NumberParse::too_large ? "large" : "small") + " (see " +
                              program.name + " -h)");
                 return ParseOutcome::refused;
             case NumberParse::number: break;
@@ -228,11 +225,6 @@ ParseOutcome parse_options(ExportRun& run, const std::vector<std::string>& argum
         return ParseOutcome::refused;
     }
     return ParseOutcome::run;
-}
-
-// True when `stream` is the open input by identity, or a file that looks like it.
-bool reaches_input(std::FILE* stream, std::FILE* input, InputLook& look) {
-    return same_file(stream, input) || looks_like_input(stream, look);
 }
 
 // Standard output as the output (the path "-"): the checks the converter makes of it, then the

@@ -33,6 +33,12 @@ bool is_special_file(const std::string& path);
 // True when `path` names an existing folder, which no output replaces.
 bool is_folder(const std::string& path);
 
+// True when nothing is at `path`, or when this process may write the file there. A replacement
+// renames over the file, which its folder allows whatever the file's own permissions say; a
+// file the user has made read-only must stay as a plain open would keep it. False, with errno
+// (EACCES), otherwise.
+bool may_replace(const std::string& path);
+
 // Flushes the stream and has the system put its bytes on the disk (fsync, FlushFileBuffers), so
 // that a file renamed into place afterwards is never found empty after a crash. False, with
 // errno, when that fails (a lost write that the disk reports late).

@@ -98,6 +98,11 @@ bool is_folder(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+bool may_replace(const std::string& path) {
+    // The effective ids, as open would take them.
+    return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT;
+}
+
 bool flush_to_disk(std::FILE* stream) {
     if (std::fflush(stream) != 0) return false;
     while (fsync(fileno(stream)) != 0) {

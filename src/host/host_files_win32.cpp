@@ -287,6 +287,15 @@ bool is_folder(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool may_replace(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(host_path(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0) {
+        return true;
+    }
+    errno = EACCES;
+    return false;
+}
+
 bool flush_to_disk(std::FILE* stream) {
     if (std::fflush(stream) != 0) return false;
     if (FlushFileBuffers(handle_of(stream)) != 0) return true;

@@ -55,4 +55,8 @@ bool looks_like_input(std::FILE* stream, InputLook& input) {
            same_size_and_start(stream, input);
 }
 
+bool reaches_input(std::FILE* stream, std::FILE* input, InputLook& look) {
+    return same_file(stream, input) || looks_like_input(stream, look);
+}
+
 }  // namespace kvo

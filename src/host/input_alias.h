@@ -30,4 +30,8 @@ InputLook look_at_input(std::FILE* input);
 bool looks_like_input(const std::string& path, InputLook& input);
 bool looks_like_input(std::FILE* stream, InputLook& input);
 
+// True when `stream` (standard output or standard error) is the open input by identity, or a
+// file that looks like it.
+bool reaches_input(std::FILE* stream, std::FILE* input, InputLook& look);
+
 }  // namespace kvo

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 
 #include <kvo/reader.h>
 
@@ -11,14 +10,11 @@
 namespace kvo {
 namespace {
 
-// The bytes begin with a prefix and a header that the reader would accept.
+// The bytes begin with a prefix and a header that the reader accepts.
 bool is_event_start(const std::string& bytes) {
-    if (bytes.size() < first_sample_offset) return false;
-    FilePrefix prefix;
-    EventHeader header;
-    std::memcpy(prefix.bytes.data(), bytes.data(), prefix_size);
-    std::memcpy(header.bytes.data(), bytes.data() + prefix_size, header_size);
-    return check_event_header(prefix, header).status == Status::ok;
+    EventFile event;
+    return open_event_buffer(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                             event) == Status::ok;
 }
 
 template <typename File>
@@ -58,6 +54,13 @@ OutputRefusal check_output_path(const std::string& path, std::FILE* input, Input
 
 bool stream_holds_event_file(std::FILE* stream) { return holds_event_file(stream); }
 
+bool stream_barred(std::FILE* stream, const std::vector<std::string>& arguments) {
+    for (const std::string& argument : arguments) {
+        if (same_file(stream, argument)) return true;
+    }
+    return stream_holds_event_file(stream);
+}
+
 bool path_holds_event_file(const std::string& path) {
     return !path.empty() && holds_event_file(path);
 }
@@ -81,6 +84,10 @@ bool open_output(const std::string& path, std::FILE* input, OutputForm form,
         }
         if (is_folder(output.target)) {
             output.error = EISDIR;
+            return false;
+        }
+        if (!may_replace(output.target)) {
+            output.error = errno;
             return false;
         }
         std::uint64_t size = 0;

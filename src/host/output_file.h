@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "host/input_alias.h"
 
@@ -38,6 +39,11 @@ bool stream_holds_event_file(std::FILE* stream);
 
 // True when the existing regular file at `path` begins with an event file's prefix and header.
 bool path_holds_event_file(const std::string& path);
+
+// True when `stream` (standard output or standard error) may carry no byte of the run: an
+// existing regular file that one of `arguments` names (the user may have meant any of them,
+// options included, as a path), or one that holds an event file (stream_holds_event_file).
+bool stream_barred(std::FILE* stream, const std::vector<std::string>& arguments);
 
 enum class OutputForm { text, binary };
 enum class Replacement {

@@ -50,24 +50,14 @@ void route_messages(RunState& state) {
     state.messages = state.stdout_barred ? state.notes : stdout;
 }
 
-// Standard output and standard error are compared with every argument, options included, as
-// the user may have meant any of them as a path; only existing regular files count.
+// Standard output and standard error are barred where a file the command line names, or an
+// event file opened for appending or read-write (kvo2ascii a.kvo >> b.kvo), would take them.
 void choose_message_streams(const std::vector<std::string>& arguments, RunState& state) {
-    for (const std::string& argument : arguments) {
-        state.stdout_barred = state.stdout_barred || same_file(stdout, argument);
-        state.stderr_barred = state.stderr_barred || same_file(stderr, argument);
-    }
-    // Standard output or standard error opened for appending or read-write onto an event file
-    // (kvo2ascii a.kvo >> b.kvo): no dump and no message may land in the recording.
-    state.stdout_event_file = stream_holds_event_file(stdout);
-    state.stdout_barred = state.stdout_barred || state.stdout_event_file;
-    state.stderr_barred = state.stderr_barred || stream_holds_event_file(stderr);
+    state.stdout_barred = stream_barred(stdout, arguments);
+    state.stderr_barred = stream_barred(stderr, arguments);
+    // Where it is an event file, the run says why no dump goes there.
+    state.stdout_event_file = state.stdout_barred && stream_holds_event_file(stdout);
     route_messages(state);
-}
-
-// True when `stream` is the open input by identity, or a file that looks like it.
-bool reaches_input(std::FILE* stream, std::FILE* input, InputLook& look) {
-    return same_file(stream, input) || looks_like_input(stream, look);
 }
 
 // The name a failure line gives the stream written to.
