@@ -248,7 +248,8 @@ class Event:
         overwritten (ValueError, the file unchanged); an existing file is replaced whole, the
         new file written under a temporary name beside it and renamed over it only when every
         byte is on the disk, so that a failure (a full disk, an I/O error: OSError with its
-        errno and filename) keeps the old file and leaves no partial one; a FIFO or a device is
+        errno and filename) keeps the old file and leaves no partial one; a file the user may
+        not write (read-only) is refused with PermissionError and kept; a FIFO or a device is
         written directly. The codes are those of kvo2sac's -n, -t, -l, -c and
         -i: None takes the default (network XX, the station from the first five letters and
         digits of the sensor location, no location, the channel from the rate's band letter,
@@ -311,7 +312,8 @@ class Event:
                 raise TypeError(f"{name} is an int, not {type(value).__name__}")
             value = int(value)
             if not -2**31 <= value < 2**31:
-                raise ValueError(f"{name} {value} is far too large")
+                raise ValueError(f"{name} {value} is far too "
+                                 f"{'large' if value > 0 else 'small'}")
             formats[name] = value
         data = self._held().export(
             kind, _samples(self.data), codes["network"], codes["station"], codes["location"],

@@ -320,7 +320,7 @@ def test_code_arguments_named_in_the_error(tmp_path, writer, options, error, mes
     ({"record_length": 512.9}, TypeError, "record_length is an int, not float"),
     ({"record_length": "512"}, TypeError, "record_length is an int, not str"),
     ({"encoding": True}, TypeError, "encoding is an int, not bool"),
-    ({"encoding": -2**31 - 1}, ValueError, "encoding -2147483649 is far too large"),
+    ({"encoding": -2**31 - 1}, ValueError, "encoding -2147483649 is far too small"),
 ])
 def test_format_arguments_named_in_the_error(tmp_path, options, error, message):
     with pytest.raises(error) as raised:
