@@ -148,11 +148,7 @@ WRITERS = ["write_sac"] + (["write_mseed"] if kvo._kvo.has_mseed else [])
      "the file gives no sampling rate (SPS: ?): it lasts less than one whole second"),
 ])
 def test_refusals_create_nothing(tmp_path, writer, change, options, reason):
-    data = bytearray(EXAMPLE.read_bytes())
-    if change is not None:
-        offset, value = change
-        data[offset:offset + len(value)] = value
-    event = kvo.read(bytes(data))
+    event = kvo.read(example_with(*([change] if change is not None else [])))
     target = tmp_path / "out"
     with pytest.raises(ValueError) as refused:
         getattr(event, writer)(target, **options)
@@ -372,11 +368,7 @@ def test_a_replaced_header_is_not_ignored(tmp_path):
      'station code "abc" holds a character other than A-Z and 0-9'),
 ])
 def test_codes_are_those_the_writers_write(change, options, codes, reason):
-    data = bytearray(EXAMPLE.read_bytes())
-    if change is not None:
-        offset, value = change
-        data[offset:offset + len(value)] = value
-    event = kvo.read(bytes(data))
+    event = kvo.read(example_with(*([change] if change is not None else [])))
     if reason is not None:
         with pytest.raises(kvo.CodesRefused) as refused:
             event.codes(**options)
@@ -430,11 +422,7 @@ Refusal = kvo.ExportRefusal
     (None, {"encoding": 3}, None),
 ])
 def test_a_refusal_carries_the_library_code(tmp_path, change, options, status):
-    data = bytearray(EXAMPLE.read_bytes())
-    if change is not None:
-        offset, value = change
-        data[offset:offset + len(value)] = value
-    event = kvo.read(bytes(data))
+    event = kvo.read(example_with(*([change] if change is not None else [])))
     writers = WRITERS if "record_length" not in options and "encoding" not in options else (
         ["write_mseed"] if kvo._kvo.has_mseed else [])
     for writer in writers:
