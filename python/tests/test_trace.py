@@ -18,6 +18,7 @@ from kvo import obspy_plugin, trace_stats
 GOOD = EXAMPLE.read_bytes()
 FULL = 207 + 2 * 4000
 NO_STATION = (HEADER + 50, b"-\x00-\x00" + b"\x00" * 26)  # sensor location "--"
+LOCATION_E9 = (HEADER + 50, b"\xe9\x00" + b"\x00" * 28)  # "\xe9": no letter, no UTF-8
 ORIENTATION_X = (HEADER + 32, b"X")
 END_AT_START = (HEADER + 18, b"\x15\x00\x1e\x00")
 END_BEFORE = (HEADER + 18, b"\x15\x00\x14\x00")
@@ -31,6 +32,7 @@ END_10_22_09 = (HEADER + 18, b"\x16\x00\x09\x00")
      ("KV", "PY", "00", "HHE"), 100.0),
     # Where kvo2mseed would ask for -t or -c, that code stays empty and the rest are made.
     ((NO_STATION,), {}, ("XX", "", "", "HNZ"), 100.0),
+    ((LOCATION_E9,), {}, ("XX", "", "", "HNZ"), 100.0),
     ((ORIENTATION_X,), {"location": "10"}, ("XX", "PARKF", "10", ""), 100.0),
     ((NO_STATION, ORIENTATION_X), {}, ("XX", "", "", ""), 100.0),
     ((NO_STATION,), {"station": "ST1"}, ("XX", "ST1", "", "HNZ"), 100.0),
