@@ -1,7 +1,7 @@
 // What kvo2mseed and kvo2sac say of a value typed or a text that a file holds: one line a
 // message, each byte outside printable ASCII shown by its escape (\n, \t, \r, \xHH), so that
 // neither an argument nor a file can split a message or put a terminal's escape sequence on
-// standard error.
+// standard error. And the names a batch gives where a code is empty.
 #include <gtest/gtest.h>
 
 #include "support/param_names.h"
@@ -23,6 +23,7 @@ using namespace header_field;
 
 const std::string kvo2sac = KVO2SAC_BINARY;
 const std::string kvo2mseed = KVO2MSEED_BINARY;  // empty when not built
+const std::string mseed2sac = MSEED2SAC_PROGRAM;  // empty when not found
 
 ProcessResult run_in(const std::string& program, const std::string& dir,
                      std::vector<std::string> arguments) {
@@ -103,6 +104,32 @@ INSTANTIATE_TEST_SUITE_P(
                     "kvo2mseed: note: ev.kvo: station code 31MVI made from the sensor location "
                     "\"\\x1b[31mVINE\\n\" (-t gives another)\n"}),
     row_name<MessageCase>);
+
+// An empty network (-n "") is named XX, as mseed2sac names the file it writes of the same
+// records: no name begins with a dot, which would hide it. The file's own field stays empty,
+// as the one-file form writes it.
+TEST(BatchName, AnEmptyNetworkIsNamedXXAndItsFieldStaysEmpty) {
+    ScratchDir dir;
+    ASSERT_TRUE(eventgen::write_file(dir.file("ev.kvo"), eventgen::file_bytes(full_v3_event())));
+    for (const char* folder : {"m", "s", "r"}) ASSERT_EQ(0, mkdir(dir.file(folder).c_str(), 0755));
+    const std::string stem = "XX.A..MNN.D.1999.365.235950";
+    ASSERT_EQ(0, run_in(kvo2sac, dir.path, {"-n", "", "-t", "A", "-o", "s", "ev.kvo"}).exit_status);
+    EXPECT_EQ(std::vector<std::string>{stem + ".sac"}, tree_of(dir.file("s")));
+    ASSERT_EQ(0, run_in(kvo2sac, dir.path, {"-n", "", "-t", "A", "ev.kvo", "one.sac"}).exit_status);
+    EXPECT_EQ(read_bytes(dir.file("one.sac")), read_bytes(dir.file("s/" + stem + ".sac")));
+    if (kvo2mseed.empty()) GTEST_SKIP() << "kvo2mseed is not built";
+    ASSERT_EQ(0, run_in(kvo2mseed, dir.path, {"-n", "", "-t", "A", "-o", "m", "ev.kvo"})
+                     .exit_status);
+    ASSERT_EQ(std::vector<std::string>{stem + ".mseed"}, tree_of(dir.file("m")));
+    // The fixed header's network code, bytes 18 and 19 of the record: blank.
+    const std::vector<unsigned char> record = read_bytes(dir.file("m/" + stem + ".mseed"));
+    ASSERT_LE(20U, record.size());
+    EXPECT_EQ("  ", std::string(record.begin() + 18, record.begin() + 20));
+    if (mseed2sac.empty()) GTEST_SKIP() << "mseed2sac is not installed";
+    const ProcessResult read = run_in(mseed2sac, dir.file("r"), {"../m/" + stem + ".mseed"});
+    ASSERT_EQ(0, read.exit_status) << read.stderr_text;
+    EXPECT_EQ(std::vector<std::string>{stem + ".SAC"}, tree_of(dir.file("r")));
+}
 
 }  // namespace
 }  // namespace kvo::testing

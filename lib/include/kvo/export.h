@@ -50,6 +50,9 @@ std::string refusal_text(ExportRefusal refusal, const ExportRequest& request,
 // The same for a refusal of check_request, which needs no header.
 std::string refusal_text(ExportRefusal refusal, const ExportRequest& request);
 
+// The network code of an export that names none: XX, the code for experimental data.
+constexpr char default_network[] = "XX";
+
 // A text of the command line or of a file, in quotes, for a message: each byte outside
 // printable ASCII shown as \t, \n, \r or \xHH (as Python's ascii() shows that character; a
 // stored text is one character a byte), so that no text splits a message over lines or puts a
