@@ -102,11 +102,14 @@ def test_is_format(tmp_path, name, make, expected):
     make(path)
     assert obspy_plugin.is_format(path) is expected
     assert obspy_plugin.is_format(str(path)) is expected
+    assert obspy_plugin.is_format(os.fsencode(path)) is expected  # bytes: a path, as in ObsPy
 
 
 def test_is_format_of_other_things_and_file_objects():
     assert obspy_plugin.is_format(None) is False
     assert obspy_plugin.is_format(42) is False
+    # Bytes name a file, as ObsPy's readers take them (kvo.read takes them for the contents).
+    assert obspy_plugin.is_format(GOOD) is False
     stream = io.BytesIO(b"junk" + GOOD)
     stream.seek(4)
     assert obspy_plugin.is_format(stream) is True
@@ -147,6 +150,7 @@ def test_read_format_gives_one_trace_as_to_obspy(tmp_path):
     assert stats.kvo.event_time == obspy.UTCDateTime(2004, 9, 28, 10, 21, 40, 300000)
     assert (stats.kvo.sensor_location, stats.kvo.truncated) == ("PARKFIELD VINE", False)
     assert event.to_obspy() == trace
+    assert obspy_plugin.read_format(os.fsencode(EXAMPLE)) == stream
     given = obspy_plugin.read_format(EXAMPLE, network="KV", station="PY", instrument="H")[0]
     assert (given.stats.network, given.stats.station, given.stats.channel) == ("KV", "PY", "HHZ")
     assert given == event.to_obspy(network="KV", station="PY", instrument="H")
