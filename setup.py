@@ -3,7 +3,9 @@ build, configured for this interpreter with neither tests nor programs, and only
 (with the library and, where libmseed is found, the miniSEED writer) built.
 
 CMAKE_ARGS in the environment adds options to the configure (as -DKVO2ASCII_MSEED=OFF);
-CMAKE_BUILD_PARALLEL_LEVEL sets the build's jobs.
+CMAKE_BUILD_PARALLEL_LEVEL sets the build's jobs. Every build is configured afresh from these
+(the compiled objects are kept). The source distribution holds what the build reads
+(MANIFEST.in).
 """
 
 import os
@@ -39,6 +41,11 @@ class CMakeBuild(build_ext):
             sys.exit("the module is built with CMake 3.20 or later, which is not on the PATH "
                      "(Debian: apt-get install cmake g++ make)")
         build_dir = pathlib.Path(self.build_temp).resolve() / "cmake"
+        # Configured afresh, as cmake --fresh does (CMake 3.24): a cache of an earlier build
+        # would keep its source folder (a moved clone fails to configure) and the options of
+        # its CMAKE_ARGS (a build without miniSEED would stay so).
+        (build_dir / "CMakeCache.txt").unlink(missing_ok=True)
+        shutil.rmtree(build_dir / "CMakeFiles", ignore_errors=True)
         configure = [cmake, "-S", str(SOURCE_DIR), "-B", str(build_dir),
                      "-DCMAKE_BUILD_TYPE=" + ("Debug" if self.debug else "Release"),
                      "-DKVO2ASCII_TESTS=OFF", "-DKVO2ASCII_PYTHON=ON",

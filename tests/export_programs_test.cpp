@@ -1005,16 +1005,6 @@ TEST(Batch, NamesAreThoseMseed2sacGives) {
     }
 }
 
-// An empty network code leaves its field empty, as the file holds it; mseed2sac puts XX in its
-// stead (with a warning) and names its file so.
-TEST(Batch, AnEmptyNetworkLeavesItsFieldEmpty) {
-    ScratchDir dir;
-    ASSERT_TRUE(eventgen::write_file(dir.file("ev.kvo"), eventgen::file_bytes(full_v3_event())));
-    ASSERT_EQ(0, mkdir(dir.file("s").c_str(), 0755));
-    ASSERT_EQ(0, run_in(kvo2sac, dir.path, {"-n", "", "-t", "A", "-o", "s", "ev.kvo"}).exit_status);
-    EXPECT_EQ(std::vector<std::string>{".A..MNN.D.1999.365.235950.sac"}, tree_of(dir.file("s")));
-}
-
 // On a terminal, more than a few files show a count that each file updates and that is cleared
 // at the end; redirected, or for a few files, nothing but the messages.
 TEST(Batch, AProgressCountOnlyOnATerminal) {

@@ -75,7 +75,7 @@ ExportRefusal export_codes(const Header& header, const ExportRequest& request, C
     codes = Codes{};
     const ExportRefusal request_refusal = check_request(request);
     if (request_refusal != ExportRefusal::none) return request_refusal;
-    codes.network = request.network.value_or("XX");
+    codes.network = request.network.value_or(default_network);
     codes.location = request.location.value_or("");
     ExportRefusal refusal = ExportRefusal::none;
     if (request.station) {

@@ -27,8 +27,9 @@ ExportRefusal plan_export(const Header& header, const ExportRequest& request, Ex
     plan.start = *header.start_utc;
     plan.note = request.station ? std::string()
                                 : "station code " + plan.codes.station +
-                                      " made from the sensor location \"" +
-                                      header.sensor_location + "\" (-t gives another)";
+                                      " made from the sensor location " +
+                                      quoted_text(header.sensor_location) +
+                                      " (-t gives another)";
     return ExportRefusal::none;
 }
 

@@ -57,10 +57,31 @@ std::string code_refusal(ExportRefusal refusal, const ExportRequest& request) {
 
 }  // namespace
 
+std::string quoted_text(const std::string& text) {
+    static const char digits[] = "0123456789abcdef";
+    std::string quoted = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte <= 0x7E) {
+            quoted += c;
+        } else if (byte == '\t') {
+            quoted += "\\t";
+        } else if (byte == '\n') {
+            quoted += "\\n";
+        } else if (byte == '\r') {
+            quoted += "\\r";
+        } else {
+            quoted += {'\\', 'x', digits[byte >> 4], digits[byte & 0xF]};
+        }
+    }
+    return quoted + "\"";
+}
+
 std::string quoted_as_typed(const std::string& value) {
     constexpr std::size_t shown = 20;
-    if (value.size() <= shown + 3) return "\"" + value + "\"";
-    return "\"" + value.substr(0, shown) + "...\" (" + std::to_string(value.size()) +
+    if (value.size() <= shown + 3) return quoted_text(value);
+    const std::string start = quoted_text(value.substr(0, shown));
+    return start.substr(0, start.size() - 1) + "...\" (" + std::to_string(value.size()) +
            " characters)";
 }
 
@@ -76,8 +97,8 @@ std::string refusal_text(ExportRefusal refusal, const ExportRequest& request,
         return "the file gives no sampling rate: its end time lies before its start time";
     case ExportRefusal::start_no_real_time: return start_refusal(header);
     case ExportRefusal::no_station_to_make:
-        return "the sensor location \"" + header.sensor_location +
-               "\" holds no letter or digit to make a station code of; give one with -t";
+        return "the sensor location " + quoted_text(header.sensor_location) +
+               " holds no letter or digit to make a station code of; give one with -t";
     case ExportRefusal::no_channel_to_make:
         return orientation_refusal(header.sensor_orientation);
     default: break;

@@ -334,8 +334,8 @@ class Event:
         Draws into ``ax`` (a matplotlib Axes) when given; saves to ``outfile`` (a path or a
         file object; the type from its extension, PNG by default) on a figure of its own
         (Agg) when given without ``ax``; otherwise on a new pyplot figure. Returns the
-        Figure. Raises ImportError without matplotlib, ValueError for an event read with
-        headonly.
+        Figure. Raises ImportError without matplotlib, ValueError for an event without
+        samples (read with headonly, or of a file cut right after its header).
         """
         from .plot import plot_event
         return plot_event(self, ax, outfile)

@@ -77,31 +77,48 @@ def _expanded(arguments):
     for argument in arguments:
         found = event_paths(argument)
         if not found:
-            _note(f"{argument}: " + ("the folder holds no .kvo file" if os.path.isdir(argument)
-                                     else "no file matches the pattern"))
+            _note(f"{_text(argument)}: " + ("the folder holds no .kvo file"
+                                            if os.path.isdir(argument)
+                                            else "no file matches the pattern"))
             complete = False
         paths += found
     return paths, complete
 
 
+def _text(text):
+    """A text (a header field, a file's name) as kvo prints it: as it is, or as a Python string
+    literal with escapes (ascii: '\\x00', 'caf\\udce9.kvo' for a name's byte that the locale
+    does not decode) where it holds a character that is not printable (a line break, a control
+    byte, a terminal's escape sequence) or one that standard output's encoding cannot hold, so
+    that a file's lines are its own and every file is listed."""
+    if text.isprintable():
+        try:
+            text.encode(getattr(sys.stdout, "encoding", None) or "utf-8")
+            return text
+        except (UnicodeEncodeError, LookupError):
+            pass
+    return ascii(text)
+
+
 def _shown(value):
-    """A value as kvo info prints it: ? for none, times in ISO 8601, texts escaped where they
-    hold characters that are not printable."""
+    """A value as kvo info prints it: ? for none, times in ISO 8601, texts as _text shows
+    them."""
     if value is None:
         return "?"
     if isinstance(value, datetime.datetime):
         return value.isoformat()
-    if isinstance(value, str) and not value.isprintable():
-        return ascii(value)
+    if isinstance(value, str):
+        return _text(value)
     return str(value)
 
 
 def _csv_value(value):
+    """A value of a CSV row: empty for none, times in ISO 8601, texts as _text shows them (one
+    line each: csv quotes a comma or a quote, but would leave a lone carriage return or a NUL
+    byte bare)."""
     if value is None:
         return ""
-    if isinstance(value, datetime.datetime):
-        return value.isoformat()
-    return str(value)
+    return _shown(value)
 
 
 def _info(options):
@@ -117,7 +134,7 @@ def _info(options):
         if writer:
             writer.writerow([_csv_value(value) for value in row])
             continue
-        print(path)
+        print(_shown(path))
         if row.reason is not None:
             print(f"  refused: {row.reason}")
             continue
@@ -141,7 +158,8 @@ def _plot(options):
         picture = os.path.join(folder, name)
         key = os.path.normcase(os.path.abspath(picture))
         if key in drawn:
-            _note(f"{path}: not drawn: its picture {picture} is that of {drawn[key]}")
+            _note(f"{_text(path)}: not drawn: its picture {_text(picture)} is that of "
+                  f"{_text(drawn[key])}")
             status = 1
             continue
         try:
@@ -150,12 +168,22 @@ def _plot(options):
             _note(str(error))
             return 1
         except (OSError, ValueError) as error:
-            reason = error.strerror if isinstance(error, OSError) and error.strerror else error
-            _note(f"{path}: {reason}")
+            _note(_not_drawn(path, picture, error))
             status = 1
             continue
         drawn[key] = path
     return status
+
+
+def _not_drawn(path, picture, error):
+    """Why the file at ``path`` was not drawn: the input's error, or the picture's (a full
+    disk, a folder that may not be written), which names the picture."""
+    if not isinstance(error, OSError):
+        return f"{_text(path)}: {_text(str(error))}"
+    reason = error.strerror or str(error)
+    if error.filename == picture:
+        return f"{_text(path)}: its picture {_text(picture)}: {reason}"
+    return f"{_text(path)}: {reason}"
 
 
 def _draw(path, picture):

@@ -5,6 +5,10 @@ The package registers this module under ObsPy's entry points: ``obspy.plugin.wav
 the format KVO, and ``obspy.plugin.waveform.KVO`` gives ``isFormat`` (is_format) and
 ``readFormat`` (read_format). ObsPy itself is optional: this module imports it only when a
 Trace is made.
+
+A path is a str, bytes or an os.PathLike here, as for ObsPy's own readers, which open what they
+are given: a bytes object is a file's name (os.fsdecode), never its contents (unlike kvo.read,
+which takes a bytes-like object for the file's bytes).
 """
 
 import os
@@ -16,10 +20,16 @@ from .trace_stats import cut_note, samples_in_file, trace_data, trace_header
 FORMAT = "KVO"
 
 
+def _path_or_file(filename):
+    """``filename`` with a path of bytes as a str (kvo.read takes bytes for the file's bytes)."""
+    return os.fsdecode(filename) if isinstance(filename, bytes) else filename
+
+
 def is_format(filename):
-    """True when ``filename`` (a path, or a binary file object, left where it stood) is a valid
-    event file; False for anything else. Never raises."""
+    """True when ``filename`` (a path: str, bytes or os.PathLike; or a binary file object, left
+    where it stood) is a valid event file; False for anything else. Never raises."""
     try:
+        filename = _path_or_file(filename)
         position = filename.tell() if hasattr(filename, "tell") else None
         try:
             read_header(filename)
@@ -33,7 +43,8 @@ def is_format(filename):
 
 def read_format(filename, headonly=False, network=None, station=None, location=None,
                 channel=None, instrument="N", **kwargs):
-    """Read an event file as an obspy Stream of one Trace (ObsPy calls it for format KVO).
+    """Read an event file as an obspy Stream of one Trace (ObsPy calls it for format KVO):
+    ``filename`` is a path (str, bytes or os.PathLike) or a binary file object.
 
     The Trace holds the samples (int32, those `kvo2ascii /d` lists) and the stats: the codes
     (the network, station, location and channel given, else those kvo2mseed writes with
@@ -54,6 +65,7 @@ def read_format(filename, headonly=False, network=None, station=None, location=N
     """
     from obspy import Stream
 
+    filename = _path_or_file(filename)
     event = read(filename, headonly=bool(headonly))
     is_path = isinstance(filename, (str, os.PathLike))
     name = os.fspath(filename) if is_path else repr(filename)

@@ -38,8 +38,10 @@ def title(event):
 def plot_event(event, ax=None, outfile=None):
     """Draw an event's samples (see kvo.Event.plot); returns the matplotlib Figure."""
     if event.data.size == 0:
+        # As the export programs say it of a file cut right after its header.
         raise ValueError("the event holds no samples (it was read with headonly), so there is "
-                         "nothing to plot")
+                         "nothing to plot" if event.truncated is None
+                         else "the file holds no samples")
     try:
         import matplotlib  # noqa: F401 - said here, once, when it is missing
     except ImportError as error:

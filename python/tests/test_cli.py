@@ -180,3 +180,74 @@ def test_plot_without_matplotlib_says_what_to_install(capsys, folder, tmp_path, 
     assert status == 1
     assert err.count("python3-matplotlib") == 1  # said once, not for every file
     assert not list(tmp_path.glob("*.png"))
+
+
+def locale_installed(name):
+    return subprocess.run([sys.executable, "-c", f"import locale; locale.setlocale("
+                                                 f"locale.LC_ALL, {name!r})"]).returncode == 0
+
+
+@pytest.mark.parametrize("environment, location", [
+    # A UTF-8 locale: standard output refuses what UTF-8 cannot hold (a name's byte 0xE9 that
+    # the locale did not decode).
+    ({"LC_ALL": "de_DE.UTF-8"}, "Café"),
+    # An output of ASCII only cannot hold "é" either.
+    ({"LC_ALL": "C.UTF-8", "PYTHONIOENCODING": "ascii"}, "'Caf\\xe9'"),
+])
+def test_info_escapes_names_and_texts_and_lists_every_file(tmp_path, environment, location):
+    if not locale_installed(environment["LC_ALL"]):
+        pytest.skip(f"the locale {environment['LC_ALL']} is not installed")
+    data = example_with((7 + 50, b"C\0a\0f\0\xe9\0" + b" \0" * 11))  # the sensor location
+    folder = os.fsencode(tmp_path)
+    for name in (b"caf\xe9.kvo", b"a\nb.kvo", b"\x1b[31mred.kvo", b"good.kvo"):
+        with open(os.path.join(folder, name), "wb") as file:
+            file.write(data)
+    run = subprocess.run([sys.executable, "-m", "kvo", "info", tmp_path], capture_output=True,
+                         env=dict(os.environ, **environment))
+    assert (run.returncode, run.stderr) == (0, b"")
+    lines = run.stdout.decode("utf-8").split("\n")
+    assert [line for line in lines if line and not line.startswith("  ")] == [
+        f"'{tmp_path}/\\x1b[31mred.kvo'", f"'{tmp_path}/a\\nb.kvo'",
+        f"'{tmp_path}/caf\\udce9.kvo'", f"{tmp_path}/good.kvo"]
+    assert len(lines) == 4 * 22 + 1  # each file: its name and 21 fields; the final newline
+    assert lines.count(f"  sensor_location: {location}") == 4
+    assert b"\x1b" not in run.stdout
+
+
+def test_info_csv_gives_one_line_a_file_whatever_its_texts_hold(capsys, tmp_path):
+    # A sensor location "P\rQ" (a lone carriage return, which csv leaves unquoted), the
+    # orientation byte 0 and a name holding a carriage return.
+    data = example_with((7 + 50, b"P\0\r\0Q\0" + b" \0" * 12), (7 + 32, b"\0"))
+    for name in ("r\rs.kvo", "t.kvo"):
+        (tmp_path / name).write_bytes(data)
+    status, out, _ = run(capsys, "info", "--csv", tmp_path)
+    assert status == 0
+    assert out.count("\n") == 3 and "\r" not in out and "\0" not in out
+    rows = list(csv.reader(io.StringIO(out)))
+    assert len(rows) == 3
+    columns = rows[0]
+    for row, path in zip(rows[1:], [f"'{tmp_path}/r\\rs.kvo'", f"{tmp_path}/t.kvo"]):
+        values = dict(zip(columns, row))
+        assert (values["path"], values["sensor_location"], values["sensor_orientation"]) == (
+            path, "'P\\rQ'", "'\\x00'")
+    pandas = pytest.importorskip("pandas")
+    table = pandas.read_csv(io.StringIO(out), keep_default_na=False)
+    assert list(table["sensor_orientation"]) == ["'\\x00'", "'\\x00'"]
+
+
+@pytest.mark.parametrize("picture, size, message", [
+    # The picture cannot be written: it is named, with the cause.
+    ("/dev/full", None, "{input}: its picture {pictures}/a.png: No space left on device"),
+    # A file cut right after its header, as the export programs say it.
+    (None, 207, "{input}: the file holds no samples"),
+])
+def test_plot_names_the_file_that_failed(capsys, tmp_path, picture, size, message):
+    pytest.importorskip("matplotlib")
+    pictures = tmp_path / "pictures"
+    pictures.mkdir()
+    if picture is not None:
+        os.symlink(picture, pictures / "a.png")
+    (tmp_path / "a.kvo").write_bytes(GOOD[:size])
+    status, out, err = run(capsys, "plot", "-o", pictures, tmp_path / "a.kvo")
+    assert (status, out) == (1, "")
+    assert err == "kvo: " + message.format(input=tmp_path / "a.kvo", pictures=pictures) + "\n"

@@ -361,6 +361,10 @@ def test_a_replaced_header_is_not_ignored(tmp_path):
     ((7 + 50, b"-\x00-\x00" + b"\x00" * 26), {}, ("XX", "", "", "HNZ"),  # no station to make
      'the sensor location "--" holds no letter or digit to make a station code of; '
      "give one with -t"),
+    # Header.sensor_location "é\n": a byte that is no UTF-8 and a line break, quoted escaped.
+    ((7 + 50, b"\xe9\x00\n\x00" + b"\x00" * 26), {}, ("XX", "", "", "HNZ"),
+     'the sensor location "\\xe9\\n" holds no letter or digit to make a station code of; '
+     "give one with -t"),
     ((7 + 32, b"X"), {"station": "ABC"}, ("XX", "ABC", "", ""),  # no channel to make
      'the sensor orientation "X" is none of Z, N and E, so no channel code can be made of it; '
      "give one with -c"),
@@ -417,6 +421,7 @@ Refusal = kvo.ExportRefusal
     ((7 + 18, b"\x15\x00\x14\x00"), {}, Refusal.no_rate_end_before_start),
     ((7 + 12, b"\x3c\x00"), {}, Refusal.start_no_real_time),
     ((7 + 50, b"-\x00-\x00" + b"\x00" * 26), {}, Refusal.no_station_to_make),
+    ((7 + 50, b"\xe9\x00" + b"\x00" * 28), {}, Refusal.no_station_to_make),
     ((7 + 32, b"X"), {}, Refusal.no_channel_to_make),
     (None, {"record_length": 1000}, None),
     (None, {"encoding": 3}, None),

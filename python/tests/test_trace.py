@@ -18,6 +18,7 @@ from kvo import obspy_plugin, trace_stats
 GOOD = EXAMPLE.read_bytes()
 FULL = 207 + 2 * 4000
 NO_STATION = (HEADER + 50, b"-\x00-\x00" + b"\x00" * 26)  # sensor location "--"
+LOCATION_E9 = (HEADER + 50, b"\xe9\x00" + b"\x00" * 28)  # "\xe9": no letter, no UTF-8
 ORIENTATION_X = (HEADER + 32, b"X")
 END_AT_START = (HEADER + 18, b"\x15\x00\x1e\x00")
 END_BEFORE = (HEADER + 18, b"\x15\x00\x14\x00")
@@ -31,6 +32,7 @@ END_10_22_09 = (HEADER + 18, b"\x16\x00\x09\x00")
      ("KV", "PY", "00", "HHE"), 100.0),
     # Where kvo2mseed would ask for -t or -c, that code stays empty and the rest are made.
     ((NO_STATION,), {}, ("XX", "", "", "HNZ"), 100.0),
+    ((LOCATION_E9,), {}, ("XX", "", "", "HNZ"), 100.0),
     ((ORIENTATION_X,), {"location": "10"}, ("XX", "PARKF", "10", ""), 100.0),
     ((NO_STATION, ORIENTATION_X), {}, ("XX", "", "", ""), 100.0),
     ((NO_STATION,), {"station": "ST1"}, ("XX", "ST1", "", "HNZ"), 100.0),
@@ -100,11 +102,14 @@ def test_is_format(tmp_path, name, make, expected):
     make(path)
     assert obspy_plugin.is_format(path) is expected
     assert obspy_plugin.is_format(str(path)) is expected
+    assert obspy_plugin.is_format(os.fsencode(path)) is expected  # bytes: a path, as in ObsPy
 
 
 def test_is_format_of_other_things_and_file_objects():
     assert obspy_plugin.is_format(None) is False
     assert obspy_plugin.is_format(42) is False
+    # Bytes name a file, as ObsPy's readers take them (kvo.read takes them for the contents).
+    assert obspy_plugin.is_format(GOOD) is False
     stream = io.BytesIO(b"junk" + GOOD)
     stream.seek(4)
     assert obspy_plugin.is_format(stream) is True
@@ -145,6 +150,7 @@ def test_read_format_gives_one_trace_as_to_obspy(tmp_path):
     assert stats.kvo.event_time == obspy.UTCDateTime(2004, 9, 28, 10, 21, 40, 300000)
     assert (stats.kvo.sensor_location, stats.kvo.truncated) == ("PARKFIELD VINE", False)
     assert event.to_obspy() == trace
+    assert obspy_plugin.read_format(os.fsencode(EXAMPLE)) == stream
     given = obspy_plugin.read_format(EXAMPLE, network="KV", station="PY", instrument="H")[0]
     assert (given.stats.network, given.stats.station, given.stats.channel) == ("KV", "PY", "HHZ")
     assert given == event.to_obspy(network="KV", station="PY", instrument="H")

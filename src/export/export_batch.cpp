@@ -23,11 +23,13 @@ std::string padded(std::int32_t value, std::size_t width) {
 }
 
 // NET.STA.LOC.CHA.D.YYYY.DDD.HHMMSS.<extension>, as mseed2sac names its files (D the quality
-// of the records; an empty code leaves its field empty: XX.PARKF..HNZ...).
+// of the records; an empty location leaves its field empty: XX.PARKF..HNZ...). An empty network
+// (-n "") is named XX, as mseed2sac names it: a name that began with its dot would be hidden.
 std::string output_name(const ExportPlan& plan, const std::string& extension) {
     const UtcTime& start = plan.start;
     const Codes& codes = plan.codes;
-    return codes.network + "." + codes.station + "." + codes.location + "." + codes.channel +
+    const std::string network = codes.network.empty() ? default_network : codes.network;
+    return network + "." + codes.station + "." + codes.location + "." + codes.channel +
            ".D." + padded(start.year, 4) + "." + padded(start.day_of_year, 3) + "." +
            padded(start.hour, 2) + padded(start.minute, 2) + padded(start.second, 2) + "." +
            extension;

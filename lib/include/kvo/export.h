@@ -50,8 +50,17 @@ std::string refusal_text(ExportRefusal refusal, const ExportRequest& request,
 // The same for a refusal of check_request, which needs no header.
 std::string refusal_text(ExportRefusal refusal, const ExportRequest& request);
 
-// A value as the user typed it, in quotes, for a message; one longer than 23 characters by its
-// first 20 and its length, so that a refusal stays one readable line.
+// The network code of an export that names none: XX, the code for experimental data.
+constexpr char default_network[] = "XX";
+
+// A text of the command line or of a file, in quotes, for a message: each byte outside
+// printable ASCII shown as \t, \n, \r or \xHH (as Python's ascii() shows that character; a
+// stored text is one character a byte), so that no text splits a message over lines or puts a
+// terminal's escape sequence into it.
+std::string quoted_text(const std::string& text);
+
+// A value as the user typed it, quoted as quoted_text quotes it; one longer than 23 characters
+// by its first 20 and its length, so that a refusal stays one readable line.
 std::string quoted_as_typed(const std::string& value);
 
 // Samples per second as the reduced fraction samples / seconds, both positive.
