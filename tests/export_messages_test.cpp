@@ -11,26 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "support/process_runner.h"
-#include "support/scratch_dir.h"
+#include "export_programs.h"
 #include "test_files.h"
 
 namespace kvo::testing {
 namespace {
 
-using eventgen::EventImage;
 using namespace header_field;
-
-const std::string kvo2sac = KVO2SAC_BINARY;
-const std::string kvo2mseed = KVO2MSEED_BINARY;  // empty when not built
-const std::string mseed2sac = MSEED2SAC_PROGRAM;  // empty when not found
-
-ProcessResult run_in(const std::string& program, const std::string& dir,
-                     std::vector<std::string> arguments) {
-    ProcessRequest request{std::move(arguments), dir};
-    request.program = program;
-    return run_kvo2ascii(request);
-}
 
 struct MessageCase {
     const char* name;
