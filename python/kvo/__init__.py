@@ -215,7 +215,7 @@ class Event:
 
     def codes(self, network: Optional[str] = None, station: Optional[str] = None,
               location: Optional[str] = None, channel: Optional[str] = None,
-              instrument: str = "N", stations=None) -> Codes:
+              instrument: str = "N", stations=None, sampling_rate=None) -> Codes:
         """The codes kvo2mseed (and kvo2sac) would write for this event, as a Codes named tuple
         (network, station, location, channel).
 
@@ -226,7 +226,9 @@ class Event:
         ``stations`` (a kvo.StationTable or the path of one, as kvo2mseed's --stations) gives
         the codes of the row of the event's sensor location where no code is given here: a
         channel of two letters there is completed by the orientation; an event without a row
-        keeps the defaults.
+        keeps the defaults. The band letter is that of the rate the writers write: the
+        nominal ``sampling_rate`` (as write_sac takes it), else the row's, else the count over
+        the exact span (trace_rate gives it).
 
         Raises CodesRefused (a ValueError) where kvo2mseed would refuse the codes: a code given
         that is too long or holds a character other than A-Z and 0-9, an instrument other than
@@ -240,7 +242,8 @@ class Event:
         table = station_table(stations)
         return self._held().codes(codes["network"], codes["station"], codes["location"],
                                   codes["channel"], codes["instrument"],
-                                  None if table is None else table._table)
+                                  None if table is None else table._table,
+                                  _nominal_rate(sampling_rate))
 
     def trace_rate(self, stations=None, sampling_rate=None) -> Optional[float]:
         """The samples per second that write_sac, write_mseed (and kvo2sac, kvo2mseed) give
