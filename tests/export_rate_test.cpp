@@ -24,20 +24,13 @@ using namespace header_field;
 using eventgen::EventImage;
 using eventgen::put;
 
-struct Clock { std::int16_t hour, minute, second, tenths; };
+using Clock = eventgen::StoredClock;
 
 // valid_event's 2005-03-14, from `start` to `end`, with `samples` samples, orientation Z.
 Header header_of(std::int32_t samples, Clock start, Clock end) {
     EventImage image = eventgen::valid_event(3, samples);
     put(image, sensor_orientation, 'Z');
-    put(image, start_hour, start.hour);
-    put(image, start_minute, start.minute);
-    put(image, start_second, start.second);
-    put(image, start_tenths, start.tenths);
-    put(image, end_hour, end.hour);
-    put(image, end_minute, end.minute);
-    put(image, end_second, end.second);
-    put(image, end_tenths, end.tenths);
+    eventgen::put_span(image, start, end);
     const HeaderCheck check = check_event_header(image.prefix, image.header);
     EXPECT_EQ(Status::ok, check.status);
     return decode_header(image.prefix, image.header, check.sample_count);

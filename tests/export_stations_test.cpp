@@ -12,8 +12,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -44,7 +42,7 @@ ProcessResult run_in(const std::string& program, const std::string& dir,
     return run_kvo2ascii(request);
 }
 
-struct Clock { std::int16_t hour, minute, second, tenths; };
+using Clock = eventgen::StoredClock;
 
 // valid_event's 2005-03-14 (day 73), `samples` samples counting up from -500, from `start` to
 // `end`, at a sensor location, orientation Z.
@@ -54,14 +52,7 @@ EventImage event_of(std::int32_t samples, Clock start, Clock end,
     eventgen::set_samples(image, eventgen::ramp(samples, -500));
     put(image, sensor_orientation, 'Z');
     put(image, sensor_location, location_text);
-    put(image, start_hour, start.hour);
-    put(image, start_minute, start.minute);
-    put(image, start_second, start.second);
-    put(image, start_tenths, start.tenths);
-    put(image, end_hour, end.hour);
-    put(image, end_minute, end.minute);
-    put(image, end_second, end.second);
-    put(image, end_tenths, end.tenths);
+    eventgen::put_span(image, start, end);
     return image;
 }
 
@@ -69,34 +60,15 @@ void write_text(const std::string& path, const std::string& text) {
     ASSERT_TRUE(eventgen::write_file(path, {text.begin(), text.end()}));
 }
 
-std::vector<unsigned char> bytes_of(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-std::string text_of(const std::string& path) {
-    const std::vector<unsigned char> bytes = bytes_of(path);
-    return {bytes.begin(), bytes.end()};
-}
-
 // Every name of a folder with its bytes, sorted.
 std::vector<std::pair<std::string, std::string>> contents_of(const std::string& dir) {
     std::vector<std::pair<std::string, std::string>> contents;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         contents.emplace_back(entry.path().filename().string(),
-                              entry.is_directory() ? "a folder" : text_of(entry.path().string()));
+                              entry.is_directory() ? "a folder" : read_text(entry.path().string()));
     }
     std::sort(contents.begin(), contents.end());
     return contents;
-}
-
-std::vector<std::string> names_in(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 std::int32_t be16(const std::vector<unsigned char>& bytes, std::size_t at) {
@@ -131,11 +103,11 @@ Sac mseed2sac_of(const std::string& dir, const std::string& name) {
     const ProcessResult read = run_in(mseed2sac, dir, {"-f", "3", name});
     EXPECT_EQ(0, read.exit_status) << read.stderr_text;
     std::vector<std::string> written;
-    for (const std::string& file : names_in(dir)) {
+    for (const std::string& file : tree_of(dir)) {
         if (file.size() > 4 && file.substr(file.size() - 4) == ".SAC") written.push_back(file);
     }
-    EXPECT_EQ(1U, written.size()) << ::testing::PrintToString(names_in(dir));
-    return written.empty() ? Sac{} : Sac{bytes_of(dir + "/" + written.front())};
+    EXPECT_EQ(1U, written.size()) << ::testing::PrintToString(tree_of(dir));
+    return written.empty() ? Sac{} : Sac{read_bytes(dir + "/" + written.front())};
 }
 
 // sac2mseed's metadata line: Net,Sta,Loc,Chan,Lat,Lon,Elev,Depth,Az,Inc,...,SampleRate,Start.
@@ -143,7 +115,7 @@ std::vector<std::string> sac2mseed_metadata(const std::string& dir, const std::s
     const ProcessResult packed =
         run_in(sac2mseed, dir, {"-m", "meta.csv", "-o", "back.mseed", sac});
     EXPECT_EQ(0, packed.exit_status) << packed.stderr_text;
-    std::string text = text_of(dir + "/meta.csv");
+    std::string text = read_text(dir + "/meta.csv");
     while (!text.empty() && text.back() == '\n') text.pop_back();
     std::vector<std::string> fields;
     std::istringstream parts(text.substr(text.rfind('\n') + 1));
@@ -182,7 +154,7 @@ TEST_P(ExactSpan, RecordsAndSacFilesCarryTheRateAndEndAtTheEnd) {
     arguments.insert(arguments.end(), {"-t", "MHC", "ev.kvo", "read/ev.mseed"});
     const ProcessResult made = run_in(kvo2mseed, dir.path, arguments);
     ASSERT_EQ(0, made.exit_status) << made.stderr_text;
-    const std::vector<unsigned char> records = bytes_of(dir.file("read/ev.mseed"));
+    const std::vector<unsigned char> records = read_bytes(dir.file("read/ev.mseed"));
     ASSERT_LE(48U, records.size());
     EXPECT_EQ(row.factor, be16(records, 32));
     EXPECT_EQ(row.multiplier, be16(records, 34));
@@ -197,7 +169,7 @@ TEST_P(ExactSpan, RecordsAndSacFilesCarryTheRateAndEndAtTheEnd) {
 
     arguments.back() = "ev.sac";
     ASSERT_EQ(0, run_in(kvo2sac, dir.path, arguments).exit_status);
-    const Sac sac{bytes_of(dir.file("ev.sac"))};
+    const Sac sac{read_bytes(dir.file("ev.sac"))};
     EXPECT_NEAR(row.span, row.samples * static_cast<double>(sac.real(delta)), 1e-5);
     const std::vector<std::string> metadata = sac2mseed_metadata(dir.path, "ev.sac");
     ASSERT_LE(15U, metadata.size());
@@ -272,7 +244,7 @@ TEST_P(StationTableOption, CodesRateAndElevationFromTheRow) {
     ASSERT_LE(15U, metadata.size());
     EXPECT_EQ(row.codes, metadata[0] + "." + metadata[1] + "." + metadata[2] + "." + metadata[3]);
     EXPECT_EQ(row.elevation, metadata[6]);
-    const Sac sac{bytes_of(dir.file("ev.sac"))};
+    const Sac sac{read_bytes(dir.file("ev.sac"))};
     EXPECT_EQ(*row.elevation ? std::stof(row.elevation) : -12345.0F, sac.real(stel));
 }
 
@@ -317,12 +289,12 @@ TEST(StationTableOption, ABatchTellsTwoStationsApartByTheTable) {
     EXPECT_EQ(0, tabled.exit_status) << tabled.stderr_text;
     EXPECT_EQ((std::vector<std::string>{"BK.MDI..HHZ.D.2005.073.100000." + extension,
                                         "BK.MHC.00.HNZ.D.2005.073.100000." + extension}),
-              names_in(dir.file("out")));
+              tree_of(dir.file("out")));
     const ProcessResult plain =
         run_in(program, dir.path, {"-q", "-o", "plain", "hamilton.kvo", "diablo.kvo"});
     EXPECT_EQ(1, plain.exit_status);
     EXPECT_EQ((std::vector<std::string>{"XX.MOUNT..HNZ.D.2005.073.100000." + extension}),
-              names_in(dir.file("plain")));
+              tree_of(dir.file("plain")));
 }
 
 // --- refusals: status, message, and the folder as it was ---
@@ -368,7 +340,7 @@ TEST_P(StationRefusal, StatusMessageAndNoFileMadeOrChanged) {
         EXPECT_EQ(expected, result.stderr_text);
         EXPECT_EQ("", result.stdout_text);
         EXPECT_EQ(before, contents_of(dir.path)) << name;
-        EXPECT_EQ(std::vector<std::string>{}, names_in(dir.file("out"))) << name;
+        EXPECT_EQ(std::vector<std::string>{}, tree_of(dir.file("out"))) << name;
     }
 }
 
