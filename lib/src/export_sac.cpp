@@ -22,8 +22,8 @@ constexpr char undefined_text[] = "-12345";
 // each named here by its word index (floats, integers) or byte offset (texts).
 namespace sac {
 constexpr std::size_t delta = 0, depmin = 1, depmax = 2, b = 5, e = 6, o = 7, stla = 31,
-                      stlo = 32, evla = 35, evlo = 36, evdp = 38, mag = 39, depmen = 56,
-                      cmpaz = 57, cmpinc = 58;
+                      stlo = 32, stel = 33, evla = 35, evlo = 36, evdp = 38, mag = 39,
+                      depmen = 56, cmpaz = 57, cmpinc = 58;
 constexpr std::size_t float_count = 70;
 constexpr std::size_t nzyear = 70, nzjday = 71, nzhour = 72, nzmin = 73, nzsec = 74,
                       nzmsec = 75, nvhdr = 76, npts = 79, iftype = 85, iztype = 87,
@@ -147,6 +147,7 @@ SacHeader make_header(const Header& header, const ExportPlan& plan, const std::i
 
     h.set_float(sac::stla, header.sensor_latitude);
     h.set_float(sac::stlo, header.sensor_longitude);
+    if (plan.elevation) h.set_float(sac::stel, *plan.elevation);
     if (header.event_latitude) h.set_float(sac::evla, *header.event_latitude);
     if (header.event_longitude) h.set_float(sac::evlo, *header.event_longitude);
     if (header.depth_tenths) h.set_float(sac::evdp, *header.depth_tenths / 10.0);
