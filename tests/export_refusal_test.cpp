@@ -38,7 +38,8 @@ void lay_out_inputs(const ScratchDir& dir) {
     const std::pair<const char*, EventImage> files[] = {
         {"ev.kvo", valid},
         {"bad.kvo", changed(valid, start_year, 2011)},
-        {"norate.kvo", comparison_file("v3_zero_duration_short_data.kvo")},
+        {"norate.kvo", changed(changed(changed(changed(valid, end_hour, 23), end_minute, 59),
+                                       end_second, 50), end_tenths, 5)},
         {"second60.kvo", changed(valid, start_second, 60)},
         {"tenths.kvo", changed(valid, start_tenths, -1)},
         {"feb31.kvo", changed(changed(valid, start_month, 2), start_day, 31)},
@@ -81,9 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "bad.kvo: Invalid KVO event file. The start year is outside 1960 to 2010.\n"},
         RefusalCase{"missing input", false, {"missing.kvo", "out.sac"}, 1,
                     "cannot open input file missing.kvo: No such file or directory\n"},
-        RefusalCase{"no rate: SPS ?", true, {"norate.kvo", "out.mseed"}, 1,
-                    "norate.kvo: the file gives no sampling rate (SPS: ?): it lasts less than "
-                    "one whole second\n"},
+        RefusalCase{"no rate: a span of zero", true, {"norate.kvo", "out.mseed"}, 1,
+                    "norate.kvo: the file gives no sampling rate: its end time is its start time "
+                    "(a span of 0 s); give the rate with --rate\n"},
         RefusalCase{"second 60 is never rolled over", true, {"second60.kvo", "out.mseed"}, 1,
                     "second60.kvo: the start 1999-12-31 23:59:60.5 is no real time\n"},
         RefusalCase{"tenths -1 said as stored, not as a fraction", false, {"tenths.kvo", "out.sac"},

@@ -108,7 +108,7 @@ void PrintTo(const RoundTripCase& row, std::ostream* os) { *os << row.name; }
 // is no real time: the refusals below have it.
 const RoundTripCase round_trip_cases[] = {
     {"v2_past_midnight.kvo", {"-n", "KV", "-t", "PMID", "-l", "00"}, "KV", "PMID", "00", "HNN",
-     {2004, 272, 23, 59, 50, 500}, "2004-09-28T23:59:50", 3000.0 / 29, ""},
+     {2004, 272, 23, 59, 50, 500}, "2004-09-28T23:59:50", 6000.0 / 59, ""},
     {"v3_long_count.kvo", {"-t", "LONG", "-c", "HNZ"}, "XX", "LONG", "", "HNZ",
      {2004, 272, 10, 21, 30, 0}, "2004-09-28T10:21:30", 200000.0 / 2017, ""},
     {"v3_nothing_given.kvo", {"-t", "NONE", "-i", "H"}, "XX", "NONE", "", "HHZ",

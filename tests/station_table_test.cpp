@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "st.csv:2: sensor_location: \"ABCDEFGHIJKLMNOP\" is longer than the 15 "
                  "characters of an event file's sensor location"},
         BadTable{"a character outside Latin-1", "sensor_location\nVault \xE2\x82\xAC\n",
-                 "st.csv:2: sensor_location: \"Vault \xE2\x82\xAC\" holds a character outside "
+                 "st.csv:2: sensor_location: \"Vault \\xe2\\x82\\xac\" holds a character outside "
                  "Latin-1, which no event file's sensor location holds"},
         BadTable{"a sensor location given twice, blanks aside",
                  "sensor_location,station\nMOUNT DIABLO,A\nB,B\n  MOUNT DIABLO ,C\n",

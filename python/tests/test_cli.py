@@ -210,7 +210,7 @@ def test_info_escapes_names_and_texts_and_lists_every_file(tmp_path, environment
     assert [line for line in lines if line and not line.startswith("  ")] == [
         f"'{tmp_path}/\\x1b[31mred.kvo'", f"'{tmp_path}/a\\nb.kvo'",
         f"'{tmp_path}/caf\\udce9.kvo'", f"{tmp_path}/good.kvo"]
-    assert len(lines) == 4 * 22 + 1  # each file: its name and 21 fields; the final newline
+    assert len(lines) == 4 * 23 + 1  # each file: its name and 22 fields; the final newline
     assert lines.count(f"  sensor_location: {location}") == 4
     assert b"\x1b" not in run.stdout
 
