@@ -3,17 +3,33 @@
 needs ObsPy."""
 
 import os
+import re
 import stat
 
 import numpy as np
 
 from . import CodesRefused, ExportRefused, _kvo
+from .positions import position_note, positions
 from .scan import HEADER_FIELDS
 
 # Codes that kvo2mseed takes, put in for the defaults when only the codes given are checked,
 # and for asking the exporters whether the rate and the start allow a trace.
 _ANY_STATION = "X"
 _ANY_CHANNEL = "XXX"
+
+
+def station_table(stations):
+    """The station table that ``stations`` names: None (none), a kvo.StationTable, or a path
+    read with kvo.read_stations (raising kvo.StationTableError for a bad one)."""
+    if stations is None:
+        return None
+    from . import StationTable, read_stations
+    return stations if isinstance(stations, StationTable) else read_stations(stations)
+
+
+def station_row(table, header):
+    """The row of the station table for the header's sensor location, or None."""
+    return None if table is None else table.lookup(header.sensor_location)
 
 
 def trace_codes(event, network=None, station=None, location=None, channel=None,
@@ -43,14 +59,56 @@ def export_refusal(event):
     return None
 
 
-def samples_in_file(path, sample_count):
-    """How many of its ``sample_count`` samples the file at ``path`` holds, from its size
-    (without reading them), or None where the size says nothing (not a regular file)."""
-    status = os.stat(path)
-    if not stat.S_ISREG(status.st_mode):
+def samples_in_source(source, sample_count):
+    """How many of its ``sample_count`` samples the source holds, from its size, without
+    reading them: a path by the size of its file, a seekable file object by its bytes from
+    where it stands (just after the header, where kvo.read with headonly leaves it) to its
+    end, and left where it stood. None where the size says nothing (a pipe, a device, a file object that
+    cannot seek)."""
+    if isinstance(source, (str, os.PathLike)):
+        status = os.stat(source)
+        if not stat.S_ISREG(status.st_mode):
+            return None
+        remaining = status.st_size - _kvo.first_sample_offset
+    else:
+        try:
+            if not source.seekable():
+                return None
+            here = source.tell()
+            remaining = source.seek(0, os.SEEK_END) - here
+            source.seek(here)
+        except (AttributeError, OSError, ValueError):
+            return None
+    return min(max(remaining, 0) // 2, sample_count)
+
+
+def id_clash(given, trace_id, sensor_location, name):
+    """The note when ``trace_id`` was given before to another sensor location, or None.
+    ``given`` maps each trace id given so far to the sensor location and the file it was
+    given to first; the id is recorded there."""
+    first_location, first_name = given.setdefault(trace_id, (sensor_location, name))
+    if first_location == sensor_location:
         return None
-    held = max(status.st_size - _kvo.first_sample_offset, 0) // 2
-    return min(held, sample_count)
+    return (f"{name}: the trace id {trace_id} of the sensor location {sensor_location!r} is "
+            f"also that of {first_name} (sensor location {first_location!r}): merged, the two "
+            f"would be one trace; a station table (stations=) gives each its own codes")
+
+
+def left_out_note(name, reason):
+    """The note on a file that a reader of many leaves out, naming it and why."""
+    return f"{name}: left out: {reason}"
+
+
+# The characters of a stored (Latin-1) text that XML 1.0 cannot hold: the control characters
+# but tab, line feed and carriage return.
+_NOT_IN_XML = re.compile(r"[\x00-\x08\x0b\x0c\x0e-\x1f]")
+
+
+def xml_text(text):
+    """A stored text as QuakeML and StationXML can hold it: a character XML cannot hold as
+    its escape (\\x01), every other as it is."""
+    return _NOT_IN_XML.sub(lambda match: match.group().encode(
+        "ascii", "backslashreplace").decode("ascii"), text)
 
 
 def cut_note(name, held, sample_count):
@@ -66,8 +124,11 @@ def trace_header(event, network=None, station=None, location=None, channel=None,
     ``location``, ``channel`` (trace_codes), ``starttime`` (the start, a UTC datetime),
     ``sampling_rate`` (the exact rate: the count over the whole seconds), ``npts`` (``npts``
     when given, else the samples of ``data``, or the header's count for an event read with
-    headonly) and
-    ``kvo`` (every kvo.Header field by name, and ``truncated``).
+    headonly), ``coordinates`` (the sensor's ``latitude`` and ``longitude``, each None where
+    the header gives one outside its bounds, see kvo.positions; ``elevation`` None),
+    ``sac`` (the SAC header fields kvo2sac writes for the trace, by SAC's name, those of
+    a coordinate out of bounds left out; without samples no DEPMIN, DEPMAX and DEPMEN) and
+    ``kvo`` (every kvo.Header field by name, as stored, and ``truncated``).
 
     Raises kvo.ExportRefused (a ValueError) with the exporters' reason when the event has no
     rate or its start is no real time, and kvo.CodesRefused for a code given that kvo2mseed refuses.
@@ -79,6 +140,8 @@ def trace_header(event, network=None, station=None, location=None, channel=None,
     header = event.header
     fields = {name: getattr(header, name) for name in HEADER_FIELDS}
     fields["truncated"] = event.truncated
+    npts = _npts(event) if npts is None else npts
+    given, _ = positions(header)
     return {
         "network": codes.network,
         "station": codes.station,
@@ -86,9 +149,44 @@ def trace_header(event, network=None, station=None, location=None, channel=None,
         "channel": codes.channel,
         "starttime": header.start_time,
         "sampling_rate": header.sampling_rate,
-        "npts": _npts(event) if npts is None else npts,
+        "npts": npts,
+        "coordinates": {"latitude": given["sensor_latitude"],
+                        "longitude": given["sensor_longitude"], "elevation": None},
+        "sac": sac_header(event, codes, npts, given),
         "kvo": fields,
     }
+
+
+# The SAC fields of the coordinates, left out where the coordinate is.
+_SAC_POSITIONS = {"sensor_latitude": "stla", "sensor_longitude": "stlo",
+                  "event_latitude": "evla", "event_longitude": "evlo"}
+_NO_SAMPLES = np.empty(0, dtype=np.int16)
+
+
+def sac_header(event, codes, npts, given):
+    """The SAC header fields kvo2sac writes for a trace of ``npts`` samples with ``codes``,
+    without those of the coordinates that ``given`` (of positions()) holds as None. A code left
+    "" (a default that cannot be made) is not written."""
+    samples = event.data if event.data.size == npts and event.data.dtype == np.int16 else \
+        _NO_SAMPLES
+    fields = event._held().sac_header(
+        codes.network, codes.station or _ANY_STATION, codes.location,
+        codes.channel or _ANY_CHANNEL, "N", samples, npts)
+    for code, name in (("station", "kstnm"), ("channel", "kcmpnm")):
+        if not getattr(codes, code):
+            del fields[name]
+    for field, name in _SAC_POSITIONS.items():
+        if given[field] is None:
+            fields.pop(name, None)
+    return fields
+
+
+def trace_notes(event, name, held):
+    """The notes on the event's trace, each naming the file (``name``): a data block that holds
+    ``held`` of its header's count of samples, coordinates out of bounds."""
+    notes = (cut_note(name, held, event.header.sample_count),
+             position_note(name, positions(event.header)[1]))
+    return [note for note in notes if note is not None]
 
 
 def _npts(event):
