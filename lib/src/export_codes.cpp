@@ -4,7 +4,6 @@
 #include "export_rules.h"
 
 namespace kvo {
-namespace {
 
 bool is_code_character(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -20,6 +19,8 @@ ExportRefusal check_code(const CodeRule& rule, const std::optional<std::string>&
     return ExportRefusal::none;
 }
 
+namespace {
+
 char component_letter(unsigned char orientation) {
     return orientation == 'Z' || orientation == 'N' || orientation == 'E'
                ? static_cast<char>(orientation) : '\0';
@@ -32,8 +33,15 @@ ExportRefusal check_request(const ExportRequest& request) {
         const ExportRefusal refusal = check_code(rule, request.*rule.code);
         if (refusal != ExportRefusal::none) return refusal;
     }
+    const ExportRefusal stem_refusal =
+        check_code(band_and_instrument_rule, request.band_and_instrument);
+    if (stem_refusal != ExportRefusal::none) return stem_refusal;
     if (request.instrument != "N" && request.instrument != "H") {
         return ExportRefusal::instrument_unknown;
+    }
+    if (request.nominal_rate &&
+        (request.nominal_rate->samples <= 0 || request.nominal_rate->seconds <= 0)) {
+        return ExportRefusal::nominal_rate_not_positive;
     }
     return ExportRefusal::none;
 }
@@ -89,13 +97,19 @@ ExportRefusal export_codes(const Header& header, const ExportRequest& request, C
         return refusal;
     }
     const char component = component_letter(header.sensor_orientation);
+    if (component == '\0') {
+        return refusal != ExportRefusal::none ? refusal : ExportRefusal::no_channel_to_make;
+    }
+    if (request.band_and_instrument) {
+        codes.channel = *request.band_and_instrument + component;
+        return refusal;
+    }
     ExactRate rate{};
-    ExportRefusal channel_refusal = exact_rate(header, rate);
-    if (component == '\0') channel_refusal = ExportRefusal::no_channel_to_make;
-    if (channel_refusal == ExportRefusal::none) {
+    const ExportRefusal rate_refusal = export_rate(header, request, rate);
+    if (rate_refusal == ExportRefusal::none) {
         codes.channel = std::string{band_code(rate), request.instrument[0], component};
     }
-    return refusal != ExportRefusal::none ? refusal : channel_refusal;
+    return refusal != ExportRefusal::none ? refusal : rate_refusal;
 }
 
 }  // namespace kvo

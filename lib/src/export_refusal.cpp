@@ -35,9 +35,28 @@ std::string orientation_refusal(unsigned char orientation) {
            " is none of Z, N and E, so no channel code can be made of it; give one with -c";
 }
 
+// The rule whose check of the request gives the refusal, or else the first whose refusals
+// include it; null when the refusal is none of a code's.
+const CodeRule* refused_rule(ExportRefusal refusal, const ExportRequest& request) {
+    const CodeRule* rules[] = {&code_rules[0], &code_rules[1], &code_rules[2], &code_rules[3],
+                               &band_and_instrument_rule};
+    for (const CodeRule* rule : rules) {
+        if (check_code(*rule, request.*rule->code) == refusal) return rule;
+    }
+    for (const CodeRule* rule : rules) {
+        if (refusal == rule->character || refusal == rule->too_long ||
+            refusal == rule->too_short) {
+            return rule;
+        }
+    }
+    return nullptr;
+}
+
 // The sentence of a code's refusal, or empty when the refusal is not one of a code.
 std::string code_refusal(ExportRefusal refusal, const ExportRequest& request) {
-    for (const CodeRule& rule : code_rules) {
+    if (refusal == ExportRefusal::none) return {};
+    if (const CodeRule* found = refused_rule(refusal, request)) {
+        const CodeRule& rule = *found;
         const std::string code = (request.*rule.code).value_or("");
         const std::string named = std::string(rule.name) + " code " + quoted_as_typed(code);
         if (refusal == rule.character) {
@@ -70,10 +89,17 @@ std::string refusal_text(ExportRefusal refusal, const ExportRequest& request,
     case ExportRefusal::none: return {};
     case ExportRefusal::instrument_unknown:
         return "instrument code " + quoted_as_typed(request.instrument) + " is neither N nor H";
-    case ExportRefusal::no_rate_under_a_second:
-        return "the file gives no sampling rate (SPS: ?): it lasts less than one whole second";
+    case ExportRefusal::nominal_rate_not_positive: {
+        const ExactRate rate = request.nominal_rate.value_or(ExactRate{0, 0});
+        return "the nominal rate of " + std::to_string(rate.samples) + " samples in " +
+               std::to_string(rate.seconds) + " seconds is not above 0";
+    }
+    case ExportRefusal::no_rate_zero_span:
+        return "the file gives no sampling rate: its end time is its start time (a span of "
+               "0 s); give the rate with --rate";
     case ExportRefusal::no_rate_end_before_start:
-        return "the file gives no sampling rate: its end time lies before its start time";
+        return "the file gives no sampling rate: its end time lies before its start time; give "
+               "the rate with --rate";
     case ExportRefusal::start_no_real_time: return start_refusal(header);
     case ExportRefusal::no_station_to_make:
         return "the sensor location \"" + header.sensor_location +

@@ -33,8 +33,16 @@ constexpr CodeRule code_rules[] = {
      ExportRefusal::channel_too_long, ExportRefusal::channel_too_short},
 };
 
-// The rate as the reduced fraction of the sample count over the whole seconds, or why there is
-// none.
-ExportRefusal exact_rate(const Header& header, ExactRate& rate);
+// The channel's band and instrument letters (ExportRequest::band_and_instrument), checked as
+// the channel code is.
+constexpr CodeRule band_and_instrument_rule{
+    "channel", 2, 2, &ExportRequest::band_and_instrument, ExportRefusal::channel_character,
+    ExportRefusal::channel_too_long, ExportRefusal::channel_too_short};
+
+// None when the code is absent or keeps the rule; otherwise the rule's refusal.
+ExportRefusal check_code(const CodeRule& rule, const std::optional<std::string>& code);
+
+// A-Z and 0-9, the characters of every code.
+bool is_code_character(char c);
 
 }  // namespace kvo

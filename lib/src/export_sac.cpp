@@ -29,9 +29,10 @@ constexpr std::size_t float_count = 70, word_count = 110;
 constexpr Slot word(const char* name, std::size_t index) { return {name, 4 * index}; }
 constexpr Slot delta = word("delta", 0), depmin = word("depmin", 1), depmax = word("depmax", 2),
                b = word("b", 5), e = word("e", 6), o = word("o", 7), stla = word("stla", 31),
-               stlo = word("stlo", 32), evla = word("evla", 35), evlo = word("evlo", 36),
-               evdp = word("evdp", 38), mag = word("mag", 39), depmen = word("depmen", 56),
-               cmpaz = word("cmpaz", 57), cmpinc = word("cmpinc", 58);
+               stlo = word("stlo", 32), stel = word("stel", 33), evla = word("evla", 35),
+               evlo = word("evlo", 36), evdp = word("evdp", 38), mag = word("mag", 39),
+               depmen = word("depmen", 56), cmpaz = word("cmpaz", 57),
+               cmpinc = word("cmpinc", 58);
 constexpr Slot nzyear = word("nzyear", 70), nzjday = word("nzjday", 71),
                nzhour = word("nzhour", 72), nzmin = word("nzmin", 73), nzsec = word("nzsec", 74),
                nzmsec = word("nzmsec", 75), nvhdr = word("nvhdr", 76), npts = word("npts", 79),
@@ -148,6 +149,7 @@ std::vector<SacField> sac_header_fields(const Header& header, const ExportPlan& 
     }
     h.set_float(sac::stla, header.sensor_latitude);
     h.set_float(sac::stlo, header.sensor_longitude);
+    if (plan.elevation) h.set_float(sac::stel, *plan.elevation);
     if (header.event_latitude) h.set_float(sac::evla, *header.event_latitude);
     if (header.event_longitude) h.set_float(sac::evlo, *header.event_longitude);
     if (header.depth_tenths) h.set_float(sac::evdp, *header.depth_tenths / 10.0);

@@ -75,6 +75,7 @@ Header decode_header(const FilePrefix& /*prefix*/, const EventHeader& header,
     decoded.end_time = clock_time(header, end_hour, end_minute, end_second, end_tenths);
     decoded.sample_count = sample_count;
     decoded.duration_seconds = duration_seconds(header);
+    decoded.duration_tenths = duration_tenths(header);
     decoded.sampling_rate = sample_rate(header, sample_count);
     decoded.comment = version3 ? decode_text(header, comment_v3) : decode_text(header, comment_v2);
     decoded.ad_base = field_value(header, ad_base);

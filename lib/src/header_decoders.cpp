@@ -56,14 +56,18 @@ double coordinate_to_degrees(CoordinatePair pair) {
     return coordinate_to_degrees(pair.whole, pair.thousandths);
 }
 
-std::int32_t duration_seconds(const EventHeader& header) {
+std::int32_t duration_tenths(const EventHeader& header) {
     using namespace header_field;
     const ClockTime start{field_value(header, start_hour), field_value(header, start_minute),
                           field_value(header, start_second), field_value(header, start_tenths)};
     ClockTime end{field_value(header, end_hour), field_value(header, end_minute),
                   field_value(header, end_second), field_value(header, end_tenths)};
     if (ends_next_day(start, end)) end.hour += 24;
-    return (tenths_of_day(end) - tenths_of_day(start)) / 10;  // whole seconds, toward zero
+    return tenths_of_day(end) - tenths_of_day(start);
+}
+
+std::int32_t duration_seconds(const EventHeader& header) {
+    return duration_tenths(header) / 10;  // whole seconds, toward zero
 }
 
 std::optional<double> sample_rate(const EventHeader& header, std::int32_t sample_count) {

@@ -28,8 +28,12 @@ std::string decode_text(const EventHeader& header, SwappedTextField field);
 double coordinate_to_degrees(std::int16_t whole, std::int16_t thousandths);
 double coordinate_to_degrees(CoordinatePair pair);
 
-// The recording's duration in whole seconds, truncated toward zero; an end hour below the start
-// hour means the recording ran past midnight. Negative when the end lies before the start.
+// The recording's span from start to end in tenths of a second, as stored; an end hour below
+// the start hour means the recording ran past midnight. Negative when the end lies before the
+// start.
+std::int32_t duration_tenths(const EventHeader& header);
+
+// duration_tenths in whole seconds, truncated toward zero (the report's SPS divisor).
 std::int32_t duration_seconds(const EventHeader& header);
 
 // Samples per second over duration_seconds. No value when the duration is 0 seconds.

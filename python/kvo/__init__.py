@@ -14,7 +14,9 @@ samples that `kvo2ascii /d` lists. Event files name no time zone: their times ar
 
 import dataclasses
 import datetime
+import decimal
 import errno
+import math
 import numbers
 import os
 import stat
@@ -27,9 +29,9 @@ from . import _kvo
 __version__ = _kvo.__version__
 
 __all__ = ["read", "read_header", "read_headers", "header_table", "read_stream", "catalog",
-           "inventory", "Event", "Header", "Codes",
-           "CodesRefused", "ExportRefused", "ExportRefusal", "InvalidEventFile", "Status",
-           "__version__"]
+           "inventory", "read_stations", "Event", "Header", "Codes", "CodesRefused",
+           "ExportRefused", "ExportRefusal", "InvalidEventFile", "StationRow", "StationTable",
+           "StationTableError", "Status", "__version__"]
 
 
 # The library's statuses, bound from C++: why an event file was refused (InvalidEventFile.status)
@@ -136,9 +138,11 @@ before a start at 10:00:05 is 7 seconds before the start, as the SAC file's O sa
 are None when the start time is.
 
 Fields: ``start_time``, ``end_time``; ``sample_count`` (the count the header announces:
-Event.data may hold fewer); ``sampling_rate`` (samples per second: the count over the
-whole seconds from start to end, None when that is 0);
-``comment``; ``ad_base``, ``ad_bits`` (the A/D converter's base and resolution in bits);
+Event.data may hold fewer); ``sampling_rate`` (samples per second: the count over the exact
+span from start to end, tenths of a second included, as kvo2mseed and kvo2sac write it; None
+when start and end are the same time, negative when the end lies before the start);
+``sps`` (the header report's SPS: the count over the whole seconds of that span, None where
+the report prints "?"); ``comment``; ``ad_base``, ``ad_bits`` (the A/D converter's base and resolution in bits);
 ``data_minimum``, ``data_maximum``; ``sensor_location``; ``sensor_latitude``,
 ``sensor_longitude`` (degrees); ``sensor_orientation`` (one character, the stored byte,
 "\\x00" included); ``event_latitude``, ``event_longitude`` (degrees); ``event_time``;
@@ -201,17 +205,20 @@ class Event:
         "timestamp" (POSIX seconds, float64) or "datetime64" (numpy datetime64[ns], UTC,
         exact to the nanosecond).
 
-        Raises ValueError for another kind, when the header gives no sampling rate (a
-        recording of under one whole second, or an end time before the start time) and, for
-        the absolute kinds, when the start is no real time.
+        The rate is ``header.sampling_rate``, the count over the exact span from start to
+        end, as the exporters write it.
+
+        Raises ValueError for another kind, when the header gives no sampling rate (start and
+        end the same time, or an end time before the start time) and, for the absolute kinds,
+        when the start is no real time.
         """
         if kind not in ("relative", "timestamp", "datetime64"):
             raise ValueError(f'times() takes the kind "relative", "timestamp" or '
                              f'"datetime64", not {kind!r}')
         rate = self.header.sampling_rate
         if rate is None:
-            raise ValueError("the event gives no sampling rate (start and end lie under one "
-                             "second apart), so its samples have no times")
+            raise ValueError("the event gives no sampling rate (its start and end are the same "
+                             "time), so its samples have no times")
         if rate < 0:
             raise ValueError("the event gives no sampling rate (its end time lies before its "
                              "start time), so its samples have no times")
@@ -231,7 +238,7 @@ class Event:
 
     def codes(self, network: Optional[str] = None, station: Optional[str] = None,
               location: Optional[str] = None, channel: Optional[str] = None,
-              instrument: str = "N") -> Codes:
+              instrument: str = "N", stations=None) -> Codes:
         """The codes kvo2mseed (and kvo2sac) would write for this event, as a Codes named tuple
         (network, station, location, channel).
 
@@ -239,6 +246,10 @@ class Event:
         None takes the default: network XX, the station from the first five letters and digits
         of the sensor location (upper case), location "", the channel of the rate's band
         letter, ``instrument`` (N accelerometer, H seismometer) and the orientation Z, N or E.
+        ``stations`` (a kvo.StationTable or the path of one, as kvo2mseed's --stations) gives
+        the codes of the row of the event's sensor location where no code is given here: a
+        channel of two letters there is completed by the orientation; an event without a row
+        keeps the defaults.
 
         Raises CodesRefused (a ValueError) where kvo2mseed would refuse the codes: a code given
         that is too long or holds a character other than A-Z and 0-9, an instrument other than
@@ -249,8 +260,24 @@ class Event:
         A start that is no real time does not touch the codes (write_* refuses it).
         """
         codes = _checked_codes(network, station, location, channel, instrument)
+        table = station_table(stations)
         return self._held().codes(codes["network"], codes["station"], codes["location"],
-                                  codes["channel"], codes["instrument"])
+                                  codes["channel"], codes["instrument"],
+                                  None if table is None else table._table)
+
+    def trace_rate(self, stations=None, sampling_rate=None) -> Optional[float]:
+        """The samples per second that write_sac, write_mseed (and kvo2sac, kvo2mseed) give
+        the trace: ``sampling_rate`` where given, else the nominal rate of the event's row in
+        ``stations`` (a kvo.StationTable or its path), else the count over the exact span from
+        start to end (``header.sampling_rate``). None where there is none (start and end the
+        same time, or the end before the start, and no nominal rate).
+
+        ``sampling_rate`` is a positive decimal number (an int, a float such as 100.0 or 0.5,
+        or its text), of up to 6 decimals and at most 1000000: ValueError otherwise.
+        """
+        table = station_table(stations)
+        return self._held().trace_rate(None if table is None else table._table,
+                                       _nominal_rate(sampling_rate))
 
     def _held(self):
         """The stored header that the codes and the writers read."""
@@ -260,7 +287,7 @@ class Event:
 
     def write_sac(self, path, network: Optional[str] = None, station: Optional[str] = None,
                   location: Optional[str] = None, channel: Optional[str] = None,
-                  instrument: str = "N") -> None:
+                  instrument: str = "N", stations=None, sampling_rate=None) -> None:
         """Write the event as a SAC file (header version 6, little-endian, float32 samples), as
         the program kvo2sac does.
 
@@ -277,12 +304,16 @@ class Event:
         -i: None takes the default (network XX, the station from the first five letters and
         digits of the sensor location, no location, the channel from the rate's band letter,
         ``instrument`` (N accelerometer, H seismometer) and the orientation Z, N or E). Codes
-        are checked, never cut.
+        are checked, never cut. ``stations`` (a kvo.StationTable or its path, kvo2sac's
+        --stations) gives, for the row of the event's sensor location, the codes not given
+        here, the nominal rate and the elevation (STEL). ``sampling_rate`` (kvo2sac's --rate)
+        is the nominal rate, which wins over the table's; without either the rate is the count
+        over the exact span from start to end (trace_rate gives it).
 
         The header keeps the times (the start as UTC), the rate, the codes, the orientation,
-        the sensor's and the event's coordinates, the event's depth, magnitude and time (O, the
-        seconds from header.start_time to header.event_time, negative before it); every other
-        field is SAC's undefined value.
+        the sensor's and the event's coordinates, the station's elevation where the table gives
+        it, the event's depth, magnitude and time (O, the seconds from header.start_time to
+        header.event_time, negative before it); every other field is SAC's undefined value.
 
         Raises ValueError with the reason, before anything is created or written, when the
         event cannot be written (the library's refusals as ExportRefused, a ValueError with
@@ -290,19 +321,22 @@ class Event:
         0-9, no sampling rate, a start that is no real time (never rolled over), no station or
         channel to make, no samples (an event read with headonly), ``data`` that int16
         samples cannot hold exactly (a fraction, a value outside -32768 to 32767), an
-        ``Event.header`` replaced since the read (the stored header is what is written).
-        TypeError names an argument of the wrong type (a code that is no str, ``instrument``
-        None).
+        ``Event.header`` replaced since the read (the stored header is what is written), a
+        ``sampling_rate`` that is no positive decimal number; StationTableError for a table
+        refused. TypeError names an argument of the wrong type (a code that is no str,
+        ``instrument`` None).
         """
-        self._write(path, "sac", network, station, location, channel, instrument, 4096, 11)
+        self._write(path, "sac", network, station, location, channel, instrument, 4096, 11,
+                    stations, sampling_rate)
 
     def write_mseed(self, path, network: Optional[str] = None, station: Optional[str] = None,
                     location: Optional[str] = None, channel: Optional[str] = None,
                     record_length: int = 4096, encoding: int = 11,
-                    instrument: str = "N") -> None:
+                    instrument: str = "N", stations=None, sampling_rate=None) -> None:
         """Write the event as miniSEED 2 data records, as the program kvo2mseed does.
 
-        ``path``, the codes and the errors are those of write_sac; ``record_length`` is a power
+        ``path``, the codes, ``stations``, ``sampling_rate`` and the errors are those of
+        write_sac; ``record_length`` is a power
         of 2 from 256 to 8192, ``encoding`` 1 (16-bit integers), 10 (Steim-1) or 11 (Steim-2),
         each an int (TypeError otherwise: 512.9 is not taken as 512).
         The rate is kept exactly (the reduced fraction in each record's rate factor and
@@ -317,10 +351,10 @@ class Event:
             raise NotImplementedError("this kvo module was built without libmseed, so it writes "
                                       "no miniSEED (write_sac needs nothing)")
         self._write(path, "mseed", network, station, location, channel, instrument,
-                    record_length, encoding)
+                    record_length, encoding, stations, sampling_rate)
 
     def _write(self, path, kind, network, station, location, channel, instrument,
-               record_length, encoding):
+               record_length, encoding, stations, sampling_rate):
         is_path = isinstance(path, (str, bytes, os.PathLike))
         if not (is_path or callable(getattr(path, "write", None))):
             raise TypeError("the output is a path or a binary file object, "
@@ -338,10 +372,12 @@ class Event:
                 raise ValueError(f"{name} {value} is far too "
                                  f"{'large' if value > 0 else 'small'}")
             formats[name] = value
+        rate = _nominal_rate(sampling_rate)
+        table = station_table(stations)
         data = self._held().export(
             kind, _samples(self.data), codes["network"], codes["station"], codes["location"],
             codes["channel"], codes["instrument"], formats["record_length"],
-            formats["encoding"])
+            formats["encoding"], None if table is None else table._table, rate)
         # The whole output is made before the file is opened: a refusal creates nothing.
         if is_path:
             _kvo.write_path(os.fsencode(path), os.fspath(path), data)
@@ -421,6 +457,32 @@ def _write_all(file, data):
             raise OSError(errno.EIO, f"the file object's write took {taken} of the "
                           f"{len(view) - done} bytes given it")
         done += int(taken)
+
+
+def _nominal_rate(rate):
+    """A nominal rate as the library takes it, (samples, seconds), or None: an int, a float
+    (by its shortest decimal text, so 0.1 is 1/10), a decimal.Decimal or a str as typed."""
+    if rate is None:
+        return None
+    if isinstance(rate, bool) or not isinstance(rate, (numbers.Real, decimal.Decimal, str)):
+        raise TypeError(f"sampling_rate is a number or its text, not {type(rate).__name__}")
+    if isinstance(rate, str):
+        text = rate
+    elif isinstance(rate, numbers.Integral):
+        text = str(int(rate))
+    else:
+        if not isinstance(rate, decimal.Decimal):
+            rate = float(rate)
+            if not math.isfinite(rate):
+                raise ValueError(f"sampling_rate {rate} is no positive decimal number")
+            rate = decimal.Decimal(repr(rate))
+        if not rate.is_finite():
+            raise ValueError(f"sampling_rate {rate} is no positive decimal number")
+        text = format(rate, "f")
+    try:
+        return _kvo.nominal_rate(text)
+    except ValueError as error:
+        raise ValueError(f"sampling_rate {error}") from None
 
 
 def _checked_codes(network, station, location, channel, instrument):
@@ -536,6 +598,8 @@ def _is_bytes_like(source):
 
 # The many-file readers, after everything they use.
 from .scan import header_table, read_headers  # noqa: E402
+from .stations import (StationRow, StationTable, StationTableError, read_stations,  # noqa: E402
+                       station_table)
 from .stream import read_stream  # noqa: E402
 from .event_catalog import catalog  # noqa: E402
 from .station_inventory import inventory  # noqa: E402

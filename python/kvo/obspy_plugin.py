@@ -38,7 +38,7 @@ def is_format(filename):
 
 
 def read_format(filename, headonly=False, network=None, station=None, location=None,
-                channel=None, instrument="N", **kwargs):
+                channel=None, instrument="N", stations=None, sampling_rate=None, **kwargs):
     """Read an event file as an obspy Stream of one Trace (ObsPy calls it for format KVO).
 
     The Trace holds the samples (int32, those `kvo2ascii /d` lists) and the stats: the codes
@@ -78,7 +78,8 @@ def read_format(filename, headonly=False, network=None, station=None, location=N
             in_file = samples_in_source(filename, count)
             held = count if in_file is None else in_file
         trace = event_trace(event, network, station, location, channel, instrument,
-                            npts=held, name=name)
+                            npts=held, name=name, stations=stations,
+                            sampling_rate=sampling_rate)
     except (InvalidEventFile, ExportRefused) as refusal:
         refusal.filename = name
         raise
@@ -96,7 +97,7 @@ def read_format(filename, headonly=False, network=None, station=None, location=N
 
 
 def event_trace(event, network=None, station=None, location=None, channel=None,
-                instrument="N", npts=None, name=None):
+                instrument="N", npts=None, name=None, stations=None, sampling_rate=None):
     """The obspy Trace of an event (see read_format; Event.to_obspy and kvo.read_stream call
     it), the notes on it warned, naming the file as ``name`` (default: what the event was read
     from)."""
@@ -106,7 +107,8 @@ def event_trace(event, network=None, station=None, location=None, channel=None,
     except ImportError as error:
         raise ImportError("an ObsPy Trace needs ObsPy (pip install obspy; Debian does not "
                           "package it)") from error
-    header = trace_header(event, network, station, location, channel, instrument, npts)
+    header = trace_header(event, network, station, location, channel, instrument, npts,
+                          stations, sampling_rate)
     header["starttime"] = _utc(UTCDateTime, header["starttime"])
     header["kvo"] = AttribDict({key: _utc(UTCDateTime, value) if hasattr(value, "tzinfo")
                                 else value for key, value in header["kvo"].items()})

@@ -7,8 +7,8 @@ import warnings
 from . import ExportRefused, InvalidEventFile, read
 from .positions import position_faults, positions
 from .scan import event_paths
-from .trace_stats import (export_refusal, id_clash, left_out_note, station_row, station_table,
-                          xml_text)
+from .stations import station_table
+from .trace_stats import export_refusal, id_clash, left_out_note, station_row, xml_text
 
 # A channel's azimuth (degrees east of north) and dip (degrees down from the horizontal) by the
 # orientation letter its code ends with.
@@ -50,10 +50,10 @@ def inventory(sources, stations=None):
     for path in event_paths(sources):
         try:
             event = read(path, headonly=True)
-            refusal = export_refusal(event)
+            refusal = export_refusal(event, table)
             if refusal is not None:
                 raise refusal
-            codes = event.codes()
+            codes = event.codes(stations=table)
         except (InvalidEventFile, ExportRefused) as refused:
             warnings.warn(left_out_note(path, refused.reason), UserWarning, stacklevel=2)
             continue
@@ -76,7 +76,7 @@ def inventory(sources, stations=None):
         sensitivity = None if row is None else (row.sensitivity, row.unit)
         station = (codes.network, codes.station, given["sensor_latitude"],
                    given["sensor_longitude"], elevation, header.sensor_location)
-        channel = (codes.location, codes.channel, header.sampling_rate, sensitivity)
+        channel = (codes.location, codes.channel, event.trace_rate(table), sensitivity)
         span = epochs.setdefault(station, {}).setdefault(
             channel, [header.start_time, header.end_time])
         span[0] = min(span[0], header.start_time)

@@ -8,6 +8,7 @@ import warnings
 from . import ExportRefused, InvalidEventFile, read
 from .obspy_plugin import event_trace
 from .scan import event_paths
+from .stations import station_table
 from .trace_stats import id_clash, left_out_note
 
 
@@ -32,6 +33,7 @@ def read_stream(sources, stations=None, errors="warn"):
         raise ValueError(f'errors is "warn" or "raise", not {errors!r}')
     from obspy import Stream
 
+    table = station_table(stations)
     if isinstance(sources, (str, bytes, os.PathLike)):
         sources = [sources]
     traces, given = [], {}
@@ -43,7 +45,7 @@ def read_stream(sources, stations=None, errors="warn"):
         for path in paths:
             try:
                 event = read(path)
-                trace = event_trace(event, name=path)
+                trace = event_trace(event, name=path, stations=table)
             except (InvalidEventFile, ExportRefused) as refusal:
                 refusal.filename = path
                 _refused(errors, refusal)

@@ -17,6 +17,7 @@
 #endif
 
 #include "module_errors.h"
+#include "station_table.h"
 
 namespace py = pybind11;
 
@@ -65,8 +66,15 @@ const FieldView field_views[] = {
     {"end_time", "datetime", true, [](const Header& h) { return utc(h.end_utc); }},
     {"sample_count", "int", false,
      [](const Header& h) -> py::object { return py::int_(h.sample_count); }},
+    // The exports' rate (D27): the count over the exact span, tenths included; negative for
+    // an end before the start, as the report's is.
     {"sampling_rate", "float", true,
-     [](const Header& h) { return optional_value(h.sampling_rate); }},
+     [](const Header& h) -> py::object {
+         if (h.duration_tenths == 0) return py::none();
+         return py::float_(static_cast<double>(h.sample_count) * 10.0 / h.duration_tenths);
+     }},
+    // The header report's SPS: the count over the whole seconds.
+    {"sps", "float", true, [](const Header& h) { return optional_value(h.sampling_rate); }},
     {"comment", "str", false, [](const Header& h) { return latin1(h.comment); }},
     {"ad_base", "int", false, [](const Header& h) -> py::object { return py::int_(h.ad_base); }},
     {"ad_bits", "int", true, [](const Header& h) { return optional_value(h.ad_bits); }},
@@ -124,20 +132,14 @@ HeldHeader held_of_stored(const py::object& stored) {
     return hold_header(event);
 }
 
-ExportRequest export_request(const std::optional<std::string>& network,
-                             const std::optional<std::string>& station,
-                             const std::optional<std::string>& location,
-                             const std::optional<std::string>& channel,
-                             const std::string& instrument) {
-    return ExportRequest{network, station, location, channel, instrument};
-}
-
 // The codes an export writes, or CodesRefusedError with those that could be made.
 py::object event_codes(const HeldHeader& held, const std::optional<std::string>& network,
                        const std::optional<std::string>& station,
                        const std::optional<std::string>& location,
-                       const std::optional<std::string>& channel, const std::string& instrument) {
-    const ExportRequest request = export_request(network, station, location, channel, instrument);
+                       const std::optional<std::string>& channel, const std::string& instrument,
+                       const StationTable* stations, const std::optional<RatePair>& rate) {
+    const ExportRequest request = event_request(held.decoded, network, station, location,
+                                                channel, instrument, stations, rate);
     Codes codes;
     const ExportRefusal refusal = export_codes(held.decoded, request, codes);
     if (refusal != ExportRefusal::none) {
@@ -163,8 +165,20 @@ ExportPlan planned_export(const HeldHeader& held, const ExportRequest& request) 
 void check_export(const HeldHeader& held, const std::optional<std::string>& network,
                   const std::optional<std::string>& station,
                   const std::optional<std::string>& location,
-                  const std::optional<std::string>& channel, const std::string& instrument) {
-    planned_export(held, export_request(network, station, location, channel, instrument));
+                  const std::optional<std::string>& channel, const std::string& instrument,
+                  const StationTable* stations, const std::optional<RatePair>& rate) {
+    planned_export(held, event_request(held.decoded, network, station, location, channel,
+                                       instrument, stations, rate));
+}
+
+// The samples per second an export writes (the nominal rate, else the exact span's), or None.
+py::object trace_rate(const HeldHeader& held, const StationTable* stations,
+                      const std::optional<RatePair>& rate) {
+    const ExportRequest request = event_request(held.decoded, std::nullopt, std::nullopt,
+                                                std::nullopt, std::nullopt, "N", stations, rate);
+    ExactRate exact{};
+    if (export_rate(held.decoded, request, exact) != ExportRefusal::none) return py::none();
+    return py::float_(static_cast<double>(exact.samples) / exact.seconds);
 }
 
 // The event in the field's formats, whole, before any file is opened. `format` is "sac" or
@@ -175,8 +189,10 @@ py::bytes export_event(const HeldHeader& held, const std::string& format,
                        const std::optional<std::string>& station,
                        const std::optional<std::string>& location,
                        const std::optional<std::string>& channel, const std::string& instrument,
-                       std::int32_t record_length, std::int32_t encoding) {
-    const ExportRequest request = export_request(network, station, location, channel, instrument);
+                       std::int32_t record_length, std::int32_t encoding,
+                       const StationTable* stations, const std::optional<RatePair>& rate) {
+    const ExportRequest request = event_request(held.decoded, network, station, location,
+                                                channel, instrument, stations, rate);
     const ExportRefusal request_refusal = check_request(request);
     if (request_refusal != ExportRefusal::none) {
         throw ExportRefusedError{refusal_text(request_refusal, request), request_refusal};
@@ -221,10 +237,11 @@ py::dict sac_header(const HeldHeader& held, const std::optional<std::string>& ne
                     const std::optional<std::string>& station,
                     const std::optional<std::string>& location,
                     const std::optional<std::string>& channel, const std::string& instrument,
-                    const py::array_t<std::int16_t, py::array::c_style>& data,
-                    std::size_t count) {
-    const ExportPlan plan =
-        planned_export(held, export_request(network, station, location, channel, instrument));
+                    const py::array_t<std::int16_t, py::array::c_style>& data, std::size_t count,
+                    const StationTable* stations, const std::optional<RatePair>& rate) {
+    const ExportPlan plan = planned_export(held, event_request(held.decoded, network, station,
+                                                               location, channel, instrument,
+                                                               stations, rate));
     const bool has_samples = static_cast<std::size_t>(data.size()) == count && count > 0;
     py::dict fields;
     for (const SacField& field :
@@ -278,22 +295,30 @@ void bind_event_header(py::module_& module) {
              "The held header of an event file's first first_sample_offset bytes (raises "
              "InvalidEventFile).")
         .def("codes", &event_codes, py::arg("network"), py::arg("station"), py::arg("location"),
-             py::arg("channel"), py::arg("instrument"),
+             py::arg("channel"), py::arg("instrument"), py::arg("stations") = nullptr,
+             py::arg("rate") = std::nullopt,
              "The codes an export writes (kvo.Codes); raises CodesRefused with those that could "
-             "be made.")
+             "be made. stations: a _kvo.StationTable or None; rate: a nominal rate as "
+             "nominal_rate answers it, or None.")
         .def("check_export", &check_export, py::arg("network"), py::arg("station"),
              py::arg("location"), py::arg("channel"), py::arg("instrument"),
+             py::arg("stations") = nullptr, py::arg("rate") = std::nullopt,
              "None when the exporters write the event with these codes; raises ExportRefused "
              "with their reason (a code, no rate, a start that is no real time, a default code "
              "that cannot be made).")
+        .def("trace_rate", &trace_rate, py::arg("stations") = nullptr,
+             py::arg("rate") = std::nullopt,
+             "The samples per second an export writes (the nominal rate given, else the "
+             "table's, else the count over the exact span), or None where there is none.")
         .def("export", &export_event, py::arg("format"), py::arg("data"), py::arg("network"),
              py::arg("station"), py::arg("location"), py::arg("channel"), py::arg("instrument"),
-             py::arg("record_length"), py::arg("encoding"),
+             py::arg("record_length"), py::arg("encoding"), py::arg("stations") = nullptr,
+             py::arg("rate") = std::nullopt,
              "The event as a SAC file or miniSEED records (format \"sac\" or \"mseed\"), as "
              "bytes; raises ExportRefused with the reason when it cannot be written.")
         .def("sac_header", &sac_header, py::arg("network"), py::arg("station"),
              py::arg("location"), py::arg("channel"), py::arg("instrument"), py::arg("data"),
-             py::arg("count"),
+             py::arg("count"), py::arg("stations") = nullptr, py::arg("rate") = std::nullopt,
              "The SAC header fields an export of the event sets (those kvo2sac writes), as a "
              "dict by SAC's name; without samples (data empty) no DEPMIN, DEPMAX, DEPMEN. "
              "Raises ExportRefused as export does.")

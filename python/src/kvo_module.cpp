@@ -27,6 +27,7 @@
 #include "file_object_source.h"
 #include "module_errors.h"
 #include "output_file.h"
+#include "station_table.h"
 #include "taken_buffer.h"
 
 namespace py = pybind11;
@@ -117,6 +118,7 @@ PYBIND11_MODULE(_kvo, module) {
     module.attr("__version__") = KVO_VERSION;
     module.attr("first_sample_offset") = kvo::first_sample_offset;
     kvo::python::bind_errors(module);
+    kvo::python::bind_station_table(module);
     kvo::python::bind_event_header(module);
     module.def("read_file_object", &kvo::python::read_file_object, py::arg("file"),
                py::arg("headonly"), py::arg("size"),

@@ -111,11 +111,14 @@ void bind_errors(py::module_& module) {
         .value("channel_too_long", ExportRefusal::channel_too_long)
         .value("channel_too_short", ExportRefusal::channel_too_short)
         .value("instrument_unknown", ExportRefusal::instrument_unknown)
-        .value("no_rate_under_a_second", ExportRefusal::no_rate_under_a_second)
+        .value("nominal_rate_not_positive", ExportRefusal::nominal_rate_not_positive)
+        .value("no_rate_zero_span", ExportRefusal::no_rate_zero_span)
         .value("no_rate_end_before_start", ExportRefusal::no_rate_end_before_start)
         .value("start_no_real_time", ExportRefusal::start_no_real_time)
         .value("no_station_to_make", ExportRefusal::no_station_to_make)
-        .value("no_channel_to_make", ExportRefusal::no_channel_to_make);
+        .value("no_channel_to_make", ExportRefusal::no_channel_to_make)
+        // The old name of no_rate_zero_span, from when a span under one second gave no rate.
+        .value("no_rate_under_a_second", ExportRefusal::no_rate_under_a_second);
     module.def("use_package_types", &use_package_types, py::arg("invalid_event_file"),
                py::arg("export_refused"), py::arg("codes_refused"), py::arg("codes"),
                "Hands the package's exception classes and Codes to the extension, which raises "

@@ -41,8 +41,12 @@ struct Header {
     ClockTime start_time;
     ClockTime end_time;                       // as stored, without the wrap past midnight
     std::int32_t sample_count;
-    std::int32_t duration_seconds;            // whole seconds from start to end (the rate's divisor)
-    std::optional<double> sampling_rate;      // sample_count / duration_seconds; absent when 0 s
+    std::int32_t duration_seconds;            // whole seconds from start to end (the report's
+                                              // SPS divisor)
+    std::int32_t duration_tenths;             // the exact span from start to end, in tenths of a
+                                              // second (the exports' rate, export_rate)
+    std::optional<double> sampling_rate;      // SPS: sample_count / duration_seconds, as the
+                                              // report shows it; absent when 0 s
     std::string comment;                      // decoded, trailing blanks removed; may be empty
     std::int16_t ad_base;
     std::optional<std::int16_t> ad_bits;      // absent when 0 or version 2
@@ -65,7 +69,7 @@ struct Header {
     // negative value, tenths outside 0 to 9, 31 February), never rolled over.
     std::optional<UtcTime> start_utc;
     // On the start's day, or the next when the end hour is below the start hour: the rule by
-    // which duration_seconds is reckoned (so an end earlier in the start's hour lies before the
+    // which duration_seconds and duration_tenths are reckoned (so an end earlier in the start's hour lies before the
     // start). Absent without start_utc.
     std::optional<UtcTime> end_utc;
     // The event's time of day on the day that puts it nearest the start, within 12 hours (an
