@@ -230,7 +230,7 @@ TEST(StartTime, AHandMadeHeaderWithoutARealStartIsRefused) {
               refusal_text(refusal, request, header));
 }
 
-// --- the rate: samples over whole seconds, reduced, or a refusal ---
+// --- the rate: samples over the exact span, tenths included, reduced, or a refusal ---
 
 struct RateCase {
     const char* name;
@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
     Rates, Rate,
     ::testing::Values(
         RateCase{"100 per second", 4000, 10, 0, 40, 0, {100, 1}, 'H'},
-        RateCase{"whole seconds only: 9.9 s is 9", 1000, 10, 0, 9, 9, {1000, 9}, 'H'},
+        RateCase{"tenths counted: 1000 in 9.9 s", 1000, 10, 0, 9, 9, {10000, 99}, 'H'},
         RateCase{"odd rate 3000 in 29 s", 3000, 10, 0, 29, 0, {3000, 29}, 'H'},
         RateCase{"just under 80 per second", 7999, 10, 1, 40, 0, {7999, 100}, 'B'},
         RateCase{"1000 per second", 10000, 10, 0, 10, 0, {1000, 1}, 'F'},
@@ -276,7 +276,8 @@ INSTANTIATE_TEST_SUITE_P(
         RateCase{"about one per second", 3600, 11, 0, 0, 0, {1, 1}, 'L'},
         RateCase{"past the 16-bit factor: 250000 in 32771 s", 250000, 19, 6, 11, 0,
                  {250000, 32771}, 'M'},
-        RateCase{"under one whole second (SPS: ?)", 100, 10, 0, 0, 9, {0, 0}, ' '},
+        RateCase{"under one whole second: 100 in 0.9 s", 100, 10, 0, 0, 9, {1000, 9}, 'H'},
+        RateCase{"one tenth: 100 in 0.1 s", 100, 10, 0, 0, 1, {1000, 1}, 'F'},
         RateCase{"end equal to start", 100, 10, 0, 0, 0, {0, 0}, ' '},
         RateCase{"end a whole second before the start", 100, 10, 0, 0, -10, {0, 0}, ' '}),
     testing::row_name<RateCase>);
@@ -287,7 +288,8 @@ TEST(Rate, EndBeforeStartIsRefused) {
     put(image, end_minute, 10);  // same hour: -1200 s
     std::string refusal;
     planned(image, station_only("STA"), refusal);
-    EXPECT_EQ("the file gives no sampling rate: its end time lies before its start time",
+    EXPECT_EQ("the file gives no sampling rate: its end time lies before its start time; give "
+              "the rate with --rate",
               refusal);
 }
 
@@ -475,11 +477,11 @@ TEST(SacFile, HeaderFieldsOfAFullVersion3Event) {
     const std::vector<unsigned char> sac =
         sac_of(testing::full_v3_event(), {"KV", {}, "00", {}, "N"});
     ASSERT_EQ(sac_header_size + 4 * 100, sac.size());
-    EXPECT_FLOAT_EQ(0.2F, float_at(sac, 0));     // DELTA
+    EXPECT_FLOAT_EQ(0.202F, float_at(sac, 0));   // DELTA: 20.2 s over 100 samples
     EXPECT_EQ(-50.0F, float_at(sac, 1));         // DEPMIN
     EXPECT_EQ(49.0F, float_at(sac, 2));          // DEPMAX
     EXPECT_EQ(0.0F, float_at(sac, 5));           // B
-    EXPECT_FLOAT_EQ(19.8F, float_at(sac, 6));    // E
+    EXPECT_FLOAT_EQ(19.998F, float_at(sac, 6));  // E: 99 periods
     EXPECT_FLOAT_EQ(4.7F, float_at(sac, 7));     // O: the event time after the start
     EXPECT_FLOAT_EQ(37.456F, float_at(sac, 31));   // STLA
     EXPECT_FLOAT_EQ(-122.25F, float_at(sac, 32));  // STLO
@@ -500,7 +502,7 @@ TEST(SacFile, HeaderFieldsOfAFullVersion3Event) {
     EXPECT_EQ(1, int_at(sac, 105));    // LEVEN
     EXPECT_EQ("STATI   ", text_at(sac, 440, 8));   // KSTNM
     EXPECT_EQ("00      ", text_at(sac, 464, 8));   // KHOLE
-    EXPECT_EQ("MNN     ", text_at(sac, 600, 8));   // KCMPNM: 5 per second, band M
+    EXPECT_EQ("MNN     ", text_at(sac, 600, 8));   // KCMPNM: 4.95 per second, band M
     EXPECT_EQ("KV      ", text_at(sac, 608, 8));   // KNETWK
     // Fields without a value here are SAC's undefined: SCALE, USER0, NORID, KEVNM, KINST.
     EXPECT_EQ(-12345.0F, float_at(sac, 3));

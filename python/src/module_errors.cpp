@@ -96,10 +96,10 @@ void bind_errors(py::module_& module) {
         .value("end_second_out_of_range", Status::end_second_out_of_range)
         .value("sample_count_out_of_range", Status::sample_count_out_of_range)
         .value("read_error", Status::read_error);
-    py::enum_<ExportRefusal>(module, "ExportRefusal",
+    py::enum_<ExportRefusal> refusals(module, "ExportRefusal",
                              "Why an event or a request cannot be exported: the first check that "
-                             "failed, in the order the checks run (ExportRefused.status).")
-        .value("none", ExportRefusal::none)
+                             "failed, in the order the checks run (ExportRefused.status).");
+    refusals.value("none", ExportRefusal::none)
         .value("network_character", ExportRefusal::network_character)
         .value("network_too_long", ExportRefusal::network_too_long)
         .value("station_character", ExportRefusal::station_character)
@@ -116,9 +116,10 @@ void bind_errors(py::module_& module) {
         .value("no_rate_end_before_start", ExportRefusal::no_rate_end_before_start)
         .value("start_no_real_time", ExportRefusal::start_no_real_time)
         .value("no_station_to_make", ExportRefusal::no_station_to_make)
-        .value("no_channel_to_make", ExportRefusal::no_channel_to_make)
-        // The old name of no_rate_zero_span, from when a span under one second gave no rate.
-        .value("no_rate_under_a_second", ExportRefusal::no_rate_under_a_second);
+        .value("no_channel_to_make", ExportRefusal::no_channel_to_make);
+    // The old name of no_rate_zero_span, from when a span under one second gave no rate: the
+    // same member.
+    refusals.attr("no_rate_under_a_second") = refusals.attr("no_rate_zero_span");
     module.def("use_package_types", &use_package_types, py::arg("invalid_event_file"),
                py::arg("export_refused"), py::arg("codes_refused"), py::arg("codes"),
                "Hands the package's exception classes and Codes to the extension, which raises "

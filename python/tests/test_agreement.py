@@ -75,15 +75,17 @@ def check_header(header, report, file_bytes):
     check_dated_clock(header.end_time, line["End Time"], start, "end time")
     assert str(header.sample_count) == line["Number of Samples"]
 
-    if header.sampling_rate is None:
+    if header.sps is None:
         assert line["SPS"] == "?"
     else:
-        assert fixed6(header.sampling_rate) == line["SPS"]
-        # The rate's duration is the one between the dated start and end, in whole seconds.
-        if header.end_time is not None:
-            tenths = round((header.end_time - start).total_seconds() * 10)
-            seconds = int(tenths / 10)
-            assert header.sampling_rate == header.sample_count / seconds
+        assert fixed6(header.sps) == line["SPS"]
+    # SPS's duration is the one between the dated start and end in whole seconds; the exports'
+    # rate, sampling_rate, takes the tenths too.
+    if header.end_time is not None:
+        tenths = round((header.end_time - start).total_seconds() * 10)
+        seconds = int(tenths / 10)
+        assert header.sps == (header.sample_count / seconds if seconds else None)
+        assert header.sampling_rate == (header.sample_count * 10 / tenths if tenths else None)
 
     assert (header.comment or "null") == line["Comment"]
     assert str(header.ad_base) == line["A/D Converter Base"]

@@ -46,8 +46,9 @@ def test_info_lists_every_file_and_fails_for_a_refused_one(capsys, folder):
     assert blocks[1].splitlines()[1:] == [f"  refused: {REFUSED}"]
     assert blocks[2].splitlines()[1:] == ["  refused: No such file or directory"]
     lines = blocks[0].splitlines()[1:]
-    assert len(lines) == 21  # every Header field and truncated
+    assert len(lines) == 22  # every Header field and truncated
     for line in ["  start_time: 2004-09-28T10:21:30+00:00", "  sample_count: 4000",
+                 "  sampling_rate: 100.0", "  sps: 100.0",
                  "  sensor_location: PARKFIELD VINE", "  magnitude_type: ML",
                  "  truncated: False"]:
         assert line in lines

@@ -144,8 +144,9 @@ WRITERS = ["write_sac"] + (["write_mseed"] if kvo._kvo.has_mseed else [])
     (None, {"instrument": "L"}, 'instrument code "L" is neither N nor H'),
     ((7 + 12, b"\x3c\x00"), {},  # start second 60
      "the start 2004-09-28 10:21:60.0 is no real time"),
-    ((7 + 18, b"\x15\x00\x1e\x00"), {},  # end 10:21:30: no whole second
-     "the file gives no sampling rate (SPS: ?): it lasts less than one whole second"),
+    ((7 + 18, b"\x15\x00\x1e\x00"), {},  # end 10:21:30.0, the start itself
+     "the file gives no sampling rate: its end time is its start time (a span of 0 s); give "
+     "the rate with --rate"),
 ])
 def test_refusals_create_nothing(tmp_path, writer, change, options, reason):
     event = kvo.read(example_with(*([change] if change is not None else [])))
@@ -413,7 +414,7 @@ Refusal = kvo.ExportRefusal
     (None, {"location": "a"}, Refusal.location_character),
     (None, {"channel": "HNZZ"}, Refusal.channel_too_long),
     (None, {"instrument": "L"}, Refusal.instrument_unknown),
-    ((7 + 18, b"\x15\x00\x1e\x00"), {}, Refusal.no_rate_under_a_second),
+    ((7 + 18, b"\x15\x00\x1e\x00"), {}, Refusal.no_rate_zero_span),
     ((7 + 18, b"\x15\x00\x14\x00"), {}, Refusal.no_rate_end_before_start),
     ((7 + 12, b"\x3c\x00"), {}, Refusal.start_no_real_time),
     ((7 + 50, b"-\x00-\x00" + b"\x00" * 26), {}, Refusal.no_station_to_make),

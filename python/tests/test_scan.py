@@ -70,7 +70,7 @@ def test_a_row_holds_the_header_fields_of_read_header(folder):
                                         "truncated": name == "cut.kvo", "reason": None}
     assert rows["norate.kvo"].sampling_rate is None
     refused = rows["invalid.kvo"]
-    assert [getattr(refused, name) for name in kvo.scan.HEADER_FIELDS] == [None] * 20
+    assert [getattr(refused, name) for name in kvo.scan.HEADER_FIELDS] == [None] * 21
 
 
 def test_a_path_with_pattern_characters_that_names_a_file_is_that_file(tmp_path):

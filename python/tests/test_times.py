@@ -18,7 +18,7 @@ def word(value):
 
 START_TENTHS = (HEADER + 14, word(3))           # start 10:21:30.3
 END_10_22_09 = (HEADER + 18, word(22) + word(9))  # 39 whole seconds: 4000 / 39 per second
-END_AT_START = (HEADER + 18, word(21) + word(30))  # under a second: no rate
+END_AT_START = (HEADER + 18, word(21) + word(30))  # the start itself: no rate
 END_BEFORE = (HEADER + 18, word(21) + word(20))   # 10 s before the start: a negative rate
 START_SECOND_60 = (HEADER + 12, word(60))        # passes the file's checks, no real time
 
@@ -27,9 +27,9 @@ START = datetime.datetime(2004, 9, 28, 10, 21, 30, tzinfo=datetime.timezone.utc)
 
 @pytest.mark.parametrize("changes, first, last_ns", [
     ((), START, 3999 * 10_000_000),
-    # 39.7 s to the end are 39 whole seconds: 3999 samples at 4000/39 per second take
-    # 38.99025 s, exactly in nanoseconds.
-    ((START_TENTHS,), START + datetime.timedelta(seconds=0.3), 38_990_250_000),
+    # 39.7 s to the end, tenths counted: 3999 samples at 4000/39.7 per second take
+    # 39.690075 s, exactly in nanoseconds.
+    ((START_TENTHS,), START + datetime.timedelta(seconds=0.3), 39_690_075_000),
     ((END_10_22_09,), START, 38_990_250_000),
 ])
 def test_the_three_kinds_agree(changes, first, last_ns):
@@ -53,7 +53,8 @@ def test_the_three_kinds_agree(changes, first, last_ns):
 
 
 @pytest.mark.parametrize("changes, kinds, message", [
-    ((END_AT_START,), ["relative", "timestamp", "datetime64"], "start and end lie under one"),
+    ((END_AT_START,), ["relative", "timestamp", "datetime64"],
+     "start and end are the same time"),
     ((END_BEFORE,), ["relative", "timestamp", "datetime64"], "end time lies before its start"),
     ((START_SECOND_60,), ["timestamp", "datetime64"], "start is no real time"),
     ((), ["utcdatetime", "matplotlib", "", None], "takes the kind"),

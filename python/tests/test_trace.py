@@ -53,9 +53,11 @@ def test_trace_header(changes, codes, expected_codes, rate):
 
 @pytest.mark.parametrize("changes, codes, error, reason", [
     ((END_AT_START,), {}, ValueError,
-     "the file gives no sampling rate (SPS: ?): it lasts less than one whole second"),
+     "the file gives no sampling rate: its end time is its start time (a span of 0 s); give "
+     "the rate with --rate"),
     ((END_BEFORE,), {"channel": "HNZ"}, ValueError,
-     "the file gives no sampling rate: its end time lies before its start time"),
+     "the file gives no sampling rate: its end time lies before its start time; give the rate "
+     "with --rate"),
     ((START_SECOND_60,), {}, ValueError, "the start 2004-09-28 10:21:60.0 is no real time"),
     ((), {"station": "abc"}, kvo.CodesRefused,
      'station code "abc" holds a character other than A-Z and 0-9'),

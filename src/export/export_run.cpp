@@ -49,8 +49,9 @@ std::string usage_text(const ExportProgram& program) {
     const bool records = program.check_format != nullptr;
     const std::string indent(name.size() + 8, ' ');
     std::string text = "Usage: " + name + " [-n NET] [-t STA] [-l LOC] [-c CHA] [-i N|H]" +
-                       (records ? " [-r BYTES]\n" + indent + "[-e ENCODING]" : "") +
-                       " INPUT.kvo " + program.output_name + "\n       " + name +
+                       (records ? " [-r BYTES]\n" + indent + "[-e ENCODING] " : "\n" + indent) +
+                       "[--stations FILE] [--rate RATE]" + (records ? "\n" + indent : " ") +
+                       "INPUT.kvo " + program.output_name + "\n       " + name +
                        " [options] -o DIR INPUT.kvo...\n       " + name + " -V | -h\n" +
                        program.summary + "\n" +
                        "  -n NET       network code, up to 2 of A-Z 0-9 (default XX)\n"
@@ -60,7 +61,13 @@ std::string usage_text(const ExportProgram& program) {
                        "  -c CHA       channel code, 3 (default: band letter of the rate, the\n"
                        "               instrument letter, the orientation Z, N or E)\n"
                        "  -i N|H       instrument letter: N accelerometer (default),\n"
-                       "               H seismometer\n";
+                       "               H seismometer\n"
+                       "  --stations FILE\n"
+                       "               the codes, nominal rate and elevation of each sensor\n"
+                       "               location, from the CSV table FILE (see the manual page);\n"
+                       "               -n -t -l -c win over it\n"
+                       "  --rate RATE  nominal samples per second, such as 100 (default: the\n"
+                       "               table's, else the samples over the span from start to end)\n";
     if (records) {
         text += "  -r BYTES     record length, a power of 2 from 256 to 8192 (default 4096)\n"
                 "  -e ENCODING  1 16-bit integers, 10 Steim-1, 11 Steim-2 (default)\n";
@@ -102,19 +109,37 @@ NumberParse parse_number(const std::string& text, std::int32_t& value) {
     return NumberParse::number;
 }
 
-// The long options that the field's other programs understand, as their short letters; an
-// option's value that looks like one (-t --help) is a value, not an option. Answers the first
-// other long option, which is unknown, or empty.
-std::string take_long_options(std::vector<std::string>& storage, const char* letters) {
+// The long options with a value, --stations FILE and --rate RATE (or --stations=FILE), as
+// given; taken out of the arguments before getopt sees them.
+struct LongValues {
+    std::optional<std::string> stations;
+    std::optional<std::string> rate;
+};
+
+// The long options that the field's other programs understand, as their short letters, and
+// those of LongValues; an option's value that looks like one (-t --help) is a value, not an
+// option. Answers the refusal of the first other long option, which is unknown, or of one
+// without its value; empty when there is none.
+std::string take_long_options(std::vector<std::string>& storage, const char* letters,
+                              LongValues& values) {
     for (std::size_t i = 1; i < storage.size(); ++i) {
         std::string& argument = storage[i];
         if (argument == "--" || argument.size() < 2 || argument[0] != '-') break;
-        if (argument == "--help") {
+        const std::string name = argument.substr(0, argument.find('='));
+        if (name == "--stations" || name == "--rate") {
+            const bool joined = name.size() < argument.size();
+            if (!joined && i + 1 == storage.size()) return "option " + name + " needs a value";
+            std::string value = joined ? argument.substr(name.size() + 1) : storage[i + 1];
+            (name == "--stations" ? values.stations : values.rate) = std::move(value);
+            storage.erase(storage.begin() + static_cast<std::ptrdiff_t>(i),
+                          storage.begin() + static_cast<std::ptrdiff_t>(joined ? i + 1 : i + 2));
+            --i;
+        } else if (argument == "--help") {
             argument = "-h";
         } else if (argument == "--version") {
             argument = "-V";
         } else if (argument[1] == '-') {
-            return argument;
+            return "unknown option " + quoted_as_typed(argument);
         } else {
             // A cluster (-nXX, -i N): its first letter that takes a value takes the rest of
             // the cluster, or the next argument when nothing follows it.
@@ -139,9 +164,10 @@ ParseOutcome parse_options(ExportRun& run, const std::vector<std::string>& argum
     storage.reserve(arguments.size() + 1);
     storage.push_back(program.name);
     storage.insert(storage.end(), arguments.begin(), arguments.end());
-    const std::string unknown = take_long_options(storage, letters);
-    if (!unknown.empty()) {
-        say(run, "unknown option " + quoted_as_typed(unknown));
+    LongValues long_values;
+    const std::string long_refusal = take_long_options(storage, letters, long_values);
+    if (!long_refusal.empty()) {
+        say(run, long_refusal);
         say(run, "see " + std::string(program.name) + " -h");
         return ParseOutcome::refused;
     }
@@ -218,7 +244,23 @@ ParseOutcome parse_options(ExportRun& run, const std::vector<std::string>& argum
         options.output_path = storage[static_cast<std::size_t>(optind) + 1];
     }
 
-    std::string refusal = refusal_text(check_request(options.request), options.request);
+    std::string refusal;
+    if (long_values.rate) {
+        ExactRate rate{};
+        refusal = parse_nominal_rate(*long_values.rate, rate);
+        if (refusal.empty()) {
+            options.request.nominal_rate = rate;
+        } else {
+            refusal = "rate " + refusal;
+        }
+    }
+    if (long_values.stations) {
+        options.stations_path = *long_values.stations;
+        if (options.stations_path.empty()) refusal = "option --stations needs a file";
+    }
+    if (refusal.empty()) {
+        refusal = refusal_text(check_request(options.request), options.request);
+    }
     if (refusal.empty() && records) refusal = program.check_format(options.format);
     if (!refusal.empty()) {
         say(run, refusal);
@@ -260,6 +302,10 @@ int open_named_output(ExportRun& run, const std::string& path, InputLook& look,
     // The output is compared with the input before anything can change it: by identity, by its
     // looks for a mirror that identity cannot see (FUSE, NFS, SMB) or a copy, and no event file
     // is overwritten.
+    if (run.stations_file != nullptr && same_file(run.stations_file, path)) {
+        say(run, subject + "output file " + path + " is the station table; nothing written");
+        return export_refused;
+    }
     const OutputRefusal refusal = check_output_path(path, run.input, &look);
     if (refusal != OutputRefusal::none) {
         say(run, subject + "output file " + path + " " + output_refusal_text(refusal));
@@ -299,10 +345,11 @@ int make_export(ExportRun& run, const std::string& input_path, const ExportOptio
         return export_refused;
     }
     const Header header = decode_header(event.prefix, event.header, event.sample_count);
+    const ExportRequest request = request_for(run, options, input_path, header);
     ExportPlan plan{};
-    const ExportRefusal refusal = plan_export(header, options.request, plan);
+    const ExportRefusal refusal = plan_export(header, request, plan);
     if (refusal != ExportRefusal::none) {
-        say(run, input_path + ": " + refusal_text(refusal, options.request, header));
+        say(run, input_path + ": " + refusal_text(refusal, request, header));
         return export_refused;
     }
 
@@ -387,10 +434,12 @@ int run_export(const ExportProgram& program, const std::vector<std::string>& arg
     case ParseOutcome::run: break;
     }
     run.quiet = options.quiet;
-    if (!options.input_paths.empty()) return run_batch(run, options);
     int status = export_incomplete;
     try {
-        status = convert(run, options);
+        status = options.stations_path.empty() ? export_ok : read_station_option(run, options);
+        if (status == export_ok) {
+            status = options.input_paths.empty() ? convert(run, options) : run_batch(run, options);
+        }
     } catch (const std::bad_alloc&) {
         // The samples or the output's bytes did not fit in memory: nothing is replaced.
         abandon_output(run.output);
@@ -398,6 +447,7 @@ int run_export(const ExportProgram& program, const std::vector<std::string>& arg
         status = export_incomplete;
     }
     if (run.input != nullptr) std::fclose(run.input);
+    if (run.stations_file != nullptr) std::fclose(run.stations_file);
     return status;
 }
 

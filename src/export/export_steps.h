@@ -5,11 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <kvo/export.h>
+#include <kvo/header.h>
 #include <kvo/mseed.h>
+#include <kvo/stations.h>
 
 #include "export/export_run.h"
 #include "host/input_alias.h"
@@ -26,6 +29,9 @@ struct ExportOptions {
     std::string output_folder;
     std::vector<std::string> input_paths;
     bool quiet = false;  // -q: no notes
+    // --stations FILE: the path, and the table read from it (read_station_option).
+    std::string stations_path;
+    std::optional<StationTable> stations;
 };
 
 // What a run has open, and where its messages may go. No message lands in a file that the
@@ -41,6 +47,7 @@ struct ExportRun {
     bool quiet = false;
     // The characters of a batch's progress line on the terminal, blanked before a message.
     std::size_t progress_width = 0;
+    std::FILE* stations_file = nullptr;  // the station table, which no output may replace
 };
 
 // A line on standard error, after the program's name; a note only when the run is not quiet.
@@ -72,6 +79,15 @@ int open_named_output(ExportRun& run, const std::string& path, InputLook& look,
 // The notes on the input, then every byte into run.output and the output finished.
 int write_export(ExportRun& run, const std::string& input_path, const MadeExport& made,
                  const std::string& subject);
+
+// Reads the station table of --stations into options.stations, before any input is opened;
+// export_ok, or the status after its message (the file, line and field of a refused row).
+int read_station_option(ExportRun& run, ExportOptions& options);
+
+// The request for one input: the options' own, with the table's row for the header's sensor
+// location laid under it (what the command line gives wins); a note where the table has none.
+ExportRequest request_for(ExportRun& run, const ExportOptions& options,
+                          const std::string& input_path, const Header& header);
 
 // The extension of a batch's outputs: that of the one-file form's OUTPUT.mseed, OUTPUT.sac.
 std::string batch_extension(const ExportProgram& program);
