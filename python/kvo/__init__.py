@@ -30,7 +30,8 @@ __version__ = _kvo.__version__
 
 __all__ = ["read", "read_header", "read_headers", "header_table", "read_stream", "catalog",
            "inventory", "read_stations", "Event", "Header", "Codes", "CodesRefused",
-           "ExportRefused", "ExportRefusal", "InvalidEventFile", "StationRow", "StationTable",
+           "ExportRefused", "ExportRefusal", "FileLeftOut", "InvalidEventFile", "StationRow",
+           "StationTable",
            "StationTableError", "Status", "__version__"]
 
 
@@ -112,6 +113,12 @@ class CodesRefused(ExportRefused):
 
     def __reduce__(self):
         return type(self), (self.reason, self.codes, self.status, self.filename)
+
+
+class FileLeftOut(UserWarning):
+    """The warning of kvo.read_stream, kvo.catalog and kvo.inventory for a file they leave out
+    (no valid event file, no rate, missing, unreadable, ...): its text names the file and
+    why, "ev/b.kvo: left out: the file gives no sampling rate ..."."""
 
 
 # The extension raises these and makes Codes from here on.
@@ -238,7 +245,7 @@ class Event:
 
     def codes(self, network: Optional[str] = None, station: Optional[str] = None,
               location: Optional[str] = None, channel: Optional[str] = None,
-              instrument: str = "N", stations=None) -> Codes:
+              instrument: str = "N", stations=None, sampling_rate=None) -> Codes:
         """The codes kvo2mseed (and kvo2sac) would write for this event, as a Codes named tuple
         (network, station, location, channel).
 
@@ -249,7 +256,8 @@ class Event:
         ``stations`` (a kvo.StationTable or the path of one, as kvo2mseed's --stations) gives
         the codes of the row of the event's sensor location where no code is given here: a
         channel of two letters there is completed by the orientation; an event without a row
-        keeps the defaults.
+        keeps the defaults. ``sampling_rate``, the nominal rate of write_mseed, gives the band
+        letter, as there (see trace_rate).
 
         Raises CodesRefused (a ValueError) where kvo2mseed would refuse the codes: a code given
         that is too long or holds a character other than A-Z and 0-9, an instrument other than
@@ -263,7 +271,8 @@ class Event:
         table = station_table(stations)
         return self._held().codes(codes["network"], codes["station"], codes["location"],
                                   codes["channel"], codes["instrument"],
-                                  None if table is None else table._table)
+                                  None if table is None else table._table,
+                                  _nominal_rate(sampling_rate))
 
     def trace_rate(self, stations=None, sampling_rate=None) -> Optional[float]:
         """The samples per second that write_sac, write_mseed (and kvo2sac, kvo2mseed) give
@@ -403,18 +412,25 @@ class Event:
 
     def to_obspy(self, network: Optional[str] = None, station: Optional[str] = None,
                  location: Optional[str] = None, channel: Optional[str] = None,
-                 instrument: str = "N"):
-        """The event as an obspy Trace, the one obspy.read gives for its file (format KVO):
-        the samples as int32, the codes (those given, else kvo2mseed's; a default it cannot
-        make left ""), starttime, the exact sampling_rate, npts, and stats.kvo with every
-        header field and ``truncated``.
+                 instrument: str = "N", stations=None, sampling_rate=None):
+        """The event as an obspy Trace, the one obspy.read gives for its file (format KVO,
+        with the same arguments): the samples as int32, the codes (those given, else the
+        station table's, else kvo2mseed's; a default it cannot make left ""), starttime, the
+        sampling_rate (trace_rate), npts, stats.coordinates (the sensor's position), stats.sac
+        (the header kvo2sac writes) and stats.kvo with every header field and ``truncated``.
+        ``stations`` and ``sampling_rate`` are those of write_sac.
+
+        Warns as the plugin does (a UserWarning naming the file the event was read from): a
+        data block that held fewer samples than the header's count, a coordinate outside its
+        bounds (then None in stats.coordinates and left out of stats.sac).
 
         Raises ImportError when ObsPy is not installed, kvo.ExportRefused (a ValueError) with
         the exporters' reason when the event has no rate or a start that is no real time, or
         for a code given that kvo2mseed refuses.
         """
         from .obspy_plugin import event_trace
-        return event_trace(self, network, station, location, channel, instrument)
+        return event_trace(self, network, station, location, channel, instrument,
+                           stations=stations, sampling_rate=sampling_rate)
 
     def __repr__(self) -> str:
         start = self.header.start_time

@@ -6,7 +6,7 @@ import warnings
 
 from .positions import position_note, positions
 from .scan import read_headers
-from .trace_stats import left_out_note, xml_text
+from .trace_stats import warn_left_out, xml_text
 
 # The header fields of an origin: a file that gives none of them records none.
 ORIGIN_FIELDS = ("event_time", "event_latitude", "event_longitude", "depth", "magnitude")
@@ -39,7 +39,7 @@ def catalog(sources):
     origins = {}  # the origin's values -> the comments of its files
     for row in read_headers(sources):
         if row.reason is not None:
-            warnings.warn(left_out_note(row.path, row.reason), UserWarning, stacklevel=2)
+            warn_left_out(row.path, row.reason)
             continue
         given, refused = positions(row)
         refused = [(field, value) for field, value in refused if field.startswith("event_")]

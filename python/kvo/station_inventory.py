@@ -8,7 +8,7 @@ from . import ExportRefused, InvalidEventFile, read
 from .positions import position_faults, positions
 from .scan import event_paths
 from .stations import station_table
-from .trace_stats import export_refusal, id_clash, left_out_note, station_row, xml_text
+from .trace_stats import export_refusal, id_clash, station_row, warn_left_out, xml_text
 
 # A channel's azimuth (degrees east of north) and dip (degrees down from the horizontal) by the
 # orientation letter its code ends with.
@@ -55,18 +55,16 @@ def inventory(sources, stations=None):
                 raise refusal
             codes = event.codes(stations=table)
         except (InvalidEventFile, ExportRefused) as refused:
-            warnings.warn(left_out_note(path, refused.reason), UserWarning, stacklevel=2)
+            warn_left_out(path, refused.reason)
             continue
         except OSError as error:
-            warnings.warn(left_out_note(path, error.strerror or str(error)), UserWarning,
-                          stacklevel=2)
+            warn_left_out(path, error.strerror or str(error))
             continue
         header = event.header
         given, refused = positions(header)
         refused = [(field, value) for field, value in refused if field.startswith("sensor_")]
         if refused:
-            warnings.warn(left_out_note(path, f"{position_faults(refused)}, and a station "
-                                              "needs a position"), UserWarning, stacklevel=2)
+            warn_left_out(path, f"{position_faults(refused)}, and a station needs a position")
             continue
         clash = id_clash(ids_given, ".".join(codes), header.sensor_location, path)
         if clash is not None:
@@ -115,7 +113,9 @@ def _station(station, channels):
 
 def _response(sensitivity):
     """The Response of a sensitivity the table gives (value, unit), or None for none: the
-    InstrumentSensitivity and the one gain stage that ObsPy's remove_sensitivity reads."""
+    InstrumentSensitivity and the one gain stage that ObsPy's remove_sensitivity reads. A
+    StationXML stage of a gain alone names no units; the stage is made as ObsPy reads it back,
+    its input the response's, its output not given."""
     if sensitivity is None or sensitivity[0] is None:
         return None
     from obspy.core.inventory import InstrumentSensitivity, Response, ResponseStage
@@ -124,7 +124,7 @@ def _response(sensitivity):
     return Response(
         instrument_sensitivity=InstrumentSensitivity(value, SENSITIVITY_FREQUENCY, unit,
                                                      "COUNTS"),
-        response_stages=[ResponseStage(1, value, SENSITIVITY_FREQUENCY, unit, "COUNTS")])
+        response_stages=[ResponseStage(1, value, SENSITIVITY_FREQUENCY, unit, None)])
 
 
 def _utc(value):

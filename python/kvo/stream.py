@@ -9,7 +9,7 @@ from . import ExportRefused, InvalidEventFile, read
 from .obspy_plugin import event_trace
 from .scan import event_paths
 from .stations import station_table
-from .trace_stats import id_clash, left_out_note
+from .trace_stats import id_clash, warn_left_out
 
 
 def read_stream(sources, stations=None, errors="warn"):
@@ -69,7 +69,7 @@ def _refused(errors, error):
         name = os.fsdecode(error.filename) if error.filename is not None else "?"
     else:
         reason, name = error.reason, error.filename
-    warnings.warn(left_out_note(name, reason), UserWarning, stacklevel=3)
+    warn_left_out(name, reason, stacklevel=4)
 
 
 def _stands_for_nothing(source):

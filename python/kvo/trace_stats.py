@@ -5,10 +5,11 @@ needs ObsPy."""
 import os
 import re
 import stat
+import warnings
 
 import numpy as np
 
-from . import CodesRefused, ExportRefused, _kvo, _nominal_rate
+from . import CodesRefused, ExportRefused, FileLeftOut, _kvo, _nominal_rate
 from .positions import position_note, positions
 from .scan import HEADER_FIELDS
 from .stations import station_table
@@ -26,14 +27,16 @@ def station_row(table, header):
 
 
 def trace_codes(event, network=None, station=None, location=None, channel=None,
-                instrument="N", stations=None):
+                instrument="N", stations=None, sampling_rate=None):
     """The codes of the event's trace (a kvo.Codes): those given, those of the event's row in
-    ``stations`` (a kvo.StationTable or None), and the defaults kvo2mseed writes (Event.codes).
+    ``stations`` (a kvo.StationTable or None), and the defaults kvo2mseed writes with the
+    nominal ``sampling_rate`` (Event.codes).
     A default the exporters cannot make (they would ask for -t or -c: a sensor location
     without a letter or digit, an orientation other than Z, N and E, no rate) is left "". A
     code given that kvo2mseed refuses raises kvo.CodesRefused (a ValueError)."""
     try:
-        return event.codes(network, station, location, channel, instrument, stations)
+        return event.codes(network, station, location, channel, instrument, stations,
+                           sampling_rate)
     except CodesRefused as refusal:
         # The codes given alone, with acceptable codes for the defaults: a refusal now is the
         # caller's, and it stands.
@@ -96,9 +99,10 @@ def id_clash(given, trace_id, sensor_location, name):
             f"would be one trace; a station table (stations=) gives each its own codes")
 
 
-def left_out_note(name, reason):
-    """The note on a file that a reader of many leaves out, naming it and why."""
-    return f"{name}: left out: {reason}"
+def warn_left_out(name, reason, stacklevel=3):
+    """Warns (kvo.FileLeftOut) of a file that a reader of many leaves out, naming it and
+    why; ``stacklevel`` as warnings.warn takes it, from the caller."""
+    warnings.warn(f"{name}: left out: {reason}", FileLeftOut, stacklevel=stacklevel)
 
 
 # The characters of a stored (Latin-1) text that XML 1.0 cannot hold: the control characters
@@ -109,8 +113,7 @@ _NOT_IN_XML = re.compile(r"[\x00-\x08\x0b\x0c\x0e-\x1f]")
 def xml_text(text):
     """A stored text as QuakeML and StationXML can hold it: a character XML cannot hold as
     its escape (\\x01), every other as it is."""
-    return _NOT_IN_XML.sub(lambda match: match.group().encode(
-        "ascii", "backslashreplace").decode("ascii"), text)
+    return _NOT_IN_XML.sub(lambda match: f"\\x{ord(match.group()):02x}", text)
 
 
 def cut_note(name, held, sample_count):
@@ -145,7 +148,8 @@ def trace_header(event, network=None, station=None, location=None, channel=None,
     refusal = export_refusal(event, table, rate)
     if refusal is not None:
         raise refusal
-    codes = trace_codes(event, network, station, location, channel, instrument, table)
+    codes = trace_codes(event, network, station, location, channel, instrument, table,
+                        sampling_rate)
     header = event.header
     fields = {name: getattr(header, name) for name in HEADER_FIELDS}
     fields["truncated"] = event.truncated
@@ -158,7 +162,7 @@ def trace_header(event, network=None, station=None, location=None, channel=None,
         "location": codes.location,
         "channel": codes.channel,
         "starttime": header.start_time,
-        "sampling_rate": event._held().trace_rate(_held_table(table), rate),
+        "sampling_rate": event.trace_rate(table, sampling_rate),
         "npts": npts,
         "coordinates": {"latitude": given["sensor_latitude"],
                         "longitude": given["sensor_longitude"],
