@@ -132,12 +132,18 @@ std::vector<SacField> sac_header_fields(const Header& header, const ExportPlan& 
     const double delta = static_cast<double>(plan.rate.seconds) / plan.rate.samples;
     h.set_float(sac::delta, delta);
     if (samples != nullptr && count > 0) {
-        const auto [low, high] = std::minmax_element(samples, samples + count);
-        double sum = 0.0;  // exact: at most 250000 int16 values
-        for (std::size_t i = 0; i < count; ++i) sum += samples[i];
-        h.set_float(sac::depmin, *low);
-        h.set_float(sac::depmax, *high);
-        h.set_float(sac::depmen, sum / static_cast<double>(count));
+        // One pass of plain integer operations, which the compiler vectorizes.
+        std::int16_t low = samples[0];
+        std::int16_t high = samples[0];
+        std::int64_t sum = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            low = std::min(low, samples[i]);
+            high = std::max(high, samples[i]);
+            sum += samples[i];
+        }
+        h.set_float(sac::depmin, low);
+        h.set_float(sac::depmax, high);
+        h.set_float(sac::depmen, static_cast<double>(sum) / static_cast<double>(count));
     }
     h.set_float(sac::b, 0.0);
     h.set_float(sac::e, count == 0 ? 0.0

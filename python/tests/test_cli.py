@@ -181,3 +181,16 @@ def test_plot_without_matplotlib_says_what_to_install(capsys, folder, tmp_path, 
     assert status == 1
     assert err.count("python3-matplotlib") == 1  # said once, not for every file
     assert not list(tmp_path.glob("*.png"))
+
+
+@pytest.mark.parametrize("command", [["quakeml"], ["stationxml", "--stations", "st.csv"]])
+def test_xml_without_obspy_says_so_in_one_line(capsys, folder, tmp_path, monkeypatch, command):
+    monkeypatch.setitem(sys.modules, "obspy", None)
+    status, out, err = run(capsys, *command, folder / "a.kvo", "-o", tmp_path / "out.xml")
+    assert (status, out) == (2, "")
+    assert err == (f"kvo: {command[0]} writes through ObsPy, which is not installed (pip "
+                   "install obspy; Debian does not package it)\n")
+    assert not (tmp_path / "out.xml").exists()
+    # -o is asked for, as any option of the command line.
+    status, _, err = run(capsys, command[0], folder / "a.kvo")
+    assert status == 2 and "the following arguments are required: -o" in err

@@ -468,6 +468,13 @@ def test_kvo_quakeml_and_stationxml(tmp_path, capsys, origins_folder):
                    "the marker byte 0xFD.\n")
     back = obspy.read_inventory(str(stationxml))
     assert back.get_contents()["channels"] == ["BK.MDC..HNZ", "BK.MHC.00.HNZ", "XX.PARKF..HNZ"]
+    # A table refused is said with its file, line and field, and nothing is written.
+    bad = origins_folder / "bad.csv"
+    bad.write_text("sensor_location,network\nMOUNT DIABLO,bk\n")
+    assert main(["stationxml", str(origins_folder / "a.kvo"), "--stations", str(bad), "-o",
+                 str(tmp_path / "none.xml")]) == 1
+    assert capsys.readouterr().err.startswith(f"kvo: --stations: {bad}:2: network: ")
+    assert not (tmp_path / "none.xml").exists()
     # The output is written as the exporters write theirs: never over an event file.
     assert main(["quakeml", str(origins_folder / "a.kvo"), "-o",
                  str(origins_folder / "b.kvo")]) == 1
