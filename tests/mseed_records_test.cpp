@@ -138,6 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
     Rates, MseedRate,
     ::testing::Values(RateCase{"100 per second", 100, 1, true},
                       RateCase{"3000 in 29 s", 3000, 29, true},
+                      RateCase{"1000 in 9.9 s: 10000 in 99 s", 10000, 99, true},
+                      RateCase{"3000 in 29.5 s: 6000 in 59 s", 6000, 59, true},
                       RateCase{"1000 in 3 s", 1000, 3, true},
                       RateCase{"191 in 5474 s", 191, 5474, true},
                       RateCase{"32767 in 32766 s, the largest parts", 32767, 32766, true},

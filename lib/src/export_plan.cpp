@@ -18,6 +18,9 @@ ExactRate span_rate(std::int32_t sample_count, std::int32_t span_tenths) {
 
 ExportRefusal export_rate(const Header& header, const ExportRequest& request, ExactRate& rate) {
     if (request.nominal_rate) {
+        if (request.nominal_rate->samples <= 0 || request.nominal_rate->seconds <= 0) {
+            return ExportRefusal::nominal_rate_not_positive;
+        }
         rate = *request.nominal_rate;
         return ExportRefusal::none;
     }

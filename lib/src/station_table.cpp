@@ -310,9 +310,9 @@ bool parse_station_table(std::string_view text, StationTable& table, StationTabl
         table.rows.push_back(std::move(row));
     }
     if (!header_read) {
-        return fail(error, cursor.line, "",
+        return fail(error, 1, "",
                     "no header row: the table is empty (its first line names the columns, "
-                    "sensor_location first among them)");
+                    "sensor_location among them)");
     }
     return true;
 }

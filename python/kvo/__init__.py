@@ -256,8 +256,9 @@ class Event:
         ``stations`` (a kvo.StationTable or the path of one, as kvo2mseed's --stations) gives
         the codes of the row of the event's sensor location where no code is given here: a
         channel of two letters there is completed by the orientation; an event without a row
-        keeps the defaults. ``sampling_rate``, the nominal rate of write_mseed, gives the band
-        letter, as there (see trace_rate).
+        keeps the defaults. The band letter is that of the rate the writers write: the
+        nominal ``sampling_rate`` (as write_sac takes it), else the row's, else the count over
+        the exact span (trace_rate gives it).
 
         Raises CodesRefused (a ValueError) where kvo2mseed would refuse the codes: a code given
         that is too long or holds a character other than A-Z and 0-9, an instrument other than

@@ -18,7 +18,7 @@ import numpy as np
 import pytest
 
 import kvo
-from conftest import EXAMPLE, example_with, run_program
+from conftest import EXAMPLE, HEADER, example_with, run_program
 
 KVO2MSEED = os.environ.get("KVO2MSEED", "")
 KVO2SAC = os.environ["KVO2SAC"]
@@ -134,6 +134,122 @@ def test_defaults_and_a_file_object():
 
 
 WRITERS = ["write_sac"] + (["write_mseed"] if kvo._kvo.has_mseed else [])
+
+
+# --- the rate (the count over the exact span, or a nominal one) and the station table: the
+# bytes of kvo2sac and kvo2mseed with --rate and --stations ---
+
+def word(value):
+    return value.to_bytes(2, "little", signed=value < 0)
+
+
+# 10:21:30.5 to 10:22:10.4: 4000 samples over 39.9 s, where the report's SPS takes 39 s.
+TENTHS = ((HEADER + 14, word(5)), (HEADER + 22, word(4)))
+ZERO_SPAN = (HEADER + 18, word(21) + word(30))  # end 10:21:30.0, the start itself
+TABLE = ("sensor_location,network,station,channel,sampling_rate,elevation\n"
+         "PARKFIELD VINE,BK,PKD,HH,200,250.5\n")
+
+
+def program_bytes(program, options, data, folder):
+    (folder / "in.kvo").write_bytes(data)
+    subprocess.run([program, *options, "in.kvo", "out"], cwd=folder, check=True)
+    made = (folder / "out").read_bytes()
+    (folder / "out").unlink()
+    return made
+
+
+def test_the_rate_of_the_exact_span_and_the_report_s_sps():
+    event = kvo.read(example_with(*TENTHS))
+    assert (event.header.sampling_rate, event.header.sps) == (100.25062656641605,
+                                                               102.56410256410257)
+    assert event.trace_rate() == 100.25062656641605
+    table = kvo.StationTable.from_text(TABLE)
+    assert event.trace_rate(stations=table) == 200.0
+    assert event.trace_rate(table, sampling_rate=50) == 50.0
+    assert event.trace_rate(sampling_rate="0.5") == 0.5
+    zero = kvo.read(example_with(ZERO_SPAN))
+    assert (zero.header.sampling_rate, zero.header.sps, zero.trace_rate()) == (None, None, None)
+    assert zero.trace_rate(sampling_rate=100) == 100.0
+    with pytest.raises(kvo.CodesRefused, match="span of 0 s"):
+        zero.codes()
+    # The band letter of the nominal rate; the codes given win over the row's.
+    assert zero.codes(sampling_rate=0.5) == ("XX", "PARKF", "", "LNZ")
+    assert zero.codes(stations=table) == ("BK", "PKD", "", "HHZ")
+    assert zero.codes(station="ALT", channel="BNZ", stations=table) == ("BK", "ALT", "", "BNZ")
+
+
+@pytest.mark.parametrize("writer, program", [
+    ("write_sac", KVO2SAC), pytest.param("write_mseed", KVO2MSEED, marks=needs_mseed)])
+@pytest.mark.parametrize("changes, arguments, options", [
+    (TENTHS, {}, []),
+    (TENTHS, {"sampling_rate": 100}, ["--rate", "100"]),
+    (TENTHS, {"sampling_rate": 100.0}, ["--rate", "100"]),
+    (TENTHS, {"sampling_rate": "0.50"}, ["--rate", "0.5"]),
+    ((ZERO_SPAN,), {"sampling_rate": 0.1}, ["--rate", "0.1"]),
+    (TENTHS, {"stations": "TABLE"}, ["--stations", "st.csv"]),
+    (TENTHS, {"stations": "PATH", "sampling_rate": 20, "station": "ALT"},
+     ["-t", "ALT", "--rate", "20", "--stations", "st.csv"]),
+])
+def test_the_writers_write_what_the_programs_write(tmp_path, writer, program, changes,
+                                                   arguments, options):
+    (tmp_path / "st.csv").write_text(TABLE)
+    data = example_with(*changes)
+    stations = {"TABLE": kvo.read_stations(tmp_path / "st.csv"), "PATH": tmp_path / "st.csv"}
+    arguments = {name: stations.get(value, value) if name == "stations" else value
+                 for name, value in arguments.items()}
+    written = io.BytesIO()
+    getattr(kvo.read(data), writer)(written, **arguments)
+    assert written.getvalue() == program_bytes(program, ["-q", *options], data, tmp_path)
+
+
+def test_sac_of_a_station_row_and_a_nominal_rate():
+    event = kvo.read(example_with(*TENTHS))
+    written = io.BytesIO()
+    event.write_sac(written, stations=kvo.StationTable.from_text(TABLE))
+    header = np.frombuffer(written.getvalue()[:632], "<f4")
+    assert (header[0], header[33]) == (np.float32(0.005), np.float32(250.5))  # DELTA, STEL
+    texts = written.getvalue()
+    assert (texts[440:448], texts[600:608], texts[608:616]) == (b"PKD     ", b"HHZ     ",
+                                                                b"BK      ")
+
+
+@pytest.mark.parametrize("rate, error, message", [
+    ("abc", ValueError, 'sampling_rate "abc" is no positive decimal number such as 100 or 0.5'),
+    (0, ValueError, 'sampling_rate "0" is not above 0 samples per second'),
+    (-5.0, ValueError, 'sampling_rate "-5.0" is no positive decimal number such as 100 or 0.5'),
+    (1e-7, ValueError, 'sampling_rate "0.0000001" has more than 6 decimals'),
+    (2e6, ValueError, 'sampling_rate "2000000.0" is above 1000000 samples per second'),
+    (float("nan"), ValueError, "sampling_rate nan is no positive decimal number"),
+    (float("inf"), ValueError, "sampling_rate inf is no positive decimal number"),
+    (True, TypeError, "sampling_rate is a number or its text, not bool"),
+    ([100], TypeError, "sampling_rate is a number or its text, not list"),
+])
+def test_a_nominal_rate_refused_before_anything_is_made(tmp_path, rate, error, message):
+    event = kvo.read(EXAMPLE)
+    for call in [lambda: event.trace_rate(sampling_rate=rate)] + [
+            lambda writer=writer: getattr(event, writer)(tmp_path / "out", sampling_rate=rate)
+            for writer in WRITERS]:
+        with pytest.raises(error) as refused:
+            call()
+        assert str(refused.value) == message
+    assert not (tmp_path / "out").exists()
+
+
+def test_a_refused_table_or_stations_of_the_wrong_type_create_nothing(tmp_path):
+    (tmp_path / "bad.csv").write_text("sensor_location,network\nPARKFIELD VINE,bk\n")
+    event = kvo.read(EXAMPLE)
+    for writer in WRITERS:
+        with pytest.raises(kvo.StationTableError) as refused:
+            getattr(event, writer)(tmp_path / "out", stations=tmp_path / "bad.csv")
+        assert str(refused.value) == (f"{tmp_path / 'bad.csv'}:2: network: \"bk\" holds a "
+                                      "character other than A-Z and 0-9")
+        with pytest.raises(TypeError, match="stations is a kvo.StationTable or the path"):
+            getattr(event, writer)(tmp_path / "out", stations=42)
+        with pytest.raises(FileNotFoundError):
+            getattr(event, writer)(tmp_path / "out", stations=tmp_path / "none.csv")
+    with pytest.raises(TypeError, match="stations is a kvo.StationTable or the path"):
+        event.codes(stations=["st.csv"])
+    assert sorted(path.name for path in tmp_path.iterdir()) == ["bad.csv"]
 
 
 @pytest.mark.parametrize("writer", WRITERS)

@@ -83,6 +83,18 @@ void put(EventImage& image, Uint16Field field, std::uint16_t value) {
     put_le16(image.header.bytes.data() + field.offset, value);
 }
 
+void put_span(EventImage& image, StoredClock start, StoredClock end) {
+    using namespace header_field;
+    put(image, start_hour, start.hour);
+    put(image, start_minute, start.minute);
+    put(image, start_second, start.second);
+    put(image, start_tenths, start.tenths);
+    put(image, end_hour, end.hour);
+    put(image, end_minute, end.minute);
+    put(image, end_second, end.second);
+    put(image, end_tenths, end.tenths);
+}
+
 void put(EventImage& image, CoordinatePairField field, CoordinatePair value) {
     put(image, Int16Field{field.offset}, value.whole);
     put(image, Int16Field{field.offset + 2}, value.thousandths);

@@ -31,6 +31,12 @@ void put(EventImage& image, WordTextField field, const std::string& text);
 void put(EventImage& image, SwappedTextField field, const std::string& text);
 void put_long_sample_count(EventImage& image, std::int32_t count);
 
+// The start's and the end's time of day, as stored (hour, minute, second, tenths).
+struct StoredClock {
+    std::int16_t hour, minute, second, tenths;
+};
+void put_span(EventImage& image, StoredClock start, StoredClock end);
+
 // Stores the count the way a recorder does: short form below 65435, long form above.
 void set_sample_count(EventImage& image, std::int32_t count);
 

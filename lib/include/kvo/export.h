@@ -109,7 +109,8 @@ ExportRefusal plan_export(const Header& header, const ExportRequest& request, Ex
 // The rate an export writes: the nominal rate where the request gives one, otherwise the
 // sample count over the exact span from start to end, tenths included (Header::
 // duration_tenths, on the start's day or the next), as a reduced fraction. Answers none, or
-// no_rate_zero_span or no_rate_end_before_start (`rate` then untouched). For a header whose
+// nominal_rate_not_positive, no_rate_zero_span or no_rate_end_before_start (`rate` then
+// untouched). For a header whose
 // sample count lies from 0 to 214748364 (a decoded one holds 100 to 250000).
 ExportRefusal export_rate(const Header& header, const ExportRequest& request, ExactRate& rate);
 
