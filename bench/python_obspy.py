@@ -18,15 +18,14 @@ most 2x header_table).
 """
 
 import os
-import statistics
 import sys
 import tempfile
-import time
 import warnings
 
 import obspy
 
 import kvo
+from python_rounds import median_times
 
 HEADER = 7  # the prefix before the header
 
@@ -49,16 +48,6 @@ def make_files(folder, data, count, mseed):
             file.write(varied(data, number))
         if mseed:
             kvo.read(path).write_mseed(path[:-4] + ".mseed")
-
-
-def medians(contenders, rounds):
-    times = {name: [] for name, _ in contenders}
-    for _ in range(rounds):
-        for name, function in contenders:
-            start = time.perf_counter()
-            function()
-            times[name].append(time.perf_counter() - start)
-    return {name: statistics.median(values) for name, values in times.items()}
 
 
 def show(title, contenders, median, base):
@@ -102,8 +91,8 @@ def main():
             ("kvo.catalog(folder)", lambda: kvo.catalog(tables)),
             ("kvo.inventory(folder)", lambda: kvo.inventory(tables)),
         ]
-        stream_median = medians(stream_contenders, rounds)
-        table_median = medians(table_contenders, max(1, rounds // 4))
+        stream_median = median_times(stream_contenders, rounds)
+        table_median = median_times(table_contenders, max(1, rounds // 4))
 
     print(f"ObsPy {obspy.__version__}, kvo {kvo.__version__}; medians per call")
     show(f"{stream_files} files of {len(data)} bytes into one Stream, median of {rounds} rounds "

@@ -444,9 +444,16 @@ def test_inventory_without_a_table_and_of_files_without_codes(tmp_path):
 
 def test_the_example_folder_as_quakeml_and_stationxml(tmp_path):
     examples = SOURCE_DIR / "examples"
-    made = {"QUAKEML": kvo.catalog(examples), "STATIONXML": kvo.inventory(examples)}
-    assert len(made["QUAKEML"]) == 1 and made["STATIONXML"].get_contents()["channels"] == [
-        "XX.PARKF..HNZ"]
+    made = {"QUAKEML": kvo.catalog(examples),
+            "STATIONXML": kvo.inventory(examples, stations=examples / "stations.csv")}
+    (event,) = made["QUAKEML"]
+    assert (event.origins[0].time, event.magnitudes[0].mag) == (
+        obspy.UTCDateTime(2004, 9, 28, 10, 21, 40, 300000), 6.0)
+    inventory = made["STATIONXML"]
+    assert inventory.get_contents()["channels"] == ["KV.PKV.00.HNZ"]
+    station = inventory[0][0]
+    assert (station.elevation, station[0].response.instrument_sensitivity.value) == (410.0,
+                                                                                    1670.0)
     for xml_format, made_object in made.items():
         path = tmp_path / f"example.{xml_format.lower()}"
         made_object.write(str(path), format=xml_format)
