@@ -28,7 +28,8 @@ if ! obspy_python=$("$tool"); then
     finish
 fi
 obspy_site=$("$obspy_python" -c 'import sysconfig; print(sysconfig.get_path("purelib"))')
-pass "$obspy_python imports ObsPy $("$obspy_python" -W ignore -c 'import obspy; print(obspy.__version__)'), from $obspy_site"
+version=$("$obspy_python" -W ignore -c 'import obspy; print(obspy.__version__)')
+pass "$obspy_python imports ObsPy $version, from $obspy_site"
 
 # The programs the tests compare with, from the native build.
 build_native kvo2ascii kvo2sac make_event_set make_event_file
@@ -54,7 +55,8 @@ else
 fi
 where=$(cd "$SCRATCH" && "$VENV/bin/python" -W ignore -c \
     'import kvo, obspy; print(kvo.__file__); print(obspy.__file__)')
-if [[ $(sed -n 1p <<<"$where") == "$site"/kvo/* && $(sed -n 2p <<<"$where") == "$obspy_site"/* ]]; then
+if [[ $(sed -n 1p <<<"$where") == "$site"/kvo/* &&
+      $(sed -n 2p <<<"$where") == "$obspy_site"/* ]]; then
     pass "the venv imports kvo from its own site-packages and ObsPy from the ObsPy venv"
 else
     fail "the venv imports: $where"

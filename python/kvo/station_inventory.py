@@ -11,7 +11,8 @@ from .stations import station_table
 from .trace_stats import export_refusal, id_clash, station_row, warn_left_out, xml_text
 
 # A channel's azimuth (degrees east of north) and dip (degrees down from the horizontal) by the
-# orientation letter its code ends with.
+# sensor orientation the header stores, the letters the codes read (and SAC's CMPAZ and CMPINC
+# are made of); another orientation gives neither.
 ORIENTATIONS = {"Z": (0.0, -90.0), "N": (0.0, 0.0), "E": (90.0, 0.0)}
 # Where an InstrumentSensitivity is given: the table gives one gain over the band, stated here
 # at 1 Hz (StationXML asks for a frequency).
@@ -27,10 +28,11 @@ def inventory(sources, stations=None):
     (the table's, else kvo2mseed's defaults). A Station has the sensor's latitude and
     longitude, the elevation the table gives (0 m where it gives none: StationXML asks for
     one) and the sensor location as its site's name. A Channel has the same position at depth
-    0, its azimuth and dip from the orientation its code ends with (Z up: 0 and -90; N: 0
-    and 0; E: 90 and 0; none for another), the traces' sampling rate, and the span from the
-    first file's start to the last one's end. Files that differ in one of these make
-    channels (or stations) of their own, each with its own span, as StationXML's epochs.
+    0, its azimuth and dip from the sensor orientation (Z up: 0 and -90; N: 0 and 0; E: 90
+    and 0, as the codes and SAC's CMPAZ and CMPINC read them; none for another), the traces'
+    sampling rate, and the span from the first file's start to the last one's end. Files
+    that differ in one of these make channels (or stations) of their own, each with its own
+    span, as StationXML's epochs.
     Where the table gives a sensitivity, the Channel's Response holds it as an
     InstrumentSensitivity (counts per the table's unit, at 1 Hz) and as one gain stage, so that
     Trace.remove_sensitivity(inventory) works on the plugin's traces.
@@ -38,9 +40,10 @@ def inventory(sources, stations=None):
     A file that cannot be a trace (no valid event file, no rate, a start that is no real time,
     a code that cannot be made), is missing or unreadable, or whose sensor latitude or
     longitude lies outside -90 to 90 or -180 to 180 degrees (ObsPy's Station takes no position
-    of None) is left out with a UserWarning naming it and why; so is a file that gives a trace
-    id already given to another sensor location (both files named). Raises ImportError
-    without ObsPy, kvo.StationTableError for a bad station table.
+    of None) is left out with a kvo.FileLeftOut warning naming it and why. A trace id given
+    to two sensor locations is noted with a UserWarning naming both files (their stations
+    are then two epochs of one code). Raises ImportError without ObsPy,
+    kvo.StationTableError for a bad station table.
     """
     from obspy.core.inventory import Inventory, Network
 
@@ -74,11 +77,13 @@ def inventory(sources, stations=None):
         sensitivity = None if row is None else (row.sensitivity, row.unit)
         station = (codes.network, codes.station, given["sensor_latitude"],
                    given["sensor_longitude"], elevation, header.sensor_location)
-        channel = (codes.location, codes.channel, event.trace_rate(table), sensitivity)
-        span = epochs.setdefault(station, {}).setdefault(
-            channel, [header.start_time, header.end_time])
+        channel = (codes.location, codes.channel, header.sensor_orientation,
+                   event.trace_rate(table), sensitivity)
+        # A nominal rate gives a trace to an end before the start too: its span is its start.
+        end = max(header.start_time, header.end_time)
+        span = epochs.setdefault(station, {}).setdefault(channel, [header.start_time, end])
         span[0] = min(span[0], header.start_time)
-        span[1] = max(span[1], header.end_time)
+        span[1] = max(span[1], end)
 
     networks = {}
     for station, channels in sorted(epochs.items(), key=lambda item: _station_order(*item)):
@@ -99,9 +104,9 @@ def _station(station, channels):
 
     _, code, latitude, longitude, elevation, sensor_location = station
     made = []
-    for (location, channel, rate, sensitivity), (start, end) in sorted(
+    for (location, channel, orientation, rate, sensitivity), (start, end) in sorted(
             channels.items(), key=lambda item: (item[0][0], item[0][1], item[1][0])):
-        azimuth, dip = ORIENTATIONS.get(channel[-1:], (None, None))
+        azimuth, dip = ORIENTATIONS.get(orientation, (None, None))
         made.append(Channel(
             channel, location, latitude, longitude, elevation, 0.0, azimuth=azimuth, dip=dip,
             sample_rate=rate, start_date=_utc(start), end_date=_utc(end),
