@@ -124,7 +124,18 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"lower-case instrument", {{}, {}, {}, {}, "n"},
                     ExportRefusal::instrument_unknown, "instrument code \"n\" is neither N nor H"},
         RequestCase{"no instrument", {{}, {}, {}, {}, ""}, ExportRefusal::instrument_unknown,
-                    "instrument code \"\" is neither N nor H"}),
+                    "instrument code \"\" is neither N nor H"},
+        RequestCase{"a station table's band and instrument letters", {{}, {}, {}, {}, "N", "HN"},
+                    ExportRefusal::none, ""},
+        RequestCase{"band and instrument of 3", {{}, {}, {}, {}, "N", "HNZ"},
+                    ExportRefusal::channel_too_long,
+                    "channel code \"HNZ\" is longer than 2 characters"},
+        RequestCase{"band and instrument in lower case", {{}, {}, {}, "HNZ", "N", "hn"},
+                    ExportRefusal::channel_character,
+                    "channel code \"hn\" holds a character other than A-Z and 0-9"},
+        RequestCase{"a nominal rate of 0", {{}, {}, {}, {}, "N", {}, ExactRate{0, 1}},
+                    ExportRefusal::nominal_rate_not_positive,
+                    "the nominal rate of 0 samples in 1 seconds is not above 0"}),
     testing::row_name<RequestCase>);
 
 // --- the start: a real UTC time or a refusal, never rolled over ---

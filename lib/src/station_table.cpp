@@ -62,7 +62,8 @@ bool decode_utf8(std::string_view text, std::vector<std::uint32_t>* points) {
                              : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4
                                  ? 4 : 0;
         if (length == 0 || at + length > text.size()) return false;
-        std::uint32_t point = length == 1 ? lead : lead & (0x7F >> length);
+        // The lead byte's bits of the point: all 7, or those below its length's marker.
+        auto point = static_cast<std::uint32_t>(length == 1 ? lead : lead & (0x7F >> length));
         for (std::size_t k = 1; k < length; ++k) {
             const auto next = static_cast<unsigned char>(text[at + k]);
             if ((next & 0xC0) != 0x80) return false;

@@ -539,6 +539,8 @@ Refusal = kvo.ExportRefusal
     (None, {"encoding": 3}, None),
 ])
 def test_a_refusal_carries_the_library_code(tmp_path, change, options, status):
+    # The name of a span of zero from when a span under a second gave no rate stays.
+    assert Refusal.no_rate_under_a_second is Refusal.no_rate_zero_span
     event = kvo.read(example_with(*([change] if change is not None else [])))
     writers = WRITERS if "record_length" not in options and "encoding" not in options else (
         ["write_mseed"] if kvo._kvo.has_mseed else [])
