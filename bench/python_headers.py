@@ -11,12 +11,11 @@ slows them alike; the figures are the medians over the rounds.
 """
 
 import os
-import statistics
 import sys
 import tempfile
-import time
 
 import kvo
+from python_rounds import median_times
 
 
 def floor_pass(paths):
@@ -51,13 +50,7 @@ def main():
             ("kvo.read_headers(list of the paths)", lambda: kvo_pass(paths)),
             ("kvo.read_headers(folder)", lambda: kvo_pass(folder)),
         ]
-        times = {name: [] for name, _ in contenders}
-        for _ in range(rounds):
-            for name, function in contenders:
-                start = time.perf_counter()
-                function()
-                times[name].append(time.perf_counter() - start)
-    median = {name: statistics.median(values) for name, values in times.items()}
+        median = median_times(contenders, rounds)
     floor = median[contenders[0][0]]
     print(f"{count} files, median of {rounds} rounds per pass")
     for name, _ in contenders:

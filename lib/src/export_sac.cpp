@@ -18,20 +18,30 @@ constexpr float undefined_float = -12345.0F;
 constexpr std::int32_t undefined_int = -12345;
 constexpr char undefined_text[] = "-12345";
 
-// The header: 70 floats, 40 integers (the last 5 logical), then 8-character texts (one of 16),
-// each named here by its word index (floats, integers) or byte offset (texts).
+// The header: 70 floats, 40 integers (the last 5 logical), then 8-character texts (one of 16).
+// A field is named by SAC's name and placed by its byte offset.
 namespace sac {
-constexpr std::size_t delta = 0, depmin = 1, depmax = 2, b = 5, e = 6, o = 7, stla = 31,
-                      stlo = 32, stel = 33, evla = 35, evlo = 36, evdp = 38, mag = 39,
-                      depmen = 56, cmpaz = 57, cmpinc = 58;
-constexpr std::size_t float_count = 70;
-constexpr std::size_t nzyear = 70, nzjday = 71, nzhour = 72, nzmin = 73, nzsec = 74,
-                      nzmsec = 75, nvhdr = 76, npts = 79, iftype = 85, iztype = 87,
-                      imagtyp = 95, leven = 105;
-constexpr std::size_t word_count = 110;
-struct TextField { std::size_t offset; std::size_t size; };
-constexpr TextField kstnm{4 * word_count, 8}, kevnm{448, 16}, khole{464, 8}, kcmpnm{600, 8},
-                    knetwk{608, 8};
+struct Slot {
+    const char* name;
+    std::size_t offset;
+};
+constexpr std::size_t float_count = 70, word_count = 110;
+constexpr Slot word(const char* name, std::size_t index) { return {name, 4 * index}; }
+constexpr Slot delta = word("delta", 0), depmin = word("depmin", 1), depmax = word("depmax", 2),
+               b = word("b", 5), e = word("e", 6), o = word("o", 7), stla = word("stla", 31),
+               stlo = word("stlo", 32), stel = word("stel", 33), evla = word("evla", 35),
+               evlo = word("evlo", 36), evdp = word("evdp", 38), mag = word("mag", 39),
+               depmen = word("depmen", 56), cmpaz = word("cmpaz", 57),
+               cmpinc = word("cmpinc", 58);
+constexpr Slot nzyear = word("nzyear", 70), nzjday = word("nzjday", 71),
+               nzhour = word("nzhour", 72), nzmin = word("nzmin", 73), nzsec = word("nzsec", 74),
+               nzmsec = word("nzmsec", 75), nvhdr = word("nvhdr", 76), npts = word("npts", 79),
+               iftype = word("iftype", 85), iztype = word("iztype", 87),
+               imagtyp = word("imagtyp", 95), leven = word("leven", 105);
+constexpr std::size_t text_size = 8;
+constexpr Slot kstnm{"kstnm", 4 * word_count}, khole{"khole", 464}, kcmpnm{"kcmpnm", 600},
+               knetwk{"knetwk", 608};
+constexpr std::size_t kevnm_offset = 448, kevnm_size = 16;
 constexpr std::size_t text_end = 632;
 // Enumerated values.
 constexpr std::int32_t itime = 1, ib = 9, imb = 52, ims = 53, iml = 54, imw = 55, imd = 56;
@@ -48,37 +58,42 @@ void store_float(unsigned char* at, float value) {
     store_le32(at, bits);
 }
 
-struct SacHeader {
-    unsigned char bytes[sac_header_size];
+void store_text(unsigned char* at, std::size_t size, const std::string& text) {
+    std::memset(at, ' ', size);
+    std::memcpy(at, text.data(), std::min(text.size(), size));
+}
 
-    void set_float(std::size_t word, double value) {
-        store_float(bytes + 4 * word, static_cast<float>(value));
+// The fields an export sets, as they are made.
+struct FieldList {
+    std::vector<SacField> fields;
+
+    void set_float(sac::Slot slot, double value) {
+        fields.push_back({slot.name, SacField::Kind::real, slot.offset, value, {}});
     }
-    void set_int(std::size_t word, std::int32_t value) {
-        store_le32(bytes + 4 * word, static_cast<std::uint32_t>(value));
+    void set_int(sac::Slot slot, std::int32_t value) {
+        fields.push_back(
+            {slot.name, SacField::Kind::integer, slot.offset, static_cast<double>(value), {}});
     }
-    void set_text(sac::TextField field, const std::string& text) {
-        std::memset(bytes + field.offset, ' ', field.size);
-        std::memcpy(bytes + field.offset, text.data(), std::min(text.size(), field.size));
+    void set_text(sac::Slot slot, const std::string& text) {
+        fields.push_back({slot.name, SacField::Kind::text, slot.offset, 0.0, text});
     }
 };
 
-SacHeader undefined_header() {
-    SacHeader header{};
+// Every field at SAC's undefined value.
+void fill_undefined(unsigned char* header) {
     for (std::size_t word = 0; word < sac::float_count; ++word) {
-        header.set_float(word, undefined_float);
+        store_float(header + 4 * word, undefined_float);
     }
     for (std::size_t word = sac::float_count; word < sac::word_count; ++word) {
-        header.set_int(word, undefined_int);
+        store_le32(header + 4 * word, static_cast<std::uint32_t>(undefined_int));
     }
     // KEVNM is the one text of 16 characters; every other is 8.
-    header.set_text(sac::kstnm, undefined_text);
-    header.set_text(sac::kevnm, undefined_text);
-    for (std::size_t offset = sac::kevnm.offset + sac::kevnm.size; offset < sac::text_end;
-         offset += 8) {
-        header.set_text({offset, 8}, undefined_text);
+    store_text(header + sac::kstnm.offset, sac::text_size, undefined_text);
+    store_text(header + sac::kevnm_offset, sac::kevnm_size, undefined_text);
+    for (std::size_t offset = sac::kevnm_offset + sac::kevnm_size; offset < sac::text_end;
+         offset += sac::text_size) {
+        store_text(header + offset, sac::text_size, undefined_text);
     }
-    return header;
 }
 
 // SAC's code for a magnitude type, or none for a type SAC does not name.
@@ -96,37 +111,56 @@ std::int32_t magnitude_type_code(const std::string& type) {
 }
 
 // Component azimuth and incidence (degrees from north, from vertical) of a stored orientation.
-void set_orientation(SacHeader& sac_header, unsigned char orientation) {
+void set_orientation(FieldList& list, unsigned char orientation) {
     if (orientation == 'Z') {
-        sac_header.set_float(sac::cmpaz, 0.0);
-        sac_header.set_float(sac::cmpinc, 0.0);
+        list.set_float(sac::cmpaz, 0.0);
+        list.set_float(sac::cmpinc, 0.0);
     } else if (orientation == 'N') {
-        sac_header.set_float(sac::cmpaz, 0.0);
-        sac_header.set_float(sac::cmpinc, 90.0);
+        list.set_float(sac::cmpaz, 0.0);
+        list.set_float(sac::cmpinc, 90.0);
     } else if (orientation == 'E') {
-        sac_header.set_float(sac::cmpaz, 90.0);
-        sac_header.set_float(sac::cmpinc, 90.0);
+        list.set_float(sac::cmpaz, 90.0);
+        list.set_float(sac::cmpinc, 90.0);
     }
 }
 
-SacHeader make_header(const Header& header, const ExportPlan& plan, const std::int16_t* samples,
-                      std::size_t count) {
-    SacHeader h = undefined_header();
+}  // namespace
+
+std::vector<SacField> sac_header_fields(const Header& header, const ExportPlan& plan,
+                                        const std::int16_t* samples, std::size_t count) {
+    FieldList h;
     const double delta = static_cast<double>(plan.rate.seconds) / plan.rate.samples;
     h.set_float(sac::delta, delta);
+    if (samples != nullptr && count > 0) {
+        // One pass of plain integer operations, which the compiler vectorizes.
+        std::int16_t low = samples[0];
+        std::int16_t high = samples[0];
+        std::int64_t sum = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            low = std::min(low, samples[i]);
+            high = std::max(high, samples[i]);
+            sum += samples[i];
+        }
+        h.set_float(sac::depmin, low);
+        h.set_float(sac::depmax, high);
+        h.set_float(sac::depmen, static_cast<double>(sum) / static_cast<double>(count));
+    }
     h.set_float(sac::b, 0.0);
     h.set_float(sac::e, count == 0 ? 0.0
                                    : static_cast<double>(count - 1) * plan.rate.seconds /
                                          plan.rate.samples);
-    h.set_int(sac::npts, static_cast<std::int32_t>(count));
-    if (count > 0) {
-        const auto [low, high] = std::minmax_element(samples, samples + count);
-        double sum = 0.0;  // exact: at most 250000 int16 values
-        for (std::size_t i = 0; i < count; ++i) sum += samples[i];
-        h.set_float(sac::depmin, *low);
-        h.set_float(sac::depmax, *high);
-        h.set_float(sac::depmen, sum / static_cast<double>(count));
+    if (header.event_utc) {
+        h.set_float(sac::o, static_cast<double>(tenths_between(plan.start, *header.event_utc)) /
+                                10.0);
     }
+    h.set_float(sac::stla, header.sensor_latitude);
+    h.set_float(sac::stlo, header.sensor_longitude);
+    if (plan.elevation) h.set_float(sac::stel, *plan.elevation);
+    if (header.event_latitude) h.set_float(sac::evla, *header.event_latitude);
+    if (header.event_longitude) h.set_float(sac::evlo, *header.event_longitude);
+    if (header.depth_tenths) h.set_float(sac::evdp, *header.depth_tenths / 10.0);
+    if (header.magnitude_tenths) h.set_float(sac::mag, *header.magnitude_tenths / 10.0);
+    set_orientation(h, header.sensor_orientation);
 
     h.set_int(sac::nzyear, plan.start.year);
     h.set_int(sac::nzjday, plan.start.day_of_year);
@@ -135,40 +169,36 @@ SacHeader make_header(const Header& header, const ExportPlan& plan, const std::i
     h.set_int(sac::nzsec, plan.start.second);
     h.set_int(sac::nzmsec, plan.start.tenths * 100);
     h.set_int(sac::nvhdr, 6);
+    h.set_int(sac::npts, static_cast<std::int32_t>(count));
     h.set_int(sac::iftype, sac::itime);
     h.set_int(sac::iztype, sac::ib);
+    if (header.magnitude_tenths) {
+        const std::int32_t type = magnitude_type_code(header.magnitude_type);
+        if (type != undefined_int) h.set_int(sac::imagtyp, type);
+    }
     h.set_int(sac::leven, 1);
 
-    h.set_text(sac::knetwk, plan.codes.network);
     h.set_text(sac::kstnm, plan.codes.station);
     if (!plan.codes.location.empty()) h.set_text(sac::khole, plan.codes.location);
     h.set_text(sac::kcmpnm, plan.codes.channel);
-    set_orientation(h, header.sensor_orientation);
-
-    h.set_float(sac::stla, header.sensor_latitude);
-    h.set_float(sac::stlo, header.sensor_longitude);
-    if (plan.elevation) h.set_float(sac::stel, *plan.elevation);
-    if (header.event_latitude) h.set_float(sac::evla, *header.event_latitude);
-    if (header.event_longitude) h.set_float(sac::evlo, *header.event_longitude);
-    if (header.depth_tenths) h.set_float(sac::evdp, *header.depth_tenths / 10.0);
-    if (header.magnitude_tenths) {
-        h.set_float(sac::mag, *header.magnitude_tenths / 10.0);
-        h.set_int(sac::imagtyp, magnitude_type_code(header.magnitude_type));
-    }
-    if (header.event_utc) {
-        h.set_float(sac::o, static_cast<double>(tenths_between(plan.start, *header.event_utc)) /
-                                10.0);
-    }
-    return h;
+    h.set_text(sac::knetwk, plan.codes.network);
+    return std::move(h.fields);
 }
-
-}  // namespace
 
 std::vector<unsigned char> sac_file_bytes(const Header& header, const ExportPlan& plan,
                                           const std::int16_t* samples, std::size_t count) {
-    const SacHeader sac_header = make_header(header, plan, samples, count);
     std::vector<unsigned char> bytes(sac_header_size + 4 * count);
-    std::memcpy(bytes.data(), sac_header.bytes, sac_header_size);
+    fill_undefined(bytes.data());
+    for (const SacField& field : sac_header_fields(header, plan, samples, count)) {
+        unsigned char* const at = bytes.data() + field.offset;
+        if (field.kind == SacField::Kind::real) {
+            store_float(at, static_cast<float>(field.number));
+        } else if (field.kind == SacField::Kind::integer) {
+            store_le32(at, static_cast<std::uint32_t>(static_cast<std::int32_t>(field.number)));
+        } else {
+            store_text(at, sac::text_size, field.text);
+        }
+    }
     for (std::size_t i = 0; i < count; ++i) {
         store_float(bytes.data() + sac_header_size + 4 * i, static_cast<float>(samples[i]));
     }

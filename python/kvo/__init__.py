@@ -28,9 +28,11 @@ from . import _kvo
 
 __version__ = _kvo.__version__
 
-__all__ = ["read", "read_header", "read_headers", "header_table", "read_stations", "Event",
-           "Header", "Codes", "CodesRefused", "ExportRefused", "ExportRefusal", "InvalidEventFile",
-           "StationRow", "StationTable", "StationTableError", "Status", "__version__"]
+__all__ = ["read", "read_header", "read_headers", "header_table", "read_stream", "catalog",
+           "inventory", "read_stations", "Event", "Header", "Codes", "CodesRefused",
+           "ExportRefused", "ExportRefusal", "FileLeftOut", "InvalidEventFile", "StationRow",
+           "StationTable",
+           "StationTableError", "Status", "__version__"]
 
 
 # The library's statuses, bound from C++: why an event file was refused (InvalidEventFile.status)
@@ -39,19 +41,36 @@ Status = _kvo.Status
 ExportRefusal = _kvo.ExportRefusal
 
 
-class InvalidEventFile(ValueError):
-    """The source is not a valid KVO event file.
+class _NamedRefusal(ValueError):
+    """A refusal whose text is its ``reason``, after the ``filename`` it concerns where one is
+    named ("ev/a.kvo: the file gives no sampling rate ..."), as OSError names its file."""
 
-    ``reason`` names the check that failed, in the library's words (for example "The start
-    year is outside 1960 to 2010."); it is also the text of the exception. ``status`` is the
-    library's kvo.Status of that check (kvo.Status.start_year_out_of_range), or None for one
-    made without it.
-    """
-
-    def __init__(self, reason: str, status: Optional[Status] = None):
+    def __init__(self, reason: str, status=None, filename: Optional[str] = None):
         super().__init__(reason)
         self.reason = reason
         self.status = status
+        self.filename = filename
+
+    def __str__(self):
+        return self.reason if self.filename is None else f"{self.filename}: {self.reason}"
+
+    def __reduce__(self):
+        return type(self), (self.reason, self.status, self.filename)
+
+
+class InvalidEventFile(_NamedRefusal):
+    """The source is not a valid KVO event file.
+
+    ``reason`` names the check that failed, in the library's words (for example "The start
+    year is outside 1960 to 2010."); it is also the text of the exception, after the
+    ``filename`` where one is named (the ObsPy plugin and kvo.read_stream name it; None
+    otherwise). ``status`` is the library's kvo.Status of that check
+    (kvo.Status.start_year_out_of_range), or None for one made without it.
+    """
+
+    def __init__(self, reason: str, status: Optional[Status] = None,
+                 filename: Optional[str] = None):
+        super().__init__(reason, status, filename)
 
 
 class Codes(NamedTuple):
@@ -63,18 +82,18 @@ class Codes(NamedTuple):
     channel: str
 
 
-class ExportRefused(ValueError):
+class ExportRefused(_NamedRefusal):
     """The event cannot be written as asked (write_sac, write_mseed, Event.to_obspy, the
-    format KVO): ``reason`` is the exporters' own text (also the text of the exception), and
+    format KVO): ``reason`` is the exporters' own text (also the text of the exception, after
+    the ``filename`` where one is named, as the ObsPy plugin and kvo.read_stream name it), and
     ``status`` the library's kvo.ExportRefusal (a code, no rate, a start that is no real time,
     a default code that cannot be made), or None for a refusal the library gives no code (a
     miniSEED record length or encoding, an event read with headonly).
     """
 
-    def __init__(self, reason: str, status: Optional[ExportRefusal] = None):
-        super().__init__(reason)
-        self.reason = reason
-        self.status = status
+    def __init__(self, reason: str, status: Optional[ExportRefusal] = None,
+                 filename: Optional[str] = None):
+        super().__init__(reason, status, filename)
 
 
 class CodesRefused(ExportRefused):
@@ -87,12 +106,19 @@ class CodesRefused(ExportRefused):
     refused, every code is "".
     """
 
-    def __init__(self, reason: str, codes: "Codes", status: Optional[ExportRefusal] = None):
-        super().__init__(reason, status)
+    def __init__(self, reason: str, codes: "Codes", status: Optional[ExportRefusal] = None,
+                 filename: Optional[str] = None):
+        super().__init__(reason, status, filename)
         self.codes = codes
 
     def __reduce__(self):
-        return type(self), (self.reason, self.codes, self.status)
+        return type(self), (self.reason, self.codes, self.status, self.filename)
+
+
+class FileLeftOut(UserWarning):
+    """The warning of kvo.read_stream, kvo.catalog and kvo.inventory for a file they leave out
+    (no valid event file, no rate, missing, unreadable, ...): its text names the file and
+    why, "ev/b.kvo: left out: the file gives no sampling rate ..."."""
 
 
 # The extension raises these and makes Codes from here on.
@@ -165,7 +191,10 @@ class Event:
     # them (a _kvo.EventHeader), which the codes and the writers read.
     # _header_read: the header as read, which the writers compare with Event.header, since they
     # write the stored one.
-    __slots__ = ("header", "data", "truncated", "_stored_header", "_header_read")
+    # _source_name: what the event was read from, for the notes of Event.to_obspy (the path, a
+    # file object's name), or None.
+    __slots__ = ("header", "data", "truncated", "_stored_header", "_header_read",
+                 "_source_name")
 
     def __init__(self, header: Header, data: np.ndarray, truncated: Optional[bool],
                  _stored_header: Optional[_kvo.EventHeader] = None):
@@ -174,6 +203,7 @@ class Event:
         self.truncated = truncated
         self._stored_header = _stored_header
         self._header_read = header
+        self._source_name = None
 
     def times(self, kind: str = "relative") -> np.ndarray:
         """The time of each sample in ``data``, as ObsPy's Trace.times gives it.
@@ -367,8 +397,10 @@ class Event:
     def plot(self, ax=None, outfile=None):
         """A quick look with matplotlib: the samples against UTC time (against their number
         where the event has no rate or no real start), the codes, start and rate in the
-        title, the event time as a dashed line where the file gives one, and the samples at
-        the A/D converter's full scale (from ``ad_bits``) marked red as clipped.
+        title, the event time where the file gives one (a dashed line where it falls within
+        the samples; otherwise named at the edge it lies beyond, with how far before the start
+        or after the end, the axis spanning the samples only), and the samples at the A/D
+        converter's full scale (from ``ad_bits``) marked red as clipped.
 
         Draws into ``ax`` (a matplotlib Axes) when given; saves to ``outfile`` (a path or a
         file object; the type from its extension, PNG by default) on a figure of its own
@@ -381,18 +413,25 @@ class Event:
 
     def to_obspy(self, network: Optional[str] = None, station: Optional[str] = None,
                  location: Optional[str] = None, channel: Optional[str] = None,
-                 instrument: str = "N"):
-        """The event as an obspy Trace, the one obspy.read gives for its file (format KVO):
-        the samples as int32, the codes (those given, else kvo2mseed's; a default it cannot
-        make left ""), starttime, the exact sampling_rate, npts, and stats.kvo with every
-        header field and ``truncated``.
+                 instrument: str = "N", stations=None, sampling_rate=None):
+        """The event as an obspy Trace, the one obspy.read gives for its file (format KVO,
+        with the same arguments): the samples as int32, the codes (those given, else the
+        station table's, else kvo2mseed's; a default it cannot make left ""), starttime, the
+        sampling_rate (trace_rate), npts, stats.coordinates (the sensor's position), stats.sac
+        (the header kvo2sac writes) and stats.kvo with every header field and ``truncated``.
+        ``stations`` and ``sampling_rate`` are those of write_sac.
+
+        Warns as the plugin does (a UserWarning naming the file the event was read from): a
+        data block that held fewer samples than the header's count, a coordinate outside its
+        bounds (then None in stats.coordinates and left out of stats.sac).
 
         Raises ImportError when ObsPy is not installed, kvo.ExportRefused (a ValueError) with
         the exporters' reason when the event has no rate or a start that is no real time, or
         for a code given that kvo2mseed refuses.
         """
         from .obspy_plugin import event_trace
-        return event_trace(self, network, station, location, channel, instrument)
+        return event_trace(self, network, station, location, channel, instrument,
+                           stations=stations, sampling_rate=sampling_rate)
 
     def __repr__(self) -> str:
         start = self.header.start_time
@@ -506,7 +545,21 @@ def read(source, headonly: bool = False) -> Event:
     TypeError for any other kind of source.
     """
     held, data, truncated = _read_source(source, bool(headonly))
-    return Event(_header_of(held), data, truncated, held)
+    event = Event(_header_of(held), data, truncated, held)
+    event._source_name = source_name(source)
+    return event
+
+
+def source_name(source) -> str:
+    """The name by which notes and refusals name a source: a path as given, a file object's
+    ``name`` where it is a path (an open file's), else its type in angle brackets (<BytesIO>,
+    <bytes>)."""
+    if isinstance(source, (str, os.PathLike)):
+        return os.fsdecode(os.fspath(source))
+    name = getattr(source, "name", None)
+    if isinstance(name, (str, os.PathLike)):
+        return os.fsdecode(os.fspath(name))
+    return f"<{type(source).__name__}>"
 
 
 def read_header(source) -> Header:
@@ -560,7 +613,10 @@ def _is_bytes_like(source):
     return True
 
 
-# The many-file reader, after everything it uses.
+# The many-file readers, after everything they use.
 from .scan import header_table, read_headers  # noqa: E402
 from .stations import (StationRow, StationTable, StationTableError, read_stations,  # noqa: E402
                        station_table)
+from .stream import read_stream  # noqa: E402
+from .event_catalog import catalog  # noqa: E402
+from .station_inventory import inventory  # noqa: E402

@@ -1,12 +1,17 @@
-"""The command kvo: the headers of event files (kvo info) and a picture of each (kvo plot).
+"""The command kvo: the headers of event files (kvo info), a picture of each (kvo plot), and
+their events and stations for ObsPy's formats (kvo quakeml, kvo stationxml).
 
-    kvo info [--csv] FILE...     the header of each file; --csv: one row a file
-    kvo plot [-o DIR] FILE...    a PNG of each file's samples, named after the file
+    kvo info [--csv] FILE...                      the header of each file; --csv: one row a file
+    kvo plot [-o DIR] FILE...                     a PNG of each file's samples, named after it
+    kvo quakeml SOURCE... -o FILE                 the events, as QuakeML (kvo.catalog)
+    kvo stationxml SOURCE... [--stations TABLE] -o FILE   the stations (kvo.inventory)
 
-A FILE that is a folder stands for its .kvo files (any case); a quoted glob pattern for its
-matches. Exit status: 0 when every file was read (and, for plot, drawn); 1 when a file was
-refused, is missing, cannot be read or drawn, a folder or pattern stood for no file, or
-matplotlib is missing (every other file is still listed or drawn); 2 for a bad command line.
+A FILE or SOURCE that is a folder stands for its .kvo files (any case); a quoted glob pattern
+for its matches. Exit status: 0 when every file was read (and, for plot, drawn); 1 when a file
+was refused, is missing, cannot be read or drawn (or left out of the XML), a folder or pattern
+stood for no file, matplotlib is missing, or the output or the station table cannot be used
+(every other file is still listed, drawn or written); 2 for a bad command line, and for
+quakeml and stationxml without ObsPy.
 """
 
 import argparse
@@ -16,8 +21,9 @@ import io
 import os
 import stat
 import sys
+import warnings
 
-from . import __version__, _kvo, read
+from . import FileLeftOut, StationTableError, __version__, _kvo, read
 from .scan import HeaderRow, event_paths, read_header_row
 
 PROGRAM = "kvo"
@@ -32,7 +38,7 @@ def main(argv=None):
         return exit_request.code if isinstance(exit_request.code, int) else 2
     if options.command is None:
         parser.print_usage(sys.stderr)
-        print(f"{PROGRAM}: name a command: info or plot", file=sys.stderr)
+        print(f"{PROGRAM}: name a command: info, plot, quakeml or stationxml", file=sys.stderr)
         return 2
     try:
         return options.run(options)
@@ -64,6 +70,24 @@ def _parser():
                            "current folder)")
     plot.add_argument("files", nargs="+", metavar="FILE")
     plot.set_defaults(run=_plot)
+    quakeml = commands.add_parser(
+        "quakeml", help="write the files' events as QuakeML (needs ObsPy)",
+        description="Write the events that the files record (one per distinct origin, as "
+                    "kvo.catalog makes them) as QuakeML, through ObsPy's writer.")
+    quakeml.add_argument("files", nargs="+", metavar="SOURCE")
+    quakeml.add_argument("-o", dest="output", required=True, metavar="FILE",
+                         help="the QuakeML file to write (an old one is replaced whole)")
+    quakeml.set_defaults(run=_quakeml)
+    stationxml = commands.add_parser(
+        "stationxml", help="write the files' stations as StationXML (needs ObsPy)",
+        description="Write the networks, stations and channels that recorded the files (as "
+                    "kvo.inventory makes them) as StationXML, through ObsPy's writer.")
+    stationxml.add_argument("files", nargs="+", metavar="SOURCE")
+    stationxml.add_argument("--stations", metavar="FILE",
+                            help="the station table: codes, rates, elevations, sensitivities")
+    stationxml.add_argument("-o", dest="output", required=True, metavar="FILE",
+                            help="the StationXML file to write (an old one is replaced whole)")
+    stationxml.set_defaults(run=_stationxml)
     return parser
 
 
@@ -208,3 +232,55 @@ def _is_event_file(path):
     except (OSError, ValueError):
         return False
     return True
+
+
+def _quakeml(options):
+    from .event_catalog import catalog
+    return _write_xml(options, catalog, "QUAKEML")
+
+
+def _stationxml(options):
+    from .station_inventory import inventory
+    return _write_xml(options, lambda paths: inventory(paths, stations=options.stations),
+                      "STATIONXML")
+
+
+def _write_xml(options, make, xml_format):
+    """Makes the ObsPy object of the files (a Catalog, an Inventory) and writes it through
+    ObsPy's writer to ``-o``, as the export programs write their output. The notes on the
+    files (left out, a coordinate taken as not given, one id for two sensor locations) go to
+    standard error."""
+    try:
+        import obspy  # noqa: F401 - said here, once, when it is missing
+    except ImportError:
+        _note(f"{options.command} writes through ObsPy, which is not installed "
+              "(pip install obspy; Debian does not package it)")
+        return 2
+    paths, complete = _expanded(options.files)
+    status = 0 if complete else 1
+    try:
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            made = make(paths)
+    except (OSError, StationTableError) as error:
+        _note(f"--stations: {_reason(error)}")
+        return 1
+    for caught_warning in caught:
+        _note(str(caught_warning.message))
+        if issubclass(caught_warning.category, FileLeftOut):
+            status = 1
+    xml = io.BytesIO()
+    made.write(xml, format=xml_format)
+    try:
+        _kvo.write_path(os.fsencode(options.output), options.output, xml.getvalue())
+    except (OSError, ValueError) as error:
+        _note(f"-o {options.output}: {_reason(error)}")
+        return 1
+    return status
+
+
+def _reason(error):
+    """An error as a note says it: an OSError by its file and the system's text."""
+    if isinstance(error, OSError) and error.strerror:
+        return f"{error.filename}: {error.strerror}" if error.filename else error.strerror
+    return str(error)

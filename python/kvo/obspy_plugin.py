@@ -14,10 +14,17 @@ which takes a bytes-like object for the file's bytes).
 import os
 import warnings
 
-from . import read, read_header
-from .trace_stats import cut_note, samples_in_file, trace_data, trace_header
+from . import ExportRefused, InvalidEventFile, read, read_header, source_name
+from .trace_stats import id_clash, samples_in_source, trace_data, trace_header, trace_notes
 
 FORMAT = "KVO"
+
+# The trace ids read_format has given in this process, each with the sensor location and the
+# file it was given to first. ObsPy hands the plugin one file at a time (obspy.read of a
+# pattern calls read_format once a file), so the files of one read are known to it only as
+# those read before; a later file that gets an id already given to another sensor location is
+# noted, whichever read it comes in.
+_IDS_GIVEN = {}
 
 
 def _path_or_file(filename):
@@ -42,7 +49,7 @@ def is_format(filename):
 
 
 def read_format(filename, headonly=False, network=None, station=None, location=None,
-                channel=None, instrument="N", **kwargs):
+                channel=None, instrument="N", stations=None, sampling_rate=None, **kwargs):
     """Read an event file as an obspy Stream of one Trace (ObsPy calls it for format KVO):
     ``filename`` is a path (str, bytes or os.PathLike) or a binary file object.
 
@@ -50,54 +57,81 @@ def read_format(filename, headonly=False, network=None, station=None, location=N
     (the network, station, location and channel given, else those kvo2mseed writes with
     ``instrument``, N or H, as its -i; a default kvo2mseed cannot make, where it would ask for
     -t or -c, is left empty), ``starttime`` (the start, UTC), ``sampling_rate`` (exact),
-    ``npts`` and ``stats.kvo`` (every kvo.Header field, times as UTCDateTime, and
-    ``truncated``). ``headonly``: no samples, ``npts`` the samples the file holds and
-    ``stats.kvo.truncated`` whether it holds fewer than its header's count (both from its
-    size, as kvo.read_headers gives them). A data block shorter than the header's count gives
-    the samples there are and a UserWarning naming the file. Other keyword arguments (ObsPy's
-    own: starttime, endtime, nearest_sample, check_compression) are ignored: obspy.read trims
-    the Stream itself.
+    ``npts``, ``coordinates`` (the sensor's latitude and longitude, for ObsPy's section plots),
+    ``sac`` (the SAC header kvo2sac writes, so that Trace.write(format="SAC") keeps the
+    station's and the event's fields) and ``stats.kvo`` (every kvo.Header field as stored,
+    times as UTCDateTime, and ``truncated``). ``headonly``: no samples, ``npts`` the samples
+    the file holds and ``stats.kvo.truncated`` whether it holds fewer than its header's count
+    (both from its size, as kvo.read_headers gives them, for a path and a seekable file object
+    alike; the header's count and None for one that cannot seek). Other keyword arguments
+    (ObsPy's own: starttime, endtime, nearest_sample, check_compression) are ignored:
+    obspy.read trims the Stream itself.
+
+    A UserWarning naming the file notes a data block shorter than the header's count (the
+    samples there are are read), a coordinate outside -90 to 90 (latitude) or -180 to 180
+    (longitude) degrees, which is then None in ``coordinates`` and left out of ``sac``
+    (``stats.kvo`` keeps it), and a trace id already given in this process to another sensor
+    location (``MOUNT HAMILTON`` and ``MOUNT DIABLO`` both XX.MOUNT..HNZ), naming both files.
 
     Raises kvo.InvalidEventFile for a file that is no valid event file, kvo.ExportRefused (a
     ValueError) with the exporters' reason for one without a rate or with a start that is no
-    real time (and for a code given that kvo2mseed refuses), OSError when the file cannot be
-    read, ImportError without ObsPy.
+    real time (and for a code given that kvo2mseed refuses), each with the file as its
+    ``filename`` and at the start of its text; OSError when the file cannot be read,
+    ImportError without ObsPy.
     """
     from obspy import Stream
 
     filename = _path_or_file(filename)
-    event = read(filename, headonly=bool(headonly))
-    is_path = isinstance(filename, (str, os.PathLike))
-    name = os.fspath(filename) if is_path else repr(filename)
-    count = event.header.sample_count
-    held, in_file = event.data.size, None
-    if headonly:
-        in_file = samples_in_file(filename, count) if is_path else None
-        held = count if in_file is None else in_file
-    trace = event_trace(event, network, station, location, channel, instrument, npts=held)
-    if headonly and in_file is not None:
+    name = source_name(filename)
+    try:
+        event = read(filename, headonly=bool(headonly))
+        count = event.header.sample_count
+        held, in_file = event.data.size, None
+        if headonly:
+            in_file = samples_in_source(filename, count)
+            held = count if in_file is None else in_file
+        trace = event_trace(event, network, station, location, channel, instrument,
+                            npts=held, name=name, stations=stations,
+                            sampling_rate=sampling_rate)
+    except (InvalidEventFile, ExportRefused) as refusal:
+        refusal.filename = name
+        raise
+    except OSError as error:
+        if error.filename is None:
+            error.filename = name
+        raise
+    if in_file is not None:
         # As kvo.read_headers gives it: from the file's size, the samples unread.
         trace.stats.kvo.truncated = in_file < count
-    note = cut_note(name, held, count)
-    if note is not None:
-        warnings.warn(note, UserWarning, stacklevel=2)
+    clash = id_clash(_IDS_GIVEN, trace.id, event.header.sensor_location, name)
+    if clash is not None:
+        warnings.warn(clash, UserWarning, stacklevel=2)
     return Stream([trace])
 
 
 def event_trace(event, network=None, station=None, location=None, channel=None,
-                instrument="N", npts=None):
-    """The obspy Trace of an event (see read_format; Event.to_obspy calls it)."""
+                instrument="N", npts=None, name=None, stations=None, sampling_rate=None):
+    """The obspy Trace of an event (see read_format; Event.to_obspy and kvo.read_stream call
+    it), the notes on it warned, naming the file as ``name`` (default: what the event was read
+    from)."""
     try:
         from obspy import Trace, UTCDateTime
         from obspy.core.util import AttribDict
     except ImportError as error:
         raise ImportError("an ObsPy Trace needs ObsPy (pip install obspy; Debian does not "
                           "package it)") from error
-    header = trace_header(event, network, station, location, channel, instrument, npts)
+    header = trace_header(event, network, station, location, channel, instrument, npts,
+                          stations, sampling_rate)
     header["starttime"] = _utc(UTCDateTime, header["starttime"])
     header["kvo"] = AttribDict({key: _utc(UTCDateTime, value) if hasattr(value, "tzinfo")
                                 else value for key, value in header["kvo"].items()})
+    header["coordinates"] = AttribDict(header["coordinates"])
+    header["sac"] = AttribDict(header["sac"])
     header["_format"] = FORMAT
+    if name is None:
+        name = event._source_name or "<kvo.Event>"
+    for note in trace_notes(event, name, header["npts"]):
+        warnings.warn(note, UserWarning, stacklevel=3)
     if event.data.size == 0:
         return Trace(header=header)
     return Trace(data=trace_data(event), header=header)

@@ -35,6 +35,51 @@ def title(event):
     return f"{'.'.join(trace_codes(event))}  {start_text}  {rate_text}"
 
 
+def event_time_place(event_time, first, last):
+    """Where the event time lies against the trace's first and last sample (numpy
+    datetime64): ("in", 0.0) within them, else ("before", seconds before the first) or
+    ("after", seconds after the last)."""
+    time = np.datetime64(event_time.replace(tzinfo=None), "ns")
+    if time < first:
+        return "before", (first - time) / np.timedelta64(1, "s")
+    if time > last:
+        return "after", (time - last) / np.timedelta64(1, "s")
+    return "in", 0.0
+
+
+def duration_text(seconds):
+    """A span in hours, minutes and seconds to the tenth: "2 h 0 min 0.0 s", "5 min 3.5 s",
+    "12.3 s"."""
+    tenths = round(seconds * 10)
+    hours, rest = divmod(tenths, 36000)
+    minutes, tenths = divmod(rest, 600)
+    text = f"{tenths / 10:.1f} s"
+    if hours or minutes:
+        text = f"{minutes} min {text}"
+    if hours:
+        text = f"{hours} h {text}"
+    return text
+
+
+def _mark_event_time(ax, event_time, x):
+    """The event time as a dashed line where it falls in the trace; outside it, named at the
+    edge it lies beyond, with how far, so that the axis keeps to the samples."""
+    label = f"event time {event_time.strftime('%H:%M:%S.%f')[:-5]}"
+    place, seconds = event_time_place(event_time, x[0], x[-1])
+    if place == "in":
+        ax.axvline(np.datetime64(event_time.replace(tzinfo=None), "ns"), color="tab:blue",
+                   linestyle="--", linewidth=1, label=label)
+        return
+    if place == "before":
+        text = f"\u25c0 {label}, {duration_text(seconds)} before the start"
+        edge, align = 0, "left"
+    else:
+        text = f"{label}, {duration_text(seconds)} after the end \u25b6"
+        edge, align = 1, "right"
+    ax.annotate(text, xy=(edge, 1), xycoords="axes fraction", xytext=(4 - 8 * edge, -4),
+                textcoords="offset points", ha=align, va="top", color="tab:blue")
+
+
 def plot_event(event, ax=None, outfile=None):
     """Draw an event's samples (see kvo.Event.plot); returns the matplotlib Figure."""
     if event.data.size == 0:
@@ -76,9 +121,7 @@ def plot_event(event, ax=None, outfile=None):
                 color="red", label=f"clipped ({clipped.size} at the {header.ad_bits}-bit "
                                    f"full scale)")
     if header.event_time is not None and np.issubdtype(x.dtype, np.datetime64):
-        ax.axvline(np.datetime64(header.event_time.replace(tzinfo=None), "ns"),
-                   color="tab:blue", linestyle="--", linewidth=1,
-                   label=f"event time {header.event_time.strftime('%H:%M:%S.%f')[:-5]}")
+        _mark_event_time(ax, header.event_time, x)
     ax.set_ylabel("counts")
     ax.set_title(title(event))
     if ax.get_legend_handles_labels()[0]:

@@ -3,12 +3,16 @@
 needs ObsPy."""
 
 import os
+import re
 import stat
+import warnings
 
 import numpy as np
 
-from . import CodesRefused, ExportRefused, _kvo
+from . import CodesRefused, ExportRefused, FileLeftOut, _kvo, _nominal_rate
+from .positions import position_note, positions
 from .scan import HEADER_FIELDS
+from .stations import station_table
 
 # Codes that kvo2mseed takes, put in for the defaults when only the codes given are checked,
 # and for asking the exporters whether the rate and the start allow a trace.
@@ -16,14 +20,23 @@ _ANY_STATION = "X"
 _ANY_CHANNEL = "XXX"
 
 
+def station_row(table, header):
+    """The row of the station table (a kvo.StationTable or None) for the header's sensor
+    location, or None."""
+    return None if table is None else table.lookup(header.sensor_location)
+
+
 def trace_codes(event, network=None, station=None, location=None, channel=None,
-                instrument="N"):
-    """The codes of the event's trace (a kvo.Codes): those given, and the defaults kvo2mseed
-    writes (Event.codes). A default the exporters cannot make (they would ask for -t or -c: a
-    sensor location without a letter or digit, an orientation other than Z, N and E, no rate)
-    is left "". A code given that kvo2mseed refuses raises kvo.CodesRefused (a ValueError)."""
+                instrument="N", stations=None, sampling_rate=None):
+    """The codes of the event's trace (a kvo.Codes): those given, those of the event's row in
+    ``stations`` (a kvo.StationTable or None), and the defaults kvo2mseed writes with the
+    nominal ``sampling_rate`` (Event.codes).
+    A default the exporters cannot make (they would ask for -t or -c: a sensor location
+    without a letter or digit, an orientation other than Z, N and E, no rate) is left "". A
+    code given that kvo2mseed refuses raises kvo.CodesRefused (a ValueError)."""
     try:
-        return event.codes(network, station, location, channel, instrument)
+        return event.codes(network, station, location, channel, instrument, stations,
+                           sampling_rate)
     except CodesRefused as refusal:
         # The codes given alone, with acceptable codes for the defaults: a refusal now is the
         # caller's, and it stands.
@@ -32,25 +45,75 @@ def trace_codes(event, network=None, station=None, location=None, channel=None,
         return refusal.codes
 
 
-def export_refusal(event):
+def export_refusal(event, stations=None, rate=None):
     """Why the exporters refuse the event's rate or start (a kvo.ExportRefused: "the file
     gives no sampling rate ...", "the start ... is no real time"), or None when both allow a
-    trace: the library's plan of an export, with codes it takes for the defaults."""
+    trace: the library's plan of an export, with codes it takes for the defaults. ``stations``
+    (a kvo.StationTable or None) and ``rate`` (a nominal rate as the library takes it, or
+    None) may give the rate the span does not."""
     try:
-        event._held().check_export(None, _ANY_STATION, None, _ANY_CHANNEL, "N")
+        event._held().check_export(None, _ANY_STATION, None, _ANY_CHANNEL, "N",
+                                   _held_table(stations), rate)
     except ExportRefused as refusal:
         return refusal
     return None
 
 
-def samples_in_file(path, sample_count):
-    """How many of its ``sample_count`` samples the file at ``path`` holds, from its size
-    (without reading them), or None where the size says nothing (not a regular file)."""
-    status = os.stat(path)
-    if not stat.S_ISREG(status.st_mode):
+def _held_table(table):
+    """The library's table of a kvo.StationTable, or None."""
+    return None if table is None else table._table
+
+
+def samples_in_source(source, sample_count):
+    """How many of its ``sample_count`` samples the source holds, from its size, without
+    reading them: a path by the size of its file, a seekable file object by its bytes from
+    where it stands (just after the header, where kvo.read with headonly leaves it) to its
+    end, and left where it stood. None where the size says nothing (a pipe, a device, a file
+    object that cannot seek)."""
+    if isinstance(source, (str, os.PathLike)):
+        status = os.stat(source)
+        if not stat.S_ISREG(status.st_mode):
+            return None
+        remaining = status.st_size - _kvo.first_sample_offset
+    else:
+        try:
+            if not source.seekable():
+                return None
+            here = source.tell()
+            remaining = source.seek(0, os.SEEK_END) - here
+            source.seek(here)
+        except (AttributeError, OSError, ValueError):
+            return None
+    return min(max(remaining, 0) // 2, sample_count)
+
+
+def id_clash(given, trace_id, sensor_location, name):
+    """The note when ``trace_id`` was given before to another sensor location, or None.
+    ``given`` maps each trace id given so far to the sensor location and the file it was
+    given to first; the id is recorded there."""
+    first_location, first_name = given.setdefault(trace_id, (sensor_location, name))
+    if first_location == sensor_location:
         return None
-    held = max(status.st_size - _kvo.first_sample_offset, 0) // 2
-    return min(held, sample_count)
+    return (f"{name}: the trace id {trace_id} of the sensor location {sensor_location!r} is "
+            f"also that of {first_name} (sensor location {first_location!r}): merged, the two "
+            f"would be one trace; a station table (stations=) gives each its own codes")
+
+
+def warn_left_out(name, reason, stacklevel=3):
+    """Warns (kvo.FileLeftOut) of a file that a reader of many leaves out, naming it and
+    why; ``stacklevel`` as warnings.warn takes it, from the caller."""
+    warnings.warn(f"{name}: left out: {reason}", FileLeftOut, stacklevel=stacklevel)
+
+
+# The characters of a stored (Latin-1) text that XML 1.0 cannot hold: the control characters
+# but tab, line feed and carriage return.
+_NOT_IN_XML = re.compile(r"[\x00-\x08\x0b\x0c\x0e-\x1f]")
+
+
+def xml_text(text):
+    """A stored text as QuakeML and StationXML can hold it: a character XML cannot hold as
+    its escape (\\x01), every other as it is."""
+    return _NOT_IN_XML.sub(lambda match: f"\\x{ord(match.group()):02x}", text)
 
 
 def cut_note(name, held, sample_count):
@@ -61,34 +124,85 @@ def cut_note(name, held, sample_count):
 
 
 def trace_header(event, network=None, station=None, location=None, channel=None,
-                 instrument="N", npts=None):
+                 instrument="N", npts=None, stations=None, sampling_rate=None):
     """The header of the event's trace, as a dict of ObsPy's Stats: ``network``, ``station``,
     ``location``, ``channel`` (trace_codes), ``starttime`` (the start, a UTC datetime),
-    ``sampling_rate`` (the exact rate: the count over the whole seconds), ``npts`` (``npts``
-    when given, else the samples of ``data``, or the header's count for an event read with
-    headonly) and
-    ``kvo`` (every kvo.Header field by name, and ``truncated``).
+    ``sampling_rate`` (Event.trace_rate: ``sampling_rate`` where given, else the nominal rate
+    of the event's row in ``stations``, else the count over the exact span), ``npts``
+    (``npts`` when given, else the samples of ``data``, or the header's count for an event
+    read with headonly), ``coordinates`` (the sensor's ``latitude`` and ``longitude``, each
+    None where the header gives one outside its bounds, see kvo.positions, and the row's
+    ``elevation`` or None), ``sac`` (the SAC header fields kvo2sac writes for the trace with
+    the same table and rate, by SAC's name, those of a coordinate out of bounds left out;
+    without samples no DEPMIN, DEPMAX and DEPMEN) and ``kvo`` (every kvo.Header field by
+    name, as stored, and ``truncated``). ``stations`` is a kvo.StationTable, the path of one,
+    or None.
 
     Raises kvo.ExportRefused (a ValueError) with the exporters' reason when the event has no
-    rate or its start is no real time, and kvo.CodesRefused for a code given that kvo2mseed refuses.
+    rate or its start is no real time, kvo.CodesRefused for a code given that kvo2mseed
+    refuses, kvo.StationTableError for a table refused, ValueError for a ``sampling_rate``
+    that is no positive decimal number.
     """
-    refusal = export_refusal(event)
+    table = station_table(stations)
+    rate = _nominal_rate(sampling_rate)
+    refusal = export_refusal(event, table, rate)
     if refusal is not None:
         raise refusal
-    codes = trace_codes(event, network, station, location, channel, instrument)
+    codes = trace_codes(event, network, station, location, channel, instrument, table,
+                        sampling_rate)
     header = event.header
     fields = {name: getattr(header, name) for name in HEADER_FIELDS}
     fields["truncated"] = event.truncated
+    npts = _npts(event) if npts is None else npts
+    given, _ = positions(header)
+    row = station_row(table, header)
     return {
         "network": codes.network,
         "station": codes.station,
         "location": codes.location,
         "channel": codes.channel,
         "starttime": header.start_time,
-        "sampling_rate": header.sampling_rate,
-        "npts": _npts(event) if npts is None else npts,
+        "sampling_rate": event.trace_rate(table, sampling_rate),
+        "npts": npts,
+        "coordinates": {"latitude": given["sensor_latitude"],
+                        "longitude": given["sensor_longitude"],
+                        "elevation": None if row is None else row.elevation},
+        "sac": sac_header(event, codes, npts, given, table, rate),
         "kvo": fields,
     }
+
+
+# The SAC fields of the coordinates, left out where the coordinate is.
+_SAC_POSITIONS = {"sensor_latitude": "stla", "sensor_longitude": "stlo",
+                  "event_latitude": "evla", "event_longitude": "evlo"}
+_NO_SAMPLES = np.empty(0, dtype=np.int16)
+
+
+def sac_header(event, codes, npts, given, stations=None, rate=None):
+    """The SAC header fields kvo2sac writes for a trace of ``npts`` samples with ``codes``,
+    the table ``stations`` and the nominal ``rate`` (as export_refusal takes them), without
+    those of the coordinates that ``given`` (of positions()) holds as None. A code left ""
+    (a default that cannot be made) is not written."""
+    samples = event.data if event.data.size == npts and event.data.dtype == np.int16 else \
+        _NO_SAMPLES
+    fields = event._held().sac_header(
+        codes.network, codes.station or _ANY_STATION, codes.location,
+        codes.channel or _ANY_CHANNEL, "N", samples, npts, _held_table(stations), rate)
+    for code, name in (("station", "kstnm"), ("channel", "kcmpnm")):
+        if not getattr(codes, code):
+            del fields[name]
+    for field, name in _SAC_POSITIONS.items():
+        if given[field] is None:
+            fields.pop(name, None)
+    return fields
+
+
+def trace_notes(event, name, held):
+    """The notes on the event's trace, each naming the file (``name``): a data block that holds
+    ``held`` of its header's count of samples, coordinates out of bounds."""
+    notes = (cut_note(name, held, event.header.sample_count),
+             position_note(name, positions(event.header)[1]))
+    return [note for note in notes if note is not None]
 
 
 def _npts(event):

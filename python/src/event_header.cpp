@@ -230,6 +230,33 @@ py::bytes export_event(const HeldHeader& held, const std::string& format,
     return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
+// The SAC header fields an export sets (kvo2sac's), by SAC's name: floats, ints and texts.
+// `data` holds the samples, or nothing for an event read with headonly (no extremes, no mean),
+// with `count` the trace's samples.
+py::dict sac_header(const HeldHeader& held, const std::optional<std::string>& network,
+                    const std::optional<std::string>& station,
+                    const std::optional<std::string>& location,
+                    const std::optional<std::string>& channel, const std::string& instrument,
+                    const py::array_t<std::int16_t, py::array::c_style>& data, std::size_t count,
+                    const StationTable* stations, const std::optional<RatePair>& rate) {
+    const ExportPlan plan = planned_export(held, event_request(held.decoded, network, station,
+                                                               location, channel, instrument,
+                                                               stations, rate));
+    const bool has_samples = static_cast<std::size_t>(data.size()) == count && count > 0;
+    py::dict fields;
+    for (const SacField& field :
+         sac_header_fields(held.decoded, plan, has_samples ? data.data() : nullptr, count)) {
+        if (field.kind == SacField::Kind::real) {
+            fields[field.name] = py::float_(field.number);
+        } else if (field.kind == SacField::Kind::integer) {
+            fields[field.name] = py::int_(static_cast<std::int32_t>(field.number));
+        } else {
+            fields[field.name] = latin1(field.text);
+        }
+    }
+    return fields;
+}
+
 py::tuple field_list() {
     py::list fields;
     for (const FieldView& view : field_views) {
@@ -289,6 +316,12 @@ void bind_event_header(py::module_& module) {
              py::arg("rate") = std::nullopt,
              "The event as a SAC file or miniSEED records (format \"sac\" or \"mseed\"), as "
              "bytes; raises ExportRefused with the reason when it cannot be written.")
+        .def("sac_header", &sac_header, py::arg("network"), py::arg("station"),
+             py::arg("location"), py::arg("channel"), py::arg("instrument"), py::arg("data"),
+             py::arg("count"), py::arg("stations") = nullptr, py::arg("rate") = std::nullopt,
+             "The SAC header fields an export of the event sets (those kvo2sac writes), as a "
+             "dict by SAC's name; without samples (data empty) no DEPMIN, DEPMAX, DEPMEN. "
+             "Raises ExportRefused as export does.")
         .def(py::pickle([](const HeldHeader& h) { return py::make_tuple(stored_bytes(h)); },
                         [](const py::tuple& state) {
                             if (state.size() != 1) {

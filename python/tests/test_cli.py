@@ -252,3 +252,16 @@ def test_plot_names_the_file_that_failed(capsys, tmp_path, picture, size, messag
     status, out, err = run(capsys, "plot", "-o", pictures, tmp_path / "a.kvo")
     assert (status, out) == (1, "")
     assert err == "kvo: " + message.format(input=tmp_path / "a.kvo", pictures=pictures) + "\n"
+
+
+@pytest.mark.parametrize("command", [["quakeml"], ["stationxml", "--stations", "st.csv"]])
+def test_xml_without_obspy_says_so_in_one_line(capsys, folder, tmp_path, monkeypatch, command):
+    monkeypatch.setitem(sys.modules, "obspy", None)
+    status, out, err = run(capsys, *command, folder / "a.kvo", "-o", tmp_path / "out.xml")
+    assert (status, out) == (2, "")
+    assert err == (f"kvo: {command[0]} writes through ObsPy, which is not installed (pip "
+                   "install obspy; Debian does not package it)\n")
+    assert not (tmp_path / "out.xml").exists()
+    # -o is asked for, as any option of the command line.
+    status, _, err = run(capsys, command[0], folder / "a.kvo")
+    assert status == 2 and "the following arguments are required: -o" in err

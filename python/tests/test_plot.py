@@ -73,6 +73,23 @@ def test_samples_against_utc_time_with_title_and_event_time():
         dates.date2num(np.datetime64("2004-09-28T10:21:40.3")), abs=1e-9)
 
 
+@pytest.mark.parametrize("event_hour, text", [
+    # 2 h before the start 10:21:30.0, and 10 h after it: past the last sample, 10:22:09.99.
+    (8, "\u25c0 event time 08:21:40.3, 1 h 59 min 49.7 s before the start"),
+    (20, "event time 20:21:40.3, 9 h 59 min 30.3 s after the end \u25b6"),
+])
+def test_an_event_time_outside_the_samples_is_named_at_their_edge(event_hour, text):
+    event = kvo.read(example_with((HEADER + 95, bytes([event_hour]))))
+    ax, lines = lines_by_label(event.plot(ax=Figure().add_subplot()))
+    assert not [label for label in lines if label.startswith("event time")]
+    assert [note.get_text() for note in ax.texts] == [text]
+    # The axis keeps to the samples (and matplotlib's margins of 5 %).
+    first, last = dates.date2num(event.times("datetime64")[[0, -1]])
+    low, high = ax.get_xlim()
+    assert first - 0.06 * (last - first) < low < first < last < high < last + 0.06 * (
+        last - first)
+
+
 def test_no_event_time_no_marker_and_no_rate_the_sample_numbers():
     figure = kvo.read(example_with(NO_EVENT_TIME)).plot(ax=Figure().add_subplot())
     _, lines = lines_by_label(figure)

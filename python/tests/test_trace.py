@@ -1,19 +1,21 @@
-"""An event as a seismic trace: the codes, samples and stats of kvo.trace_stats (plain Python),
-the ObsPy format KVO of kvo.obspy_plugin (is_format, read_format) and Event.to_obspy. The tests
-that need ObsPy run where it imports and are skipped elsewhere."""
+"""An event as a seismic trace in plain Python: the codes, rate, samples and stats of
+kvo.trace_stats that the ObsPy plugin's Trace is made of (with a station table too), the
+coordinates ObsPy can take (kvo.positions), the notes on a trace, the refusals that name their
+file, and is_format. What needs ObsPy itself is in test_obspy.py."""
 
 import dataclasses
-import importlib.metadata
 import io
 import os
-import warnings
+import pickle
+import struct
+import sys
 
 import numpy as np
 import pytest
 
 import kvo
 from conftest import EXAMPLE, HEADER, example_with, run_program
-from kvo import obspy_plugin, trace_stats
+from kvo import obspy_plugin, positions, trace_stats
 
 GOOD = EXAMPLE.read_bytes()
 FULL = 207 + 2 * 4000
@@ -24,6 +26,14 @@ END_AT_START = (HEADER + 18, b"\x15\x00\x1e\x00")
 END_BEFORE = (HEADER + 18, b"\x15\x00\x14\x00")
 START_SECOND_60 = (HEADER + 12, b"\x3c\x00")
 END_10_22_09 = (HEADER + 18, b"\x16\x00\x09\x00")
+SENSOR_LATITUDE_32766 = (HEADER + 34, struct.pack("<hh", 32766, 978))
+SENSOR_LATITUDE_90 = (HEADER + 34, struct.pack("<hh", 90, 0))
+EVENT_LONGITUDE_181 = (HEADER + 112, struct.pack("<hh", 181, 0))
+SAC_OF_DATA = ("depmin", "depmax", "depmen")
+# The example's row: codes, a nominal rate of 200 and an elevation.
+TABLE = kvo.StationTable.from_text(
+    "sensor_location,network,station,location,channel,sampling_rate,elevation\n"
+    "PARKFIELD VINE,BK,PKV,00,HH,200,455.5\n")
 
 
 @pytest.mark.parametrize("changes, codes, expected_codes, rate", [
@@ -48,9 +58,59 @@ def test_trace_header(changes, codes, expected_codes, rate):
     assert header["sampling_rate"] == rate
     assert header["npts"] == 4000
     assert header["kvo"] == {**dataclasses.asdict(event.header), "truncated": False}
+    assert header["coordinates"] == {"latitude": 35.815, "longitude": -120.374,
+                                     "elevation": None}
+    # A code that cannot be made is not written to SAC either.
+    assert ("kstnm" in header["sac"], "kcmpnm" in header["sac"]) == (
+        expected_codes[1] != "", expected_codes[3] != "")
     headonly = kvo.read(example_with(*changes), headonly=True)
     assert trace_stats.trace_header(headonly, **codes) == {
-        **header, "npts": 4000, "kvo": {**header["kvo"], "truncated": None}}
+        **header, "npts": 4000, "kvo": {**header["kvo"], "truncated": None},
+        "sac": {name: value for name, value in header["sac"].items()
+                if name not in SAC_OF_DATA}}
+
+
+def test_the_sac_header_of_the_example():
+    assert trace_stats.trace_header(kvo.read(EXAMPLE))["sac"] == {
+        "delta": 0.01, "depmin": -2743.0, "depmax": 2739.0, "depmen": -8.77825, "b": 0.0,
+        "e": 39.99, "o": 10.3, "stla": 35.815, "stlo": -120.374, "evla": 35.818,
+        "evlo": -120.366, "evdp": 7.9, "mag": 6.0, "cmpaz": 0.0, "cmpinc": 0.0,
+        "nzyear": 2004, "nzjday": 272, "nzhour": 10, "nzmin": 21, "nzsec": 30, "nzmsec": 0,
+        "nvhdr": 6, "npts": 4000, "iftype": 1, "iztype": 9, "imagtyp": 54, "leven": 1,
+        "kstnm": "PARKF", "kcmpnm": "HNZ", "knetwk": "XX"}
+
+
+@pytest.mark.parametrize("changes, options, codes, rate, delta", [
+    # The table's codes (its two-letter channel completed by the orientation), rate, elevation.
+    ((), {"stations": TABLE}, ("BK", "PKV", "00", "HHZ"), 200.0, 0.005),
+    # A file with no rate of its own takes the table's.
+    ((END_AT_START,), {"stations": TABLE}, ("BK", "PKV", "00", "HHZ"), 200.0, 0.005),
+    # A rate given wins over the table's; the band letter follows the rate given.
+    ((), {"stations": TABLE, "sampling_rate": 250}, ("BK", "PKV", "00", "HHZ"), 250.0, 0.004),
+    ((), {"sampling_rate": "50"}, ("XX", "PARKF", "", "BNZ"), 50.0, 0.02),
+])
+def test_trace_header_with_a_station_table_or_a_rate(changes, options, codes, rate, delta):
+    header = trace_stats.trace_header(kvo.read(example_with(*changes)), **options)
+    assert (header["network"], header["station"], header["location"],
+            header["channel"]) == codes
+    assert header["sampling_rate"] == rate
+    elevation = 455.5 if "stations" in options else None
+    assert header["coordinates"]["elevation"] == elevation
+    sac = header["sac"]
+    assert (sac["knetwk"], sac["kstnm"], sac.get("khole"), sac["kcmpnm"]) == (
+        codes[0], codes[1], codes[2] or None, codes[3])
+    assert (sac["delta"], sac.get("stel")) == (delta, elevation)
+
+
+def test_trace_header_from_a_station_table_file(tmp_path):
+    path = tmp_path / "stations.csv"
+    path.write_text("sensor_location,network\nPARKFIELD VINE,BK\n")
+    assert trace_stats.trace_header(kvo.read(EXAMPLE), stations=path)["network"] == "BK"
+    path.write_text("sensor_location,network\nPARKFIELD VINE,bk\n")
+    with pytest.raises(kvo.StationTableError) as refused:
+        trace_stats.trace_header(kvo.read(EXAMPLE), stations=str(path))
+    assert (refused.value.filename, refused.value.line, refused.value.field) == (
+        str(path), 2, "network")
 
 
 @pytest.mark.parametrize("changes, codes, error, reason", [
@@ -81,12 +141,97 @@ def test_samples_and_the_cut_note(tmp_path):
     assert data.dtype == np.int32
     listing = run_program("/d", cut).stdout.split()
     np.testing.assert_array_equal(data, np.array(listing, dtype=np.int64))
-    assert trace_stats.samples_in_file(cut, 4000) == 2499 == data.size
-    assert trace_stats.samples_in_file(EXAMPLE, 4000) == 4000
-    assert trace_stats.samples_in_file(os.devnull, 4000) is None  # a size that says nothing
     assert trace_stats.cut_note(str(cut), 2499, 4000) == (
         f"{cut}: the file holds 2499 of its 4000 samples")
     assert trace_stats.cut_note(str(cut), 4000, 4000) is None
+
+
+class Unseekable(io.RawIOBase):
+    def seekable(self):
+        return False
+
+
+def test_samples_in_a_path_or_a_file_object_from_its_size(tmp_path):
+    cut = tmp_path / "cut.kvo"
+    cut.write_bytes(GOOD[:FULL - 3001])
+    assert trace_stats.samples_in_source(cut, 4000) == 2499
+    assert trace_stats.samples_in_source(str(EXAMPLE), 4000) == 4000
+    assert trace_stats.samples_in_source(os.devnull, 4000) is None  # a size that says nothing
+    for data, held in ((GOOD[:FULL - 3001], 2499), (GOOD, 4000), (GOOD[:207], 0)):
+        # From where the file stands (just after the header), and left there.
+        stream = io.BytesIO(b"junk" + data)
+        stream.seek(4 + 207)
+        assert trace_stats.samples_in_source(stream, 4000) == held
+        assert stream.tell() == 4 + 207
+        with open(cut if held == 2499 else EXAMPLE, "rb") as file:
+            file.seek(207)
+            assert trace_stats.samples_in_source(file, 4000) == (2499 if held == 2499
+                                                                 else 4000)
+    assert trace_stats.samples_in_source(Unseekable(), 4000) is None
+
+
+@pytest.mark.parametrize("changes, given, note", [
+    ((), {"sensor_latitude": 35.815, "sensor_longitude": -120.374,
+          "event_latitude": 35.818, "event_longitude": -120.366}, None),
+    ((SENSOR_LATITUDE_32766, EVENT_LONGITUDE_181),
+     {"sensor_latitude": None, "sensor_longitude": -120.374, "event_latitude": 35.818,
+      "event_longitude": None},
+     "ev.kvo: the sensor latitude 32766.978 lies outside -90 to 90 degrees, the event "
+     "longitude 181.0 lies outside -180 to 180 degrees: taken as not given"),
+    # The bound itself is a position.
+    ((SENSOR_LATITUDE_90,), {"sensor_latitude": 90.0, "sensor_longitude": -120.374,
+                             "event_latitude": 35.818, "event_longitude": -120.366}, None),
+])
+def test_positions_out_of_bounds_are_not_given(changes, given, note):
+    event = kvo.read(example_with(*changes))
+    assert positions.positions(event.header)[0] == given
+    assert positions.position_note("ev.kvo", positions.positions(event.header)[1]) == note
+    header = trace_stats.trace_header(event)
+    assert header["coordinates"] == {"latitude": given["sensor_latitude"],
+                                     "longitude": given["sensor_longitude"], "elevation": None}
+    for field, name in (("sensor_latitude", "stla"), ("event_longitude", "evlo")):
+        assert header["sac"].get(name) == given[field]
+    # stats.kvo keeps what is stored.
+    assert header["kvo"]["sensor_latitude"] == event.header.sensor_latitude
+    assert trace_stats.trace_notes(event, "ev.kvo", 4000) == ([] if note is None else [note])
+
+
+def test_the_notes_on_a_cut_file_with_a_coordinate_out_of_bounds():
+    event = kvo.read(example_with(SENSOR_LATITUDE_32766, size=FULL - 2000))
+    assert trace_stats.trace_notes(event, "cut.kvo", 3000) == [
+        "cut.kvo: the file holds 3000 of its 4000 samples",
+        "cut.kvo: the sensor latitude 32766.978 lies outside -90 to 90 degrees: taken as not "
+        "given"]
+
+
+def test_one_id_for_two_sensor_locations_is_noted_with_both_files():
+    given = {}
+    assert trace_stats.id_clash(given, "XX.MOUNT..HNZ", "MOUNT HAMILTON", "a.kvo") is None
+    assert trace_stats.id_clash(given, "XX.MOUNT..HNZ", "MOUNT HAMILTON", "c.kvo") is None
+    assert trace_stats.id_clash(given, "XX.MOUNT..HNE", "MOUNT DIABLO", "d.kvo") is None
+    assert trace_stats.id_clash(given, "XX.MOUNT..HNZ", "MOUNT DIABLO", "b.kvo") == (
+        "b.kvo: the trace id XX.MOUNT..HNZ of the sensor location 'MOUNT DIABLO' is also that "
+        "of a.kvo (sensor location 'MOUNT HAMILTON'): merged, the two would be one trace; a "
+        "station table (stations=) gives each its own codes")
+
+
+def test_texts_for_xml():
+    assert trace_stats.xml_text("A\x01B\tC\x1f\xe9") == "A\\x01B\tC\\x1f\xe9"
+
+
+def test_refusals_name_their_file_and_pickle_with_it():
+    event = kvo.read(example_with(NO_STATION))
+    with pytest.raises(kvo.CodesRefused) as refused:
+        event.codes()
+    made = [kvo.InvalidEventFile("The file is too short.", kvo.Status.too_short, "ev.kvo"),
+            kvo.ExportRefused("the start is no real time", None, "ev.kvo"), refused.value]
+    refused.value.filename = "ev.kvo"
+    for error in made:
+        assert str(error) == f"ev.kvo: {error.reason}"
+        again = pickle.loads(pickle.dumps(error))
+        assert (type(again), str(again), again.reason, again.status, again.filename) == (
+            type(error), str(error), error.reason, error.status, "ev.kvo")
+    assert str(kvo.ExportRefused("no rate")) == "no rate"
 
 
 @pytest.mark.parametrize("name, make, expected", [
@@ -121,87 +266,7 @@ def test_is_format_of_other_things_and_file_objects():
     assert stream.tell() == 0
 
 
-def obspy_installed():
-    try:
-        import obspy  # noqa: F401
-    except ImportError:
-        return False
-    return True
-
-
-@pytest.mark.skipif(obspy_installed(), reason="ObsPy is installed")
-def test_to_obspy_without_obspy_says_what_to_install():
+def test_to_obspy_without_obspy_says_what_to_install(monkeypatch):
+    monkeypatch.setitem(sys.modules, "obspy", None)
     with pytest.raises(ImportError, match="pip install obspy"):
         kvo.read(EXAMPLE).to_obspy()
-
-
-# Where ObsPy imports.
-
-def test_read_format_gives_one_trace_as_to_obspy(tmp_path):
-    obspy = pytest.importorskip("obspy")
-    stream = obspy_plugin.read_format(str(EXAMPLE))
-    assert isinstance(stream, obspy.Stream) and len(stream) == 1
-    trace = stream[0]
-    event = kvo.read(EXAMPLE)
-    np.testing.assert_array_equal(trace.data, event.data)
-    stats = trace.stats
-    assert (stats.network, stats.station, stats.location, stats.channel) == (
-        "XX", "PARKF", "", "HNZ")
-    assert stats.starttime == obspy.UTCDateTime(2004, 9, 28, 10, 21, 30)
-    assert (stats.sampling_rate, stats.npts) == (100.0, 4000)
-    assert stats.kvo.event_time == obspy.UTCDateTime(2004, 9, 28, 10, 21, 40, 300000)
-    assert (stats.kvo.sensor_location, stats.kvo.truncated) == ("PARKFIELD VINE", False)
-    assert event.to_obspy() == trace
-    assert obspy_plugin.read_format(os.fsencode(EXAMPLE)) == stream
-    given = obspy_plugin.read_format(EXAMPLE, network="KV", station="PY", instrument="H")[0]
-    assert (given.stats.network, given.stats.station, given.stats.channel) == ("KV", "PY", "HHZ")
-    assert given == event.to_obspy(network="KV", station="PY", instrument="H")
-    # The trace goes out as miniSEED and comes back the same.
-    stream.write(str(tmp_path / "ev.mseed"), format="MSEED")
-    back = obspy.read(str(tmp_path / "ev.mseed"))[0]
-    np.testing.assert_array_equal(back.data, trace.data)
-    assert (back.id, back.stats.starttime, back.stats.sampling_rate) == (
-        trace.id, trace.stats.starttime, trace.stats.sampling_rate)
-
-
-@pytest.mark.parametrize("size, headonly, npts, data, truncated", [
-    (FULL, True, 4000, 0, False), (FULL - 3001, False, 2499, 2499, True),
-    (FULL - 3001, True, 2499, 0, True),
-])
-def test_read_format_headonly_and_cut_files(tmp_path, size, headonly, npts, data, truncated):
-    pytest.importorskip("obspy")
-    path = tmp_path / "ev.kvo"
-    path.write_bytes(GOOD[:size])
-    with warnings.catch_warnings(record=True) as caught:
-        warnings.simplefilter("always")
-        (trace,) = obspy_plugin.read_format(str(path), headonly=headonly)
-    assert (trace.stats.npts, trace.data.size) == (npts, data)
-    # headonly too: from the size, as kvo.read_headers gives it.
-    assert trace.stats.kvo.truncated is truncated
-    notes = [str(w.message) for w in caught if issubclass(w.category, UserWarning)]
-    assert notes == ([] if npts == 4000 else
-                     [f"{path}: the file holds 2499 of its 4000 samples"])
-
-
-@pytest.mark.parametrize("data, error", [
-    (example_with((0, b"\xfc")), kvo.InvalidEventFile),
-    (example_with(END_AT_START), ValueError),
-    (example_with(START_SECOND_60), ValueError),
-])
-def test_read_format_refusals(tmp_path, data, error):
-    pytest.importorskip("obspy")
-    path = tmp_path / "ev.kvo"
-    path.write_bytes(data)
-    with pytest.raises(error):
-        obspy_plugin.read_format(str(path))
-
-
-def test_obspy_read_finds_the_format(tmp_path):
-    obspy = pytest.importorskip("obspy")
-    formats = importlib.metadata.entry_points(group="obspy.plugin.waveform")
-    if "KVO" not in [entry.name for entry in formats]:
-        pytest.skip("the package is not installed with its entry points")
-    for name in ("a.kvo", "b.kvo"):
-        (tmp_path / name).write_bytes(GOOD)
-    stream = obspy.read(str(tmp_path / "*.kvo"))
-    assert [trace.stats._format for trace in stream] == ["KVO", "KVO"]
