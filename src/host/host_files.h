@@ -54,7 +54,8 @@ bool open_host_output(const std::string& path, std::FILE* input, bool binary, bo
 
 // Puts the temporary file in place of the file the output reached, once its stream is closed:
 // after checking that the name in the folder still holds that file (or, for a new name, still
-// holds nothing). False with errno when it cannot (ESTALE: another file took the name).
+// holds nothing). False with errno when it cannot (EEXIST: another file has taken the name;
+// ENOENT: the file is gone from it).
 bool commit_host_output(HostOutput& output);
 
 // Removes the temporary file, and the file the open created (a dangling link's target), once

@@ -314,10 +314,11 @@ bool commit_host_output(HostOutput& output) {
     int renamed = -1;
     if (output.replaces || output.created) {
         struct stat status {};
-        if (fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
-            static_cast<std::uint64_t>(status.st_dev) != output.volume ||
-            static_cast<std::uint64_t>(status.st_ino) != output.file_index) {
-            errno = ESTALE;
+        if (fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            errno = ENOENT;
+        } else if (static_cast<std::uint64_t>(status.st_dev) != output.volume ||
+                   static_cast<std::uint64_t>(status.st_ino) != output.file_index) {
+            errno = EEXIST;
         } else {
             renamed = renameat(folder, temporary, folder, name);
         }

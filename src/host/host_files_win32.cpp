@@ -419,7 +419,7 @@ bool commit_host_output(HostOutput& output) {
                           volume == output.volume && index == output.file_index;
         if (named != INVALID_HANDLE_VALUE) CloseHandle(named);
         if (!same) {
-            errno = ESTALE;
+            errno = named == INVALID_HANDLE_VALUE ? ENOENT : EEXIST;
             return false;
         }
         flags |= MOVEFILE_REPLACE_EXISTING;

@@ -135,9 +135,14 @@ bool write_output(OutputFile& output, const void* bytes, std::size_t size) {
     return false;
 }
 
-bool finish_output(OutputFile& output) {
+bool finish_output(OutputFile& output, bool (*proceed)()) {
     if (output.stream == nullptr) return false;
     if (!close_output(output)) {
+        abandon_output(output);
+        return false;
+    }
+    if (proceed != nullptr && !output.host.temporary.empty() && !proceed()) {
+        output.error = EINTR;
         abandon_output(output);
         return false;
     }

@@ -83,8 +83,10 @@ bool write_output(OutputFile& output, const void* bytes, std::size_t size);
 // Closes the stream and, for a whole replacement, renames the temporary file over the target.
 // False when a write error is left on the stream or the close or the rename fails (error is
 // then the errno of that close or rename, or 0 when only the stream's error flag tells); the
-// temporary file is then removed, and the target is as it was.
-bool finish_output(OutputFile& output);
+// temporary file is then removed, and the target is as it was. `proceed`, where given, is asked
+// once the temporary file is on the disk, before it takes the name: false gives the output up
+// (error EINTR), the target kept (the Python module, where a signal's handler has raised).
+bool finish_output(OutputFile& output, bool (*proceed)() = nullptr);
 
 // Gives up a written output: closes it and removes the temporary file, keeping the target.
 void abandon_output(OutputFile& output);
