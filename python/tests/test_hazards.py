@@ -10,6 +10,7 @@ input is never changed and no temporary file (.kvo-*.tmp) is left. The outcomes:
 
     W  written: the name (or a link's target) holds a new file with the writer's bytes
     I  written in place: the same file holds them (its other hard link shows them)
+    (after W and I the file has the owner, group and mode it had)
     P  passed: a FIFO's reader got the writer's bytes
     R  refused, or not done: status 1 (the module: ValueError, or the system's refusal to
        open; kvo plot: a picture not drawn), every file as it was
@@ -52,6 +53,8 @@ HAZARDS = [
     "unreadable",  # an event file that its user may write but not read (chmod 200)
     "read_fails",  # an event file whose first bytes cannot be read (EIO on the check)
     "hard_link",  # a file with a second hard link
+    "owned",      # another user's file (nobody:nogroup 0640), replaced by root
+    "long_name",  # a name of 250 bytes (the batch and kvo plot name their own outputs)
     "fifo",       # a FIFO with a reader
     "folder",     # a writable file in a folder its user may not write
     "full",       # a full disk (a tmpfs)
@@ -104,38 +107,38 @@ def python_writer(method, form):
 
 
 KVO = [sys.executable, "-m", "kvo"]
-#                                                      input ...            ... stderr_input
-#                                                      c e l d u r h f f f e s s c |
+# The codes in the order of HAZARDS:  input copy event link dangling unreadable read_fails
+# hard_link owned long_name fifo folder full eio sigterm sigint closed stderr_input
 WRITERS = [
     Writer("kvo2ascii FILE", "path", [KVO2ASCII, "{input}", "{target}"], "out.txt",
-           "R R R R W R R I P I C C . . I I"),
+           "R R R R W R R I I I P I C C . . I I"),
     Writer("kvo2ascii >", "stdout", [KVO2ASCII, "{input}"], "stdout.txt",
-           "R R R . W R R I P I C F . . F I"),
+           "R R R . W R R I I I P I C F . . F I"),
     Writer("kvo2sac FILE", "path", [KVO2SAC, "-t", "A", "{input}", "{target}"], "out.sac",
-           "R R R R W R R I P I F F S S W W"),
+           "R R R R W R R I W W P I F F S S W W"),
     Writer("kvo2mseed FILE", "path", [KVO2MSEED, "-t", "A", "{input}", "{target}"], "out.mseed",
-           "R R R R W R R I P I F F S S W W", needs="mseed"),
+           "R R R R W R R I W W P I F F S S W W", needs="mseed"),
     Writer("kvo2sac -", "stdout", [KVO2SAC, "-t", "A", "{input}", "-"], "stdout.sac",
-           "R R R . W R R I P I C F . . F I"),
+           "R R R . W R R I I I P I C F . . F I"),
     Writer("kvo2mseed -", "stdout", [KVO2MSEED, "-t", "A", "{input}", "-"], "stdout.mseed",
-           "R R R . W R R I P I C F . . F I", needs="mseed"),
+           "R R R . W R R I I I P I C F . . F I", needs="mseed"),
     Writer("kvo2sac -o DIR", "folder", [KVO2SAC, "-t", "A", "-o", "{folder}", "{input}"],
-           BATCH_NAME.replace("PARKF", "A") + ".sac", "R R R R W R R I P I F F S S W W"),
+           BATCH_NAME.replace("PARKF", "A") + ".sac", "R R R R W R R I W . P I F F S S W W"),
     Writer("kvo2mseed -o DIR", "folder", [KVO2MSEED, "-t", "A", "-o", "{folder}", "{input}"],
-           BATCH_NAME.replace("PARKF", "A") + ".mseed", "R R R R W R R I P I F F S S W W",
+           BATCH_NAME.replace("PARKF", "A") + ".mseed", "R R R R W R R I W . P I F F S S W W",
            needs="mseed"),
     Writer("Event.write_sac(path)", "path", python_writer("write_sac", "path"), "out.sac",
-           "R R R R W R R I P I F F S S W W"),
+           "R R R R W R R I W W P I F F S S W W"),
     Writer("Event.write_mseed(path)", "path", python_writer("write_mseed", "path"), "out.mseed",
-           "R R R R W R R I P I F F S S W W", needs="mseed"),
+           "R R R R W R R I W W P I F F S S W W", needs="mseed"),
     Writer("Event.write_sac(file)", "file", python_writer("write_sac", "file"), "out.sac",
-           "R R R . W R R I P I C F . . . I"),
+           "R R R . W R R I I I P I C F . . . I"),
     Writer("Event.write_mseed(file)", "file", python_writer("write_mseed", "file"), "out.mseed",
-           "R R R . W R R I P I C F . . . I", needs="mseed"),
+           "R R R . W R R I I I P I C F . . . I", needs="mseed"),
     Writer("kvo info", "stdout", KVO + ["info", "{input}"], "stdout.txt",
-           "R R R . W R R I P I I F . . F I"),
+           "R R R . W R R I I I P I I F . . F I"),
     Writer("kvo plot -o DIR", "folder", KVO + ["plot", "-o", "{folder}", "{input}"], "ev.png",
-           "R R R R W R R I P I R R S S W W", needs="matplotlib"),
+           "R R R R W R R I W . P I R R S S W W", needs="matplotlib"),
 ]
 
 
@@ -254,6 +257,15 @@ def lay_out(hazard, writer, cell, stack):
         target.write_bytes(OLD)
         cell.other_link = cell.root / "other"
         os.link(target, cell.other_link)
+    elif hazard == "owned":
+        target.write_bytes(OLD)
+        os.chown(target, *as_other_user())
+        target.chmod(0o640)
+    elif hazard == "long_name":
+        # The longest name the folder takes, ending as the writer's own.
+        target = out / ("a" * (255 - len(writer.target)) + writer.target)
+        cell.target = target
+        target.write_bytes(OLD)
     elif hazard == "fifo":
         os.mkfifo(target)
         cell.fifo_bytes = []
@@ -292,16 +304,16 @@ def state_of(path):
     else:
         resolved, link = pathlib.Path(path), None
     if not resolved.exists():
-        return link, None, None
+        return link, None, None, None
     status = resolved.stat()
     if not resolved.is_file():
-        return link, "special", None
+        return link, "special", None, None
     mode = status.st_mode
     if mode & 0o444 == 0:
         resolved.chmod(mode | 0o400)
     data = resolved.read_bytes()
     resolved.chmod(mode)
-    return link, data, (status.st_dev, status.st_ino)
+    return link, data, (status.st_dev, status.st_ino), (status.st_uid, status.st_gid, mode)
 
 
 def run_writer(writer, cell, hazard):
@@ -372,6 +384,8 @@ def outcome(writer, cell, run, before, reference):
     if run.returncode == 0 and after[1] == reference:
         if cell.other_link is not None and cell.other_link.read_bytes() != reference:
             return f"written, but the other hard link kept its bytes; {said}"
+        if before[3] is not None and after[3] != before[3]:
+            return f"written, but owner, group and mode became {after[3]} from {before[3]}"
         return "I" if before[2] is not None and after[2] == before[2] else "W"
     if run.returncode in (1, 255) and kept:
         return "R" if run.returncode == 1 else "F"
@@ -441,3 +455,99 @@ def test_hazard(references, writer, hazard, expected):
     finally:
         subprocess.run(["chmod", "-R", "u+rwx", str(root)], check=False)
         shutil.rmtree(root, ignore_errors=True)
+
+
+# Beyond the table: what a batch keeps when it is interrupted, and the host layer's own paths.
+
+def start_second(second):
+    """The example with its start at 10:21:<second> (the end stays at 10:22:10)."""
+    data = bytearray(EXAMPLE.read_bytes())
+    data[7 + 12:7 + 14] = second.to_bytes(2, "little")
+    return bytes(data)
+
+
+@pytest.mark.skipif(shutil.which("strace") is None, reason="strace is not installed")
+def test_an_interrupted_batch_keeps_the_files_it_finished(tmp_path):
+    """SIGTERM at the batch's one flush: the new names already written stay, the replaced file
+    waiting for the flush keeps its old bytes, and no temporary file is left."""
+    for second in (30, 31, 32):
+        (tmp_path / f"e{second}.kvo").write_bytes(start_second(second))
+    out = tmp_path / "out"
+    out.mkdir()
+    replaced = out / "XX.A..HNZ.D.2004.272.102132.sac"
+    replaced.write_bytes(OLD)
+    run = subprocess.run(strace("-e", "trace=syncfs", "-e", "inject=syncfs:signal=SIGTERM")
+                         + [KVO2SAC, "-q", "-t", "A", "-o", "out", "e30.kvo", "e31.kvo",
+                            "e32.kvo"], cwd=tmp_path, capture_output=True)
+    assert run.returncode == -15, run.stderr
+    assert sorted(path.name for path in out.iterdir()) == [
+        "XX.A..HNZ.D.2004.272.102130.sac", "XX.A..HNZ.D.2004.272.102131.sac", replaced.name]
+    assert replaced.read_bytes() == OLD
+    assert (out / "XX.A..HNZ.D.2004.272.102130.sac").read_bytes()[:4] != OLD[:4]
+
+
+@pytest.mark.skipif(shutil.which("strace") is None, reason="strace is not installed")
+def test_an_interrupted_flush_is_asked_again(tmp_path):
+    """fsync interrupted (EINTR) is called again, and the replacement then takes its name."""
+    shutil.copy(EXAMPLE, tmp_path / "ev.kvo")
+    (tmp_path / "out.sac").write_bytes(OLD)
+    log = tmp_path / "calls.log"
+    run = subprocess.run(["strace", "-qq", "-o", str(log), "-e", "trace=fsync",
+                          "-e", "inject=fsync:error=EINTR:when=1", KVO2SAC, "-t", "A",
+                          "ev.kvo", "out.sac"], cwd=tmp_path, capture_output=True)
+    assert run.returncode == 0, run.stderr
+    calls = log.read_text()
+    assert calls.count("fsync(") == 2 and calls.count("(INJECTED)") == 1, calls
+    assert (tmp_path / "out.sac").read_bytes() != OLD
+    assert sorted(path.name for path in tmp_path.iterdir()) == ["calls.log", "ev.kvo", "out.sac"]
+
+
+def test_descriptors_are_closed_after_each_check_and_each_file(tmp_path):
+    """A batch of 60 inputs over 60 existing outputs (each large enough that its start is read
+    to tell whether it is an event file) under a limit of 16 open files: a descriptor kept per
+    file would fail the twelfth."""
+    names = []
+    for second in range(60):
+        data = bytearray(EXAMPLE.read_bytes())
+        data[7 + 10:7 + 12] = (21 - second // 30).to_bytes(2, "little", signed=True)
+        data[7 + 12:7 + 14] = (second % 30).to_bytes(2, "little")
+        (tmp_path / f"e{second:02d}.kvo").write_bytes(bytes(data))
+        names.append(f"e{second:02d}.kvo")
+    out = tmp_path / "out"
+    out.mkdir()
+    first = subprocess.run([KVO2SAC, "-q", "-t", "A", "-o", "out"] + names, cwd=tmp_path,
+                           capture_output=True)
+    assert first.returncode == 0, first.stderr
+    outputs = sorted(out.iterdir())
+    assert len(outputs) == 60
+    for path in outputs:
+        path.write_bytes(OLD * 20)
+
+    def few_descriptors():
+        import resource
+        resource.setrlimit(resource.RLIMIT_NOFILE, (16, 16))
+
+    run = subprocess.run([KVO2SAC, "-q", "-t", "A", "-o", "out"] + names, cwd=tmp_path,
+                         capture_output=True, preexec_fn=few_descriptors)
+    assert run.returncode == 0, run.stderr
+    assert sorted(out.iterdir()) == outputs
+    assert all(path.read_bytes()[:4] != OLD[:4] for path in outputs)
+
+
+def test_a_chain_of_links_is_followed_as_the_system_follows_it(tmp_path):
+    """out.sac -> links/one -> ../sub/../real/file.sac, where sub is itself a link: the file
+    reached is replaced in its own folder, and every link stays as it was."""
+    shutil.copy(EXAMPLE, tmp_path / "ev.kvo")
+    for folder in ("links", "real", "elsewhere/deeper"):
+        (tmp_path / folder).mkdir(parents=True)
+    (tmp_path / "real" / "file.sac").write_bytes(OLD)
+    os.symlink("elsewhere/deeper", tmp_path / "sub")
+    os.symlink("../sub/../../real/file.sac", tmp_path / "links" / "one")
+    os.symlink("links/one", tmp_path / "out.sac")
+    run = subprocess.run([KVO2SAC, "-t", "A", "ev.kvo", "out.sac"], cwd=tmp_path,
+                         capture_output=True)
+    assert run.returncode == 0, run.stderr
+    assert os.readlink(tmp_path / "out.sac") == "links/one"
+    assert os.readlink(tmp_path / "links" / "one") == "../sub/../../real/file.sac"
+    assert (tmp_path / "real" / "file.sac").read_bytes()[:4] != OLD[:4]
+    assert sorted(path.name for path in (tmp_path / "real").iterdir()) == ["file.sac"]

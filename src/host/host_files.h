@@ -32,6 +32,7 @@ struct HostOutput {
     std::uint64_t volume = 0;      // the identity of the file `name` held (replaces, created)
     std::uint64_t file_index = 0;
     int folder_handle = -1;  // POSIX: the folder, open for the *at calls
+    bool folder_shared = false;  // folder_handle is a batch's (share_folder), closed by it
     int guard = -1;          // the temporary's place among those a signal removes, or -1
 };
 
@@ -72,6 +73,11 @@ bool flush_to_disk(std::FILE* stream);
 // the disk at once (Linux: syncfs), reporting any write lost since the handle was taken. -1
 // where the system has no such flush: each file is then put on the disk by flush_to_disk.
 int hold_file_system(std::FILE* stream);
+
+// A replacement that waits for such a flush gives up its own handle of its folder for
+// `shared`, the batch's handle of the same folder (taken from the first one that waits, -1
+// until then), so that a batch of many holds one. False where the folder is another.
+bool share_folder(HostOutput& output, int& shared);
 bool flush_file_system(int handle);
 void release_file_system(int handle);
 

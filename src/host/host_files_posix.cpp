@@ -78,8 +78,9 @@ std::FILE* stream_over(int fd, bool binary) {
 }
 
 void close_folder(HostOutput& output) {
-    if (output.folder_handle >= 0) ::close(output.folder_handle);
+    if (output.folder_handle >= 0 && !output.folder_shared) ::close(output.folder_handle);
     output.folder_handle = -1;
+    output.folder_shared = false;
 }
 
 // The folder and the name of `path` as written: "a/b/c" is "a/b/" and "c", "c" is "" and "c".
@@ -399,6 +400,29 @@ bool flush_file_system(int) {
     return false;
 }
 #endif
+
+bool share_folder(HostOutput& output, int& shared) {
+    if (output.folder_handle < 0 || output.folder_shared) return false;
+    if (shared < 0) {
+        shared = fcntl(output.folder_handle, F_DUPFD_CLOEXEC, 0);
+        if (shared < 0) return false;
+    }
+    struct stat own {};
+    struct stat batch {};
+    if (fstat(output.folder_handle, &own) != 0 || fstat(shared, &batch) != 0 ||
+        !same_identity(own, batch)) {
+        return false;
+    }
+    // Guarded under the shared handle before the own one is closed.
+    const int guard = guard_temporary(shared, output.temporary, "");
+    if (guard < 0) return false;
+    release_temporary(output.guard);
+    output.guard = guard;
+    ::close(output.folder_handle);
+    output.folder_handle = shared;
+    output.folder_shared = true;
+    return true;
+}
 
 void release_file_system(int handle) {
     if (handle >= 0) ::close(handle);

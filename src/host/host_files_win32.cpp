@@ -494,6 +494,8 @@ bool flush_file_system(int) {
 
 void release_file_system(int) {}
 
+bool share_folder(HostOutput&, int&) { return false; }
+
 bool is_terminal(std::FILE* stream) { return is_console(handle_of(stream)); }
 
 void set_binary(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }

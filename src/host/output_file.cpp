@@ -154,6 +154,18 @@ void abandon_output(OutputFile& output) {
     discard_host_output(output.host);
 }
 
+namespace {
+
+// The batch's handles of its file system and folder, once no file waits.
+void forget_holds(OutputBatch& batch) {
+    release_file_system(batch.file_system);
+    release_file_system(batch.folder);
+    batch.file_system = -1;
+    batch.folder = -1;
+}
+
+}  // namespace
+
 bool finish_into_batch(OutputFile& output, OutputBatch& batch, std::size_t tag) {
     if (output.stream == nullptr) return false;
     const bool waits = output.host.replaces && !output.host.temporary.empty() &&
@@ -163,14 +175,14 @@ bool finish_into_batch(OutputFile& output, OutputBatch& batch, std::size_t tag) 
         batch.file_system = hold_file_system(output.stream);
         batch.volume = output.host.volume;
     }
-    if (!waits || batch.file_system < 0) return finish_output(output);
+    if (!waits || batch.file_system < 0 || !share_folder(output.host, batch.folder)) {
+        if (batch.waiting.empty()) forget_holds(batch);
+        return finish_output(output);
+    }
     output.sync = false;
     if (!close_output(output)) {
         abandon_output(output);
-        if (batch.waiting.empty()) {
-            release_file_system(batch.file_system);
-            batch.file_system = -1;
-        }
+        if (batch.waiting.empty()) forget_holds(batch);
         return false;
     }
     batch.waiting.push_back({std::move(output), tag});
@@ -191,8 +203,7 @@ std::vector<WaitingOutput> settle_batch(OutputBatch& batch) {
         if (!flushed || !commit(waiting.output)) failed.push_back(std::move(waiting));
     }
     batch.waiting.clear();
-    release_file_system(batch.file_system);
-    batch.file_system = -1;
+    forget_holds(batch);
     return failed;
 }
 

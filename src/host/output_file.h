@@ -103,6 +103,7 @@ struct OutputBatch {
     std::vector<WaitingOutput> waiting;
     int file_system = -1;  // hold_file_system of the first one's stream
     std::uint64_t volume = 0;
+    int folder = -1;       // the folder they share (share_folder)
 };
 
 // As finish_output; but a replacement of an existing file on the batch's file system is closed
