@@ -6,7 +6,9 @@
 A FILE that is a folder stands for its .kvo files (any case); a quoted glob pattern for its
 matches. Exit status: 0 when every file was read (and, for plot, drawn); 1 when a file was
 refused, is missing, cannot be read or drawn, a folder or pattern stood for no file, or
-matplotlib is missing (every other file is still listed or drawn); 2 for a bad command line.
+matplotlib is missing (every other file is still listed or drawn), or standard output is a
+file of the command line or an event file; 2 for a bad command line; 255 when a write to
+standard output failed.
 """
 
 import argparse
