@@ -439,6 +439,10 @@ def test_every_writer_has_an_outcome_for_every_hazard():
 def test_hazard(references, writer, hazard, expected):
     if not needs_met(writer):
         pytest.skip(f"{writer.name} needs {writer.needs}")
+    if hazard == "eio" and "libasan" in os.environ.get("LD_PRELOAD", "") and \
+            writer.command[0] == sys.executable:
+        pytest.skip("the sanitizer runtime loaded into Python makes a write of its own first, "
+                    "which takes the injected failure")
     root = pathlib.Path(tempfile.mkdtemp(prefix="kvo-hazards-"))
     try:
         root.chmod(0o755)
