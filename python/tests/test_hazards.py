@@ -57,6 +57,7 @@ HAZARDS = [
     "long_name",  # a name of 250 bytes (the batch and kvo plot name their own outputs)
     "fifo",       # a FIFO with a reader
     "folder",     # a writable file in a folder its user may not write
+    "sticky",     # root's file, 0666, in a sticky folder, written by another user
     "full",       # a full disk (a tmpfs)
     "eio",        # the first write fails with EIO
     "sigterm",    # SIGTERM as the replacement is put on the disk, before it takes the name
@@ -108,37 +109,37 @@ def python_writer(method, form):
 
 KVO = [sys.executable, "-m", "kvo"]
 # The codes in the order of HAZARDS:  input copy event link dangling unreadable read_fails
-# hard_link owned long_name fifo folder full eio sigterm sigint closed stderr_input
+# hard_link owned long_name fifo folder sticky full eio sigterm sigint closed stderr_input
 WRITERS = [
     Writer("kvo2ascii FILE", "path", [KVO2ASCII, "{input}", "{target}"], "out.txt",
-           "R R R R W R R I I I P I C C . . I I"),
+           "R R R R W R R I I I P I I C C . . I I"),
     Writer("kvo2ascii >", "stdout", [KVO2ASCII, "{input}"], "stdout.txt",
-           "R R R . W R R I I I P I C F . . F I"),
+           "R R R . W R R I I I P I I C F . . F I"),
     Writer("kvo2sac FILE", "path", [KVO2SAC, "-t", "A", "{input}", "{target}"], "out.sac",
-           "R R R R W R R I W W P I F F S S W W"),
+           "R R R R W R R I W W P I I F F S S W W"),
     Writer("kvo2mseed FILE", "path", [KVO2MSEED, "-t", "A", "{input}", "{target}"], "out.mseed",
-           "R R R R W R R I W W P I F F S S W W", needs="mseed"),
+           "R R R R W R R I W W P I I F F S S W W", needs="mseed"),
     Writer("kvo2sac -", "stdout", [KVO2SAC, "-t", "A", "{input}", "-"], "stdout.sac",
-           "R R R . W R R I I I P I C F . . F I"),
+           "R R R . W R R I I I P I I C F . . F I"),
     Writer("kvo2mseed -", "stdout", [KVO2MSEED, "-t", "A", "{input}", "-"], "stdout.mseed",
-           "R R R . W R R I I I P I C F . . F I", needs="mseed"),
+           "R R R . W R R I I I P I I C F . . F I", needs="mseed"),
     Writer("kvo2sac -o DIR", "folder", [KVO2SAC, "-t", "A", "-o", "{folder}", "{input}"],
-           BATCH_NAME.replace("PARKF", "A") + ".sac", "R R R R W R R I W . P I F F S S W W"),
+           BATCH_NAME.replace("PARKF", "A") + ".sac", "R R R R W R R I W . P I I F F S S W W"),
     Writer("kvo2mseed -o DIR", "folder", [KVO2MSEED, "-t", "A", "-o", "{folder}", "{input}"],
-           BATCH_NAME.replace("PARKF", "A") + ".mseed", "R R R R W R R I W . P I F F S S W W",
+           BATCH_NAME.replace("PARKF", "A") + ".mseed", "R R R R W R R I W . P I I F F S S W W",
            needs="mseed"),
     Writer("Event.write_sac(path)", "path", python_writer("write_sac", "path"), "out.sac",
-           "R R R R W R R I W W P I F F S S W W"),
+           "R R R R W R R I W W P I I F F S S W W"),
     Writer("Event.write_mseed(path)", "path", python_writer("write_mseed", "path"), "out.mseed",
-           "R R R R W R R I W W P I F F S S W W", needs="mseed"),
+           "R R R R W R R I W W P I I F F S S W W", needs="mseed"),
     Writer("Event.write_sac(file)", "file", python_writer("write_sac", "file"), "out.sac",
-           "R R R . W R R I I I P I C F . . . I"),
+           "R R R . W R R I I I P I I C F . . . I"),
     Writer("Event.write_mseed(file)", "file", python_writer("write_mseed", "file"), "out.mseed",
-           "R R R . W R R I I I P I C F . . . I", needs="mseed"),
+           "R R R . W R R I I I P I I C F . . . I", needs="mseed"),
     Writer("kvo info", "stdout", KVO + ["info", "{input}"], "stdout.txt",
-           "R R R . W R R I I I P I I F . . F I"),
+           "R R R . W R R I I I P I I I F . . F I"),
     Writer("kvo plot -o DIR", "folder", KVO + ["plot", "-o", "{folder}", "{input}"], "ev.png",
-           "R R R R W R R I W . P I R R S S W W", needs="matplotlib"),
+           "R R R R W R R I W . P I I R R S S W W", needs="matplotlib"),
 ]
 
 
@@ -180,11 +181,11 @@ class Cell:
 
 
 @contextlib.contextmanager
-def protected_symlinks():
-    """fs.protected_symlinks=1 while the block runs, and then as it was."""
-    setting = pathlib.Path("/proc/sys/fs/protected_symlinks")
+def kernel_setting(name, value):
+    """The sysctl fs.`name` at `value` while the block runs, and then as it was."""
+    setting = pathlib.Path("/proc/sys/fs") / name
     before = setting.read_text()
-    setting.write_text("1\n")
+    setting.write_text(f"{value}\n")
     try:
         yield
     finally:
@@ -221,6 +222,13 @@ def strace(*options):
     return ["strace", "-f", "-qq", "-o", "/dev/null", *options]
 
 
+def give_to_other_user(cell, *paths):
+    """The paths become OTHER_USER's, and the writer runs as that user."""
+    for path in paths:
+        os.chown(path, *as_other_user())
+    cell.user = True
+
+
 def lay_out(hazard, writer, cell, stack):
     """Puts the hazard where the writer's output goes; answers the target, whose bytes the
     writer must not lose (the hazard's own, or OLD)."""
@@ -242,17 +250,14 @@ def lay_out(hazard, writer, cell, stack):
         uid, gid = as_other_user()
         os.symlink(cell.victim, target)
         os.lchown(target, uid, gid)
-        stack.enter_context(protected_symlinks())
+        stack.enter_context(kernel_setting("protected_symlinks", 1))
     elif hazard == "dangling":
         (out / "data").mkdir()
         os.symlink("data/target", target)
     elif hazard == "unreadable":
         target.write_bytes(EXAMPLE.read_bytes()[:-1] + b"\x7f")
-        uid, gid = as_other_user()
-        for path in (out, target):
-            os.chown(path, uid, gid)
+        give_to_other_user(cell, out, target)
         target.chmod(0o200)
-        cell.user = True
     elif hazard == "hard_link":
         target.write_bytes(OLD)
         cell.other_link = cell.root / "other"
@@ -271,10 +276,14 @@ def lay_out(hazard, writer, cell, stack):
         cell.fifo_bytes = []
     elif hazard == "folder":
         target.write_bytes(OLD)
-        uid, gid = as_other_user()
-        for path in (out, target):
-            os.chown(path, uid, gid)
+        give_to_other_user(cell, out, target)
         out.chmod(0o555)
+    elif hazard == "sticky":
+        # As a plain open may open it (with fs.protected_regular=1, > is refused too).
+        stack.enter_context(kernel_setting("protected_regular", 0))
+        out.chmod(0o1777)
+        target.write_bytes(OLD)
+        target.chmod(0o666)
         cell.user = True
     elif hazard == "full":
         stack.enter_context(full_tmpfs(out))
@@ -555,3 +564,13 @@ def test_a_chain_of_links_is_followed_as_the_system_follows_it(tmp_path):
     assert os.readlink(tmp_path / "links" / "one") == "../sub/../../real/file.sac"
     assert (tmp_path / "real" / "file.sac").read_bytes()[:4] != OLD[:4]
     assert sorted(path.name for path in (tmp_path / "real").iterdir()) == ["file.sac"]
+
+
+@pytest.mark.parametrize("options", [[], ["--csv"]])
+def test_kvo_info_onto_a_full_disk_says_so_in_one_line(tmp_path, options):
+    shutil.copy(EXAMPLE, tmp_path / "ev.kvo")
+    with open("/dev/full", "wb") as full:
+        run = subprocess.run(KVO + ["info"] + options + ["ev.kvo"], cwd=tmp_path, stdout=full,
+                             stderr=subprocess.PIPE)
+    assert (run.returncode, run.stderr) == (
+        255, b"kvo: standard output: write error: No space left on device\n")
