@@ -54,6 +54,7 @@ HAZARDS = [
     "read_fails",  # an event file whose first bytes cannot be read (EIO on the check)
     "hard_link",  # a file with a second hard link
     "owned",      # another user's file (nobody:nogroup 0640), replaced by root
+    "group",      # a user's own file of a group they are in but not their own (0640)
     "long_name",  # a name of 250 bytes (the batch and kvo plot name their own outputs)
     "fifo",       # a FIFO with a reader
     "folder",     # a writable file in a folder its user may not write
@@ -109,37 +110,37 @@ def python_writer(method, form):
 
 KVO = [sys.executable, "-m", "kvo"]
 # The codes in the order of HAZARDS:  input copy event link dangling unreadable read_fails
-# hard_link owned long_name fifo folder sticky full eio sigterm sigint closed stderr_input
+# hard_link owned group long_name fifo folder sticky full eio sigterm sigint closed stderr_input
 WRITERS = [
     Writer("kvo2ascii FILE", "path", [KVO2ASCII, "{input}", "{target}"], "out.txt",
-           "R R R R W R R I I I P I I C C . . I I"),
+           "R R R R W R R I I I I P I I C C . . I I"),
     Writer("kvo2ascii >", "stdout", [KVO2ASCII, "{input}"], "stdout.txt",
-           "R R R . W R R I I I P I I C F . . F I"),
+           "R R R . W R R I I I I P I I C F . . F I"),
     Writer("kvo2sac FILE", "path", [KVO2SAC, "-t", "A", "{input}", "{target}"], "out.sac",
-           "R R R R W R R I W W P I I F F S S W W"),
+           "R R R R W R R I W W W P I I F F S S W W"),
     Writer("kvo2mseed FILE", "path", [KVO2MSEED, "-t", "A", "{input}", "{target}"], "out.mseed",
-           "R R R R W R R I W W P I I F F S S W W", needs="mseed"),
+           "R R R R W R R I W W W P I I F F S S W W", needs="mseed"),
     Writer("kvo2sac -", "stdout", [KVO2SAC, "-t", "A", "{input}", "-"], "stdout.sac",
-           "R R R . W R R I I I P I I C F . . F I"),
+           "R R R . W R R I I I I P I I C F . . F I"),
     Writer("kvo2mseed -", "stdout", [KVO2MSEED, "-t", "A", "{input}", "-"], "stdout.mseed",
-           "R R R . W R R I I I P I I C F . . F I", needs="mseed"),
+           "R R R . W R R I I I I P I I C F . . F I", needs="mseed"),
     Writer("kvo2sac -o DIR", "folder", [KVO2SAC, "-t", "A", "-o", "{folder}", "{input}"],
-           BATCH_NAME.replace("PARKF", "A") + ".sac", "R R R R W R R I W . P I I F F S S W W"),
+           BATCH_NAME.replace("PARKF", "A") + ".sac", "R R R R W R R I W W . P I I F F S S W W"),
     Writer("kvo2mseed -o DIR", "folder", [KVO2MSEED, "-t", "A", "-o", "{folder}", "{input}"],
-           BATCH_NAME.replace("PARKF", "A") + ".mseed", "R R R R W R R I W . P I I F F S S W W",
+           BATCH_NAME.replace("PARKF", "A") + ".mseed", "R R R R W R R I W W . P I I F F S S W W",
            needs="mseed"),
     Writer("Event.write_sac(path)", "path", python_writer("write_sac", "path"), "out.sac",
-           "R R R R W R R I W W P I I F F S S W W"),
+           "R R R R W R R I W W W P I I F F S S W W"),
     Writer("Event.write_mseed(path)", "path", python_writer("write_mseed", "path"), "out.mseed",
-           "R R R R W R R I W W P I I F F S S W W", needs="mseed"),
+           "R R R R W R R I W W W P I I F F S S W W", needs="mseed"),
     Writer("Event.write_sac(file)", "file", python_writer("write_sac", "file"), "out.sac",
-           "R R R . W R R I I I P I I C F . . . I"),
+           "R R R . W R R I I I I P I I C F . . . I"),
     Writer("Event.write_mseed(file)", "file", python_writer("write_mseed", "file"), "out.mseed",
-           "R R R . W R R I I I P I I C F . . . I", needs="mseed"),
+           "R R R . W R R I I I I P I I C F . . . I", needs="mseed"),
     Writer("kvo info", "stdout", KVO + ["info", "{input}"], "stdout.txt",
-           "R R R . W R R I I I P I I I F . . F I"),
+           "R R R . W R R I I I I P I I I F . . F I"),
     Writer("kvo plot -o DIR", "folder", KVO + ["plot", "-o", "{folder}", "{input}"], "ev.png",
-           "R R R R W R R I W . P I I R R S S W W", needs="matplotlib"),
+           "R R R R W R R I W W . P I I R R S S W W", needs="matplotlib"),
 ]
 
 
@@ -159,6 +160,7 @@ def needs_met(writer):
 STREAM_MODE = {"dangling": "ab", "unreadable": "ab", "fifo": "wb"}
 
 OTHER_USER = "nobody"
+SECOND_GROUP = 100  # users, which OTHER_USER is made a member of for the run
 
 
 def as_other_user():
@@ -172,6 +174,7 @@ class Cell:
     input: str = "ev.kvo"      # relative to root
     target: pathlib.Path = None
     user: bool = False          # run as OTHER_USER
+    groups: list = dataclasses.field(default_factory=list)  # OTHER_USER's groups besides
     launcher: list = dataclasses.field(default_factory=list)
     fifo_bytes: list = None     # what the FIFO's reader got
     other_link: pathlib.Path = None
@@ -266,6 +269,12 @@ def lay_out(hazard, writer, cell, stack):
         target.write_bytes(OLD)
         os.chown(target, *as_other_user())
         target.chmod(0o640)
+    elif hazard == "group":
+        target.write_bytes(OLD)
+        give_to_other_user(cell, out, target)
+        os.chown(target, -1, SECOND_GROUP)
+        target.chmod(0o640)
+        cell.groups = [SECOND_GROUP]
     elif hazard == "long_name":
         # The longest name the folder takes, ending as the writer's own.
         target = out / ("a" * (255 - len(writer.target)) + writer.target)
@@ -337,8 +346,9 @@ def run_writer(writer, cell, hazard):
     environment["PYTHONDONTWRITEBYTECODE"] = "1"
     prefix = list(cell.launcher)
     if cell.user:
-        prefix += ["setpriv", f"--reuid={OTHER_USER}", f"--regid={as_other_user()[1]}",
-                   "--clear-groups"]
+        prefix += ["setpriv", f"--reuid={OTHER_USER}", f"--regid={as_other_user()[1]}"]
+        prefix += [f"--groups={','.join(map(str, cell.groups))}"] if cell.groups else \
+            ["--clear-groups"]
     stdout = subprocess.PIPE
     stream = None
     if writer.form == "stdout" and not cell.closed:
