@@ -339,8 +339,9 @@ class Event:
         the A/D converter's full scale (from ``ad_bits``) marked red as clipped.
 
         Draws into ``ax`` (a matplotlib Axes) when given; saves to ``outfile`` (a path or a
-        file object; the type from its extension, PNG by default) on a figure of its own
-        (Agg) when given without ``ax``; otherwise on a new pyplot figure. Returns the
+        file object; the type from its extension, PNG by default, written as write_sac writes
+        its output) on a figure of its own (Agg) when given without ``ax``; otherwise on a new
+        pyplot figure. Returns the
         Figure. Raises ImportError without matplotlib, ValueError for an event read with
         headonly.
         """

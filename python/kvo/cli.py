@@ -15,7 +15,6 @@ import argparse
 import csv
 import datetime
 import errno
-import io
 import os
 import sys
 
@@ -248,7 +247,4 @@ def _draw(path, picture):
     """Draws the event file at ``path`` into the PNG ``picture``, written as the export programs
     write their output (and Event.write_sac): never over an event file, an old picture replaced
     whole or kept, a FIFO written directly."""
-    event = read(path)
-    png = io.BytesIO()
-    event.plot(outfile=png)
-    _kvo.write_path(os.fsencode(picture), picture, png.getvalue())
+    read(path).plot(outfile=picture)

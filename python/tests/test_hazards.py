@@ -74,11 +74,13 @@ import kvo
 method, form, source, target, mode = sys.argv[1:]
 event = kvo.read(source)
 try:
+    write = (lambda output: event.plot(outfile=output)) if method == "plot" else \
+        (lambda output: getattr(event, method)(output, station="A"))
     if form == "path":
-        getattr(event, method)(target, station="A")
+        write(target)
     else:
         with open(target, mode) as file:
-            getattr(event, method)(file, station="A")
+            write(file)
 except KeyboardInterrupt:
     print("KeyboardInterrupt")
     sys.exit(130)
@@ -137,6 +139,10 @@ WRITERS = [
            "R R R . W R R I I I I P I I C F . . . I"),
     Writer("Event.write_mseed(file)", "file", python_writer("write_mseed", "file"), "out.mseed",
            "R R R . W R R I I I I P I I C F . . . I", needs="mseed"),
+    Writer("Event.plot(outfile=path)", "path", python_writer("plot", "path"), "out.png",
+           "R R R R W R R I W W W P I I F F S S W W", needs="matplotlib"),
+    Writer("Event.plot(outfile=file)", "file", python_writer("plot", "file"), "out.png",
+           "R R R . W R R I I I I P I I C C . . . I", needs="matplotlib"),
     Writer("kvo info", "stdout", KVO + ["info", "{input}"], "stdout.txt",
            "R R R . W R R I I I I P I I I F . . F I"),
     Writer("kvo plot -o DIR", "folder", KVO + ["plot", "-o", "{folder}", "{input}"], "ev.png",
