@@ -45,10 +45,10 @@ struct HostOutput {
 // - a regular file, `whole` false: emptied and written (the converter's dump);
 // - `whole`: a new file is written under a temporary name in the reached file's folder, with
 //   the reached file's owner, group and mode, to be renamed over it (commit_host_output); but
-//   a file with other hard links, an owner or group that this process cannot give a new file,
-//   or a folder that forbids the replacement (no write permission, sticky and owned by
-//   another user) is emptied and written in place, as > writes it. A name that holds nothing
-//   is given its file by the rename.
+//   a file with other hard links, an owner or group that this process cannot give a new file
+//   (another user's file, which a sticky folder would not let it rename over either), or a
+//   folder that this process may not write in is emptied and written in place, as > writes
+//   it. A name that holds nothing is given its file by the rename.
 // False with errno when the output cannot be opened or is refused; nothing has changed then.
 bool open_host_output(const std::string& path, std::FILE* input, bool binary, bool whole,
                       HostOutput& output);

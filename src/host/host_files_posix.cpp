@@ -176,14 +176,6 @@ bool take_owner_and_mode(int fd, const struct stat& file) {
     return fchmod(fd, file.st_mode & 07777) == 0;
 }
 
-// A sticky folder (/tmp) lets only the file's owner, the folder's and root rename over it.
-bool sticky_forbids(int folder, const struct stat& file) {
-    struct stat status {};
-    const uid_t self = geteuid();
-    return fstat(folder, &status) == 0 && (status.st_mode & S_ISVTX) != 0 && self != 0 &&
-           file.st_uid != self && status.st_uid != self;
-}
-
 // The name holds nothing: the file is made under a temporary name and given the name at the end.
 bool open_new_name(const std::string& path, HostOutput& output) {
     split_path(path, output.folder, output.name);
@@ -220,8 +212,7 @@ int open_replacement(const std::string& path, const struct stat& file, HostOutpu
     // The name found must still hold the file that the open reached; where it does not (the
     // link was changed meanwhile, a name the lookup cannot follow), the file is written as
     // the open reached it.
-    if (output.folder_handle < 0 || !names_file(output.folder_handle, output.name, file) ||
-        sticky_forbids(output.folder_handle, file)) {
+    if (output.folder_handle < 0 || !names_file(output.folder_handle, output.name, file)) {
         close_folder(output);
         errno = 0;
         return -1;
@@ -234,6 +225,8 @@ int open_replacement(const std::string& path, const struct stat& file, HostOutpu
         errno = error == EACCES || error == EPERM || error == EROFS ? 0 : error;
         return -1;
     }
+    // Another user's file (which a sticky folder such as /tmp would not let this user rename
+    // over either) is written in place, keeping its owner.
     if (!take_owner_and_mode(fd, file)) {
         ::close(fd);
         remove_temporary(output);
