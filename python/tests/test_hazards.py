@@ -20,6 +20,7 @@ input is never changed and no temporary file (.kvo-*.tmp) is left. The outcomes:
     .  no such case for this writer (a shell could not open it; no replacement to interrupt)
 """
 
+import atexit
 import contextlib
 import dataclasses
 import errno
@@ -419,8 +420,10 @@ def outcome(writer, cell, run, before, reference):
     return f"? {said}"
 
 
+# matplotlib's cache, made once for the writers of every user, removed at the end.
 MPL_CONFIG = pathlib.Path(tempfile.mkdtemp(prefix="kvo-hazards-mpl-"))
 MPL_CONFIG.chmod(0o777)
+atexit.register(shutil.rmtree, MPL_CONFIG, True)
 
 
 @pytest.fixture(scope="module")
