@@ -6,10 +6,13 @@
 # every output has a name of its own), and times, side by side in one run and in turn:
 #   - a shell loop running `kvo2mseed -q IN OUT` once per file;
 #   - one `kvo2mseed -q -o DIR` over all of them;
+#   - `cp` of the batch's outputs into a folder, the same files written by the plainest means;
 # each into an empty folder (new files) and over the files of the previous run of the same form
-# (every output replaced). Prints the median wall time of each over 3 alternating rounds (1 and
-# 200 files with --quick, a smoke run) and the ratio loop / batch. Wall times on a shared machine
-# vary, so only the ratio measured side by side is meant to be compared.
+# (every output replaced: the batch puts its replacements on the disk with one flush, then
+# renames them). Prints the median wall time of each over 3 alternating rounds (1 and 200 files
+# with --quick, a smoke run) and the ratios loop / batch and batch / cp. Wall times on a shared
+# machine vary, so only the ratios measured side by side are meant to be compared. Last, what
+# the batch's duplicate detection holds for a million inputs (bench/batch_names_memory.cpp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,8 +29,8 @@ install_purposes build bench-export
 
 build=build-bench-export
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKVO2ASCII_TESTS=OFF -DKVO2ASCII_MSEED=ON \
-  >/dev/null
-cmake --build "$build" -j2 --target kvo2mseed make_event_file >/dev/null
+  -DKVO2ASCII_BENCH=ON >/dev/null
+cmake --build "$build" -j2 --target kvo2mseed make_event_file batch_names_memory >/dev/null
 program=$(realpath "$build/kvo2mseed")
 
 work=$(realpath "$build")/batch
@@ -51,8 +54,11 @@ for index in range(count):
 PY
 
 # Seconds, to the millisecond, that the command given takes.
+# Each form starts with nothing waiting for the disk: a flush that the batch asks for would
+# otherwise write what an earlier form left in memory.
 seconds_of() {
   local start end
+  sync
   start=$(date +%s.%N)
   "$@"
   end=$(date +%s.%N)
@@ -65,11 +71,16 @@ loop() {
   done
 }
 batch() { "$program" -q -t BENCH -o "$1" "$work"/in/*.kvo; }
+# The same bytes under the same names, copied from a batch's outputs made beforehand.
+cp_form() { cp -f "$work"/made/* "$1"/; }
+mkdir "$work/made"
+batch "$work/made"
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
-for form in loop batch; do : >"$work/$form.new"; : >"$work/$form.replaced"; done
+forms=(loop batch cp_form)
+for form in "${forms[@]}"; do : >"$work/$form.new"; : >"$work/$form.replaced"; done
 for _ in $(seq "$rounds"); do
-  for form in loop batch; do
+  for form in "${forms[@]}"; do
     rm -rf "$work/out-$form"
     mkdir "$work/out-$form"
     seconds_of "$form" "$work/out-$form" >>"$work/$form.new"
@@ -89,7 +100,10 @@ echo "kvo2mseed over $files files of 4000 samples (median of $rounds rounds, sec
 for kind in new replaced; do
   loop_s=$(median <"$work/loop.$kind")
   batch_s=$(median <"$work/batch.$kind")
-  awk -v kind="$kind" -v l="$loop_s" -v b="$batch_s" 'BEGIN {
-    printf "  %-9s shell loop %7.3f  -o DIR %7.3f  loop / batch %5.1f\n", kind, l, b, l / b }'
+  cp_s=$(median <"$work/cp_form.$kind")
+  awk -v kind="$kind" -v l="$loop_s" -v b="$batch_s" -v c="$cp_s" 'BEGIN {
+    printf "  %-9s shell loop %7.3f  -o DIR %7.3f  cp %7.3f  loop / batch %5.1f  " \
+           "batch / cp %4.2f\n", kind, l, b, c, l / b, b / c }'
 done
-echo "  (the loop names each output after its input; -o DIR as $first_name)"
+echo "  (the loop names each output after its input; -o DIR and cp as $first_name)"
+"$build/bench/batch_names_memory"

@@ -303,14 +303,20 @@ class Event:
 
         ``path`` is a path (str, bytes or os.PathLike) or a binary file object, written to from
         where it stands until its ``write`` has taken every byte (a non-blocking one that would
-        block raises BlockingIOError, whose ``characters_written`` says how far it got). A path
-        is written as the program writes its output: an existing event file is never
-        overwritten (ValueError, the file unchanged); an existing file is replaced whole, the
-        new file written under a temporary name beside it and renamed over it only when every
-        byte is on the disk, so that a failure (a full disk, an I/O error: OSError with its
-        errno and filename) keeps the old file and leaves no partial one; a file the user may
-        not write (read-only) is refused with PermissionError and kept; a FIFO or a device is
-        written directly. The codes are those of kvo2sac's -n, -t, -l, -c and
+        block raises BlockingIOError, whose ``characters_written`` says how far it got); a file
+        object whose descriptor (``fileno()``) holds an event file, the one read among them, or
+        one whose start cannot be read, is refused with ValueError before a byte is written. A
+        path is written as the program writes its output: an existing event file, or one whose
+        first 207 bytes cannot be read to tell, is never overwritten (ValueError, the file
+        unchanged); an existing file is replaced whole, the new file written under a temporary
+        name in the folder of the file the path reaches (a symbolic link followed only as the
+        system lets this process follow it), with that file's owner, group and mode, and
+        renamed over it only when every byte is on the disk, so that a failure (a full disk, an
+        I/O error: OSError with its errno and filename) or a signal (KeyboardInterrupt) keeps
+        the old file and leaves no partial one; a file with other hard links, or one whose
+        owner, group or folder forbids that, is written in place, as the shell's > writes it;
+        a file the user may not write (read-only) is refused with PermissionError and kept; a
+        FIFO or a device is written directly. The codes are those of kvo2sac's -n, -t, -l, -c and
         -i: None takes the default (network XX, the station from the first five letters and
         digits of the sensor location, no location, the channel from the rate's band letter,
         ``instrument`` (N accelerometer, H seismometer) and the orientation Z, N or E). Codes
@@ -392,6 +398,7 @@ class Event:
         if is_path:
             _kvo.write_path(os.fsencode(path), os.fspath(path), data)
         else:
+            _check_file_object(path)
             _write_all(path, data)
 
     def plot(self, ax=None, outfile=None):
@@ -403,10 +410,11 @@ class Event:
         converter's full scale (from ``ad_bits``) marked red as clipped.
 
         Draws into ``ax`` (a matplotlib Axes) when given; saves to ``outfile`` (a path or a
-        file object; the type from its extension, PNG by default) on a figure of its own
-        (Agg) when given without ``ax``; otherwise on a new pyplot figure. Returns the
-        Figure. Raises ImportError without matplotlib, ValueError for an event without
-        samples (read with headonly, or of a file cut right after its header).
+        file object; the type from its extension, PNG by default, written as write_sac writes
+        its output) on a figure of its own (Agg) when given without ``ax``; otherwise on a new
+        pyplot figure. Returns the Figure. Raises ImportError without matplotlib, ValueError
+        for an event without samples (read with headonly, or of a file cut right after its
+        header).
         """
         from .plot import plot_event
         return plot_event(self, ax, outfile)
@@ -453,6 +461,18 @@ def _samples(data):
         raise ValueError("Event.data holds values that int16 samples cannot hold exactly "
                          "(a fraction, or a value outside -32768 to 32767)")
     return samples
+
+
+def _check_file_object(file):
+    """A file object whose descriptor holds an event file (the input among them), or cannot be
+    read to tell, is refused with ValueError before a byte is written, as the programs refuse
+    such a standard output."""
+    try:
+        fd = file.fileno()
+    except (AttributeError, OSError, ValueError):  # io.UnsupportedOperation is both
+        return
+    if isinstance(fd, numbers.Integral) and not isinstance(fd, bool) and fd >= 0:
+        _kvo.check_descriptor(int(fd), file)
 
 
 def _write_all(file, data):

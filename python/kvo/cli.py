@@ -9,17 +9,17 @@ their events and stations for ObsPy's formats (kvo quakeml, kvo stationxml).
 A FILE or SOURCE that is a folder stands for its .kvo files (any case); a quoted glob pattern
 for its matches. Exit status: 0 when every file was read (and, for plot, drawn); 1 when a file
 was refused, is missing, cannot be read or drawn (or left out of the XML), a folder or pattern
-stood for no file, matplotlib is missing, or the output or the station table cannot be used
-(every other file is still listed, drawn or written); 2 for a bad command line, and for
-quakeml and stationxml without ObsPy.
+stood for no file, matplotlib is missing, the output or the station table cannot be used
+(every other file is still listed, drawn or written), or standard output is a file of the
+command line or an event file; 2 for a bad command line, and for quakeml and stationxml
+without ObsPy; 255 when a write to standard output failed.
 """
 
 import argparse
 import csv
 import datetime
-import io
+import errno
 import os
-import stat
 import sys
 import warnings
 
@@ -31,21 +31,97 @@ PROGRAM = "kvo"
 
 def main(argv=None):
     """Run the command with ``argv`` (default: sys.argv[1:]); returns the exit status."""
+    arguments = sys.argv[1:] if argv is None else list(argv)
+    saved = sys.stdout, sys.stderr
+    # As the programs do: no byte goes into a file that the command line names or that holds an
+    # event file (kvo info a.kvo >> b.kvo). Messages go where standard error may take them;
+    # help and the version, to standard error where standard output is barred.
+    stdout_refusal = _refusal(sys.stdout, "standard output", arguments)
+    if _refusal(sys.stderr, "standard error", arguments):
+        sys.stderr = open(os.devnull, "w")
+    if stdout_refusal:
+        sys.stdout = sys.stderr
+    try:
+        return _run(arguments, stdout_refusal)
+    except _OutputFailed as failure:
+        _note(f"standard output: write error: {os.strerror(failure.errno)}")
+        return 255
+    finally:
+        sys.stdout, sys.stderr = saved
+
+
+def _run(arguments, stdout_refusal):
     parser = _parser()
     try:
-        options = parser.parse_args(sys.argv[1:] if argv is None else argv)
+        options = parser.parse_args(arguments)
     except SystemExit as exit_request:  # argparse's usage message, or --help/--version
         return exit_request.code if isinstance(exit_request.code, int) else 2
     if options.command is None:
         parser.print_usage(sys.stderr)
         print(f"{PROGRAM}: name a command: info, plot, quakeml or stationxml", file=sys.stderr)
         return 2
-    try:
-        return options.run(options)
-    except BrokenPipeError:
-        # The reader went away (kvo info ... | head): nothing more to say, to anyone.
-        sys.stdout = open(os.devnull, "w")
+    if options.command == "info" and stdout_refusal:
+        _note(f"{stdout_refusal}; nothing is written there")
         return 1
+    return options.run(options)
+
+
+def _refusal(stream, name, arguments):
+    """Why nothing may be written to ``stream`` (a file of the command line, an event file, a
+    start that cannot be read to tell), as the host layer of the programs says it; "" when it
+    may be written, and for a stream with no descriptor."""
+    try:
+        fd = stream.fileno()
+    except (AttributeError, OSError, ValueError):  # None (closed at the start), no descriptor
+        return ""
+    return _kvo.descriptor_refusal(fd, name, [os.fsencode(argument) for argument in arguments])
+
+
+class _OutputFailed(Exception):
+    """A write to standard output failed, with its errno: the command ends with 255."""
+
+    def __init__(self, error):
+        super().__init__(error)
+        self.errno = error
+
+
+class _Output:
+    """Standard output as kvo info writes it: every failure (a full disk, a closed standard
+    output, a reader gone) ends the command with one line and 255, as the programs end, and the
+    text left in the stream's buffer goes nowhere at exit."""
+
+    def __init__(self, stream):
+        self.stream = stream
+
+    def write(self, text):
+        return self._do(lambda: self.stream.write(text))
+
+    def flush(self):
+        return self._do(lambda: self.stream.flush())
+
+    def _do(self, step):
+        if self.stream is None:  # closed at the start (>&-)
+            raise _OutputFailed(errno.EBADF)
+        try:
+            return step()
+        except OSError as error:
+            self._discard()
+            if isinstance(error, BrokenPipeError):  # the reader's choice: nothing to say
+                raise _ReaderGone() from None
+            raise _OutputFailed(error.errno or errno.EIO) from None
+
+    def _discard(self):
+        try:
+            fd = self.stream.fileno()
+        except (AttributeError, OSError, ValueError):
+            return
+        devnull = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(devnull, fd)
+        os.close(devnull)
+
+
+class _ReaderGone(Exception):
+    """The reader of standard output went away (kvo info ... | head)."""
 
 
 def _parser():
@@ -146,9 +222,17 @@ def _csv_value(value):
 
 
 def _info(options):
+    out = _Output(sys.stdout)
+    try:
+        return _list(options, out)
+    except _ReaderGone:
+        return 255
+
+
+def _list(options, out):
     paths, complete = _expanded(options.files)
     status = 0 if complete else 1
-    writer = csv.writer(sys.stdout, lineterminator="\n") if options.csv else None
+    writer = csv.writer(out, lineterminator="\n") if options.csv else None
     if writer:
         writer.writerow(HeaderRow._fields)
     for path in paths:
@@ -158,14 +242,14 @@ def _info(options):
         if writer:
             writer.writerow([_csv_value(value) for value in row])
             continue
-        print(_shown(path))
+        print(_shown(path), file=out)
         if row.reason is not None:
-            print(f"  refused: {row.reason}")
+            print(f"  refused: {row.reason}", file=out)
             continue
         for name, value in row._asdict().items():
             if name not in ("path", "reason"):
-                print(f"  {name}: {_shown(value)}")
-    sys.stdout.flush()
+                print(f"  {name}: {_shown(value)}", file=out)
+    out.flush()
     return status
 
 
@@ -212,26 +296,9 @@ def _not_drawn(path, picture, error):
 
 def _draw(path, picture):
     """Draws the event file at ``path`` into the PNG ``picture``, written as the export programs
-    write their output (and Event.write_sac): an old picture replaced whole or kept, a FIFO
-    written directly."""
-    event = read(path)
-    if _is_event_file(picture):
-        raise ValueError(f"its picture {picture} would replace an event file")
-    png = io.BytesIO()
-    event.plot(outfile=png)
-    _kvo.write_path(os.fsencode(picture), picture, png.getvalue())
-
-
-def _is_event_file(path):
-    """Whether ``path`` is a regular file that holds an event file, as the writer checks before
-    it opens anything (a FIFO is never opened here: that would wait for a writer)."""
-    try:
-        if not stat.S_ISREG(os.stat(path).st_mode):
-            return False
-        read(path, headonly=True)
-    except (OSError, ValueError):
-        return False
-    return True
+    write their output (and Event.write_sac): never over an event file, an old picture replaced
+    whole or kept, a FIFO written directly."""
+    read(path).plot(outfile=picture)
 
 
 def _quakeml(options):

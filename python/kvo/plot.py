@@ -1,6 +1,7 @@
 """A quick look at an event with matplotlib: the samples against UTC time, the codes, start and
 rate in the title, the event time and the samples at the A/D converter's full scale marked."""
 
+import io
 import os
 
 import numpy as np
@@ -127,5 +128,22 @@ def plot_event(event, ax=None, outfile=None):
     if ax.get_legend_handles_labels()[0]:
         ax.legend(loc="upper right")
     if outfile is not None:
-        figure.savefig(os.fspath(outfile) if isinstance(outfile, os.PathLike) else outfile)
+        save(figure, outfile)
     return figure
+
+
+def save(figure, outfile):
+    """The figure into ``outfile`` as the export programs write their output: a path through the
+    host layer's guarded output (never over an event file, an old file replaced whole), a file
+    object refused where it holds an event file; the type from the path's extension, PNG by
+    default."""
+    from . import _check_file_object, _kvo
+    if not isinstance(outfile, (str, bytes, os.PathLike)):
+        _check_file_object(outfile)
+        figure.savefig(outfile)
+        return
+    path = os.fspath(outfile)
+    extension = os.path.splitext(os.fsdecode(path))[1][1:].lower()
+    picture = io.BytesIO()
+    figure.savefig(picture, format=extension or None)
+    _kvo.write_path(os.fsencode(path), path, picture.getvalue())

@@ -138,10 +138,10 @@ def test_plot_never_replaces_an_event_file_nor_its_own_picture(capsys, folder, t
     assert err.splitlines() == [
         f"kvo: {other / 'a.kvo'}: not drawn: its picture {folder / 'a.png'} is that of "
         f"{folder / 'a.kvo'}",
-        f"kvo: {folder / 'cut.kvo'}: its picture {folder / 'cut.png'} would replace an "
-        "event file"]
+        f"kvo: {folder / 'cut.kvo'}: the output {str(folder / 'cut.png')!r} is an event file, "
+        "which is never overwritten"]
     assert (folder / "cut.png").read_bytes() == GOOD
-    assert not [name for name in os.listdir(folder) if name.startswith(".kvo-plot-")]
+    assert not [name for name in os.listdir(folder) if name.startswith(".kvo-")]
 
 
 def test_plot_writes_into_a_fifo_named_as_its_picture(capsys, folder, tmp_path):

@@ -340,7 +340,7 @@ except OSError as error:
 @pytest.mark.parametrize("inject, expected", [
     ("fsync:error=EIO", f"OSError {errno.EIO} True"),
     ("fsync:error=ENOSPC", f"OSError {errno.ENOSPC} True"),
-    ("rename:error=EIO", f"OSError {errno.EIO} True"),
+    ("rename,renameat,renameat2:error=EIO", f"OSError {errno.EIO} True"),
 ])
 def test_a_failed_replacement_keeps_the_old_file(tmp_path, writer, inject, expected):
     """A disk that reports a lost write when the bytes are synced, or a failed rename: the

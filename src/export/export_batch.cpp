@@ -3,10 +3,10 @@
 // with its reason and the rest go on.
 #include <algorithm>
 #include <cstdint>
-#include <map>
 #include <new>
 #include <string>
 
+#include "export/batch_names.h"
 #include "export/export_steps.h"
 #include "host/host_files.h"
 
@@ -61,29 +61,54 @@ void clear_progress(ExportRun& run) {
     run.progress_width = 0;
 }
 
-// `written`: each output of this run, with the input it was made from.
-int export_into_folder(ExportRun& run, const ExportOptions& options, const std::string& input,
-                       const std::string& extension, std::map<std::string, std::string>& written) {
+// The outputs of the run so far, by name, and the replacements waiting for their flush.
+struct BatchState {
+    BatchNames names;
+    OutputBatch waiting;
+};
+
+// The replacements waiting, flushed at once and renamed; each that fails is said with its input.
+int settle(ExportRun& run, const ExportOptions& options, BatchState& batch) {
+    int status = export_ok;
+    for (const WaitingOutput& failed : settle_batch(batch.waiting)) {
+        say(run, options.input_paths[failed.tag] + ": " + failed.output.path + ": write error: " +
+                     cause(failed.output.error));
+        status = export_incomplete;
+    }
+    return status;
+}
+
+int export_into_folder(ExportRun& run, const ExportOptions& options, std::size_t index,
+                       const std::string& extension, BatchState& batch) {
+    const std::string& input = options.input_paths[index];
     MadeExport made;
     int status = make_export(run, input, options, made);
     if (status != export_ok) return status;
-    const std::string path = in_folder(options.output_folder, output_name(made.plan, extension));
+    // Every output of the batch has the folder and the extension: the rest of its name tells.
+    const std::string name = output_name(made.plan, "");
+    const std::string path = in_folder(options.output_folder, name + extension);
     const std::string subject = input + ": ";
     // Two inputs of one name (the same codes and start, or one file given twice): the first
     // output stays.
-    const auto earlier = written.find(path);
-    if (earlier != written.end()) {
-        say(run, subject + "output file " + path + " is written from " + earlier->second +
-                     " in this run (the same codes and start); nothing written");
+    std::size_t earlier = 0;
+    if (find_name(batch.names, name, earlier)) {
+        say(run, subject + "output file " + path + " is written from " +
+                     options.input_paths[earlier] + " in this run (the same codes and start); "
+                     "nothing written");
         return export_refused;
     }
-    // Only an existing file is put on the disk before it is replaced: a new name loses nothing,
-    // and a folder of new files is not made to wait for the disk once per file.
-    status = open_named_output(run, path, made.input_look,
-                               Replacement::whole_syncing_replacements, subject);
+    // A new name is not made to wait for the disk; a replaced file waits with the others for
+    // one flush of them all.
+    status = open_named_output(run, path, made.input_look, Replacement::whole_in_batch, subject);
     if (status != export_ok) return status;
+    run.batch = &batch.waiting;
+    run.batch_tag = index;
     status = write_export(run, input, made, subject);
-    if (status == export_ok) written.emplace(path, input);
+    run.batch = nullptr;
+    if (status == export_ok) add_name(batch.names, name, index);
+    if (batch.waiting.waiting.size() >= batch_waiting_limit) {
+        status = std::max(status, settle(run, options, batch));
+    }
     return status;
 }
 
@@ -106,14 +131,16 @@ int run_batch(ExportRun& run, const ExportOptions& options) {
     const std::string extension = batch_extension(run.program);
     const std::size_t total = options.input_paths.size();
     const bool progress = !run.quiet && total > few_files && is_terminal(stderr);
-    std::map<std::string, std::string> written;
+    BatchState batch;
+    expect_names(batch.names, total);
     int status = export_ok;
     for (std::size_t done = 0; done < total; ++done) {
         const std::string& input = options.input_paths[done];
         int file_status = export_incomplete;
         try {
-            file_status = export_into_folder(run, options, input, extension, written);
+            file_status = export_into_folder(run, options, done, extension, batch);
         } catch (const std::bad_alloc&) {
+            run.batch = nullptr;
             abandon_output(run.output);
             say(run, input + ": " + cause(ENOMEM) + "; nothing written");
         }
@@ -124,6 +151,7 @@ int run_batch(ExportRun& run, const ExportOptions& options) {
         // Standard error that turns out to reach an input gets no progress either.
         if (progress && run.notes == stderr) draw_progress(run, done + 1, total);
     }
+    status = std::max(status, settle(run, options, batch));
     if (run.notes == stderr) clear_progress(run);
     return status;
 }

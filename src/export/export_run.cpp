@@ -277,9 +277,12 @@ int open_standard_output(ExportRun& run, std::FILE* input, InputLook& look) {
         refusal = "standard output is a terminal; name an output file, or redirect it";
     } else if (reaches_input(stdout, input, look)) {
         refusal = "standard output " + std::string(output_refusal_text(OutputRefusal::is_input));
-    } else if (stream_holds_event_file(stdout)) {
-        refusal =
-            "standard output " + std::string(output_refusal_text(OutputRefusal::event_file));
+    } else {
+        int error = 0;
+        const OutputRefusal held = check_output_stream(stdout, error);
+        if (held != OutputRefusal::none) {
+            refusal = output_refusal_said(held, "standard output", error);
+        }
     }
     if (!refusal.empty()) {
         say(run, refusal);
@@ -306,9 +309,10 @@ int open_named_output(ExportRun& run, const std::string& path, InputLook& look,
         say(run, subject + "output file " + path + " is the station table; nothing written");
         return export_refused;
     }
-    const OutputRefusal refusal = check_output_path(path, run.input, &look);
+    int start_error = 0;
+    const OutputRefusal refusal = check_output_path(path, run.input, &look, &start_error);
     if (refusal != OutputRefusal::none) {
-        say(run, subject + "output file " + path + " " + output_refusal_text(refusal));
+        say(run, subject + output_refusal_said(refusal, "output file " + path, start_error));
         return export_refused;
     }
     if (!open_output(path, run.input, OutputForm::binary, replacement, run.output)) {
@@ -387,7 +391,9 @@ int write_export(ExportRun& run, const std::string& input_path, const MadeExport
     // A regular file is replaced only when every byte is written and closed; the old one is
     // kept otherwise.
     const std::vector<unsigned char>& bytes = made.bytes;
-    if (!write_output(run.output, bytes.data(), bytes.size()) || !finish_output(run.output)) {
+    const bool written = write_output(run.output, bytes.data(), bytes.size());
+    if (!written || !(run.batch != nullptr ? finish_into_batch(run.output, *run.batch, run.batch_tag)
+                                           : finish_output(run.output))) {
         const int error = run.output.error;
         abandon_output(run.output);
         say(run, subject + run.output.path + ": write error: " + cause(error));

@@ -48,6 +48,10 @@ struct ExportRun {
     // The characters of a batch's progress line on the terminal, blanked before a message.
     std::size_t progress_width = 0;
     std::FILE* stations_file = nullptr;  // the station table, which no output may replace
+    // In a batch: where a replaced output waits for one flush of many (finish_into_batch),
+    // under the tag of its input's place in the batch.
+    OutputBatch* batch = nullptr;
+    std::size_t batch_tag = 0;
 };
 
 // A line on standard error, after the program's name; a note only when the run is not quiet.

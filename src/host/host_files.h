@@ -19,46 +19,74 @@ std::FILE* open_input_file(const std::string& path);
 // one is held by the null device opened for reading only, so that a write to it still fails.
 void hold_standard_descriptors();
 
-// Creates or truncates the file at `path` and opens it for writing, in text mode or binary.
-// Refuses (and leaves the file untouched) when `path` names the same file as the open `input`
-// stream (null: no input to compare), by whatever spelling or link, and on Windows when it
-// names a device other than NUL and CON. Returns nullptr when the file cannot be opened or is
-// refused, with errno saying why (EEXIST for the input itself).
-std::FILE* open_output_file(const std::string& path, std::FILE* input, bool binary = false);
+// An output opened for writing (open_host_output). Where `temporary` is set, `stream` writes a
+// new file of that name in `folder`, the folder of the file the path reached, which
+// commit_host_output renames over `name` there; otherwise `stream` writes the file itself.
+struct HostOutput {
+    std::FILE* stream = nullptr;
+    std::string folder;      // as a path: the file's folder where the path reached it
+    std::string name;        // the reached file's name in that folder
+    std::string temporary;   // the new file's name in that folder; empty: written in place
+    bool replaces = false;   // `name` held a file when it was opened, which the rename replaces
+    bool created = false;    // the open created `name` (the target of a dangling link)
+    std::uint64_t volume = 0;      // the identity of the file `name` held (replaces, created)
+    std::uint64_t file_index = 0;
+    int folder_handle = -1;  // POSIX: the folder, open for the *at calls
+    bool folder_shared = false;  // folder_handle is a batch's (share_folder), closed by it
+    int guard = -1;          // the temporary's place among those a signal removes, or -1
+};
 
-// True when `path` names an existing file that is neither a regular file nor a folder (a FIFO,
-// a device, a socket): such a file is written directly, never replaced.
-bool is_special_file(const std::string& path);
+// Opens the output at `path` without emptying it yet, as the shell's > reaches it: through
+// symbolic links only as the system follows them for this process (permissions, the link's
+// owner, fs.protected_symlinks and fs.protected_regular), a dangling link's target created, a
+// folder refused (EISDIR). Refuses, with EEXIST and the file untouched, when the file reached
+// is the open `input` (null: no input), and on Windows a device other than NUL and CON. Then:
+// - a FIFO, a device: written directly;
+// - a regular file, `whole` false: emptied and written (the converter's dump);
+// - `whole`: a new file is written under a temporary name in the reached file's folder, with
+//   the reached file's owner, group and mode, to be renamed over it (commit_host_output); but
+//   a file with other hard links, an owner or group that this process cannot give a new file
+//   (another user's file, which a sticky folder would not let it rename over either), or a
+//   folder that this process may not write in is emptied and written in place, as > writes
+//   it. A name that holds nothing is given its file by the rename.
+// False with errno when the output cannot be opened or is refused; nothing has changed then.
+bool open_host_output(const std::string& path, std::FILE* input, bool binary, bool whole,
+                      HostOutput& output);
 
-// True when `path` names an existing folder, which no output replaces.
-bool is_folder(const std::string& path);
+// Puts the temporary file in place of the file the output reached, once its stream is closed:
+// after checking that the name in the folder still holds that file (or, for a new name, still
+// holds nothing). False with errno when it cannot (EEXIST: another file has taken the name;
+// ENOENT: the file is gone from it).
+bool commit_host_output(HostOutput& output);
 
-// True when nothing is at `path`, or when this process may write the file there. A replacement
-// renames over the file, which its folder allows whatever the file's own permissions say; a
-// file the user has made read-only must stay as a plain open would keep it. False, with errno
-// (EACCES), otherwise.
-bool may_replace(const std::string& path);
+// Removes the temporary file, and the file the open created (a dangling link's target), once
+// the stream is closed; the reached file keeps what it held.
+void discard_host_output(HostOutput& output);
 
 // Flushes the stream and has the system put its bytes on the disk (fsync, FlushFileBuffers), so
 // that a file renamed into place afterwards is never found empty after a crash. False, with
 // errno, when that fails (a lost write that the disk reports late).
 bool flush_to_disk(std::FILE* stream);
 
-// The path a replacement of the file at `path` must rename over: the final target of a
-// symbolic link (so that the link stays a link), otherwise `path` itself.
-std::string replacement_target(const std::string& path);
+// One flush for many files: a handle on the file system of the open stream's file, taken before
+// the first of them is written, then flush_file_system puts every file written there since on
+// the disk at once (Linux: syncfs), reporting any write lost since the handle was taken. -1
+// where the system has no such flush: each file is then put on the disk by flush_to_disk.
+int hold_file_system(std::FILE* stream);
 
-// Creates a new, empty file for writing in binary mode in the folder of `path`, under a name of
-// its own, which is put in `temporary`. It takes the permissions of the file at `path` where
-// that exists. nullptr, with errno, when it cannot be made.
-std::FILE* create_temporary_beside(const std::string& path, std::string& temporary);
+// A replacement that waits for such a flush gives up its own handle of its folder for
+// `shared`, the batch's handle of the same folder (taken from the first one that waits, -1
+// until then), so that a batch of many holds one. False where the folder is another.
+bool share_folder(HostOutput& output, int& shared);
+bool flush_file_system(int handle);
+void release_file_system(int handle);
 
-// Renames the file at `from` over the one at `to` in one step (Windows: MoveFileExW with
-// MOVEFILE_REPLACE_EXISTING). False, with errno, when it cannot.
-bool replace_file(const std::string& from, const std::string& to);
+// True when `path` names an existing file that is neither a regular file nor a folder (a FIFO,
+// a device, a socket).
+bool is_special_file(const std::string& path);
 
-// Removes the file at `path`; false when it cannot.
-bool remove_file(const std::string& path);
+// True when `path` names an existing folder.
+bool is_folder(const std::string& path);
 
 // True when the stream is a terminal (a console on Windows).
 bool is_terminal(std::FILE* stream);

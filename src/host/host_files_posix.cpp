@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+
+#include "host/temporary_guard.h"
 
 namespace kvo {
 namespace {
@@ -61,17 +65,208 @@ std::FILE* open_input_file(const std::string& path) {
     return stream;
 }
 
-// The run has compared the path with the input already, without opening it. The file is still
-// opened without truncation first, so that its identity can be compared once more, on the
-// descriptor, before a single byte of it is lost.
-std::FILE* open_output_file(const std::string& path, std::FILE* input, bool binary) {
-    (void)binary;  // one form of file here
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    const auto refuse = [fd](int error) -> std::FILE* {
+namespace {
+
+std::FILE* stream_over(int fd, bool binary) {
+    std::FILE* stream = fdopen(fd, binary ? "wb" : "w");
+    if (stream == nullptr) {
+        const int error = errno;
         ::close(fd);
         errno = error;
-        return nullptr;
+    }
+    return stream;
+}
+
+void close_folder(HostOutput& output) {
+    if (output.folder_handle >= 0 && !output.folder_shared) ::close(output.folder_handle);
+    output.folder_handle = -1;
+    output.folder_shared = false;
+}
+
+// The folder and the name of `path` as written: "a/b/c" is "a/b/" and "c", "c" is "" and "c".
+void split_path(const std::string& path, std::string& folder, std::string& name) {
+    const std::size_t slash = path.find_last_of('/');
+    folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The folder and name of the file that `path` reaches through its symbolic links, followed as
+// the system follows them: each link's text read in the folder that holds the link, never made
+// canonical (a "sub/.." in it goes through whatever "sub" is, as the system's lookup does).
+bool reached_place(const std::string& path, std::string& folder, std::string& name) {
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat status {};
+        if (lstat(current.c_str(), &status) != 0) return false;
+        if (!S_ISLNK(status.st_mode)) {
+            split_path(current, folder, name);
+            return !name.empty();
+        }
+        std::string text(PATH_MAX, '\0');
+        const ssize_t length = readlink(current.c_str(), &text[0], text.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= text.size()) return false;
+        text.resize(static_cast<std::size_t>(length));
+        std::string link_folder;
+        std::string link_name;
+        split_path(current, link_folder, link_name);
+        current = text[0] == '/' ? text : link_folder + text;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+int open_folder(const std::string& folder) {
+    const char* const at = folder.empty() ? "." : folder.c_str();
+#ifdef O_PATH
+    return ::open(at, O_PATH | O_DIRECTORY | O_CLOEXEC);
+#else
+    return ::open(at, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+}
+
+bool names_file(int folder, const std::string& name, const struct stat& file) {
+    struct stat status {};
+    return fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+           same_identity(status, file);
+}
+
+std::atomic<unsigned> temporaries_made{0};
+
+// A new file for writing, guarded against signals, in the open folder, under a name of its own
+// that fits in any folder whatever the output's name: ".kvo-PID-N.tmp". O_EXCL: never a name
+// that exists; a few tries where one does.
+int create_temporary(HostOutput& output) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        output.temporary = ".kvo-" + std::to_string(getpid()) + "-" +
+                           std::to_string(temporaries_made++) + ".tmp";
+        output.guard = guard_temporary(output.folder_handle, output.temporary, "");
+        const int fd = ::openat(output.folder_handle, output.temporary.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) return fd;
+        const int error = errno;
+        release_temporary(output.guard);
+        output.guard = -1;
+        output.temporary.clear();
+        errno = error;
+        if (error != EEXIST) return -1;
+    }
+    return -1;
+}
+
+void remove_temporary(HostOutput& output) {
+    if (output.temporary.empty()) return;
+    ::unlinkat(output.folder_handle, output.temporary.c_str(), 0);
+    release_temporary(output.guard);
+    output.guard = -1;
+    output.temporary.clear();
+}
+
+// The new file takes the owner, group and mode of the one it replaces. False when this process
+// may not give it that owner or group (a file of another user's, a group the user is not in).
+bool take_owner_and_mode(int fd, const struct stat& file) {
+    struct stat made {};
+    if (fstat(fd, &made) != 0) return false;
+    const uid_t owner = made.st_uid == file.st_uid ? static_cast<uid_t>(-1) : file.st_uid;
+    const gid_t group = made.st_gid == file.st_gid ? static_cast<gid_t>(-1) : file.st_gid;
+    if ((owner != static_cast<uid_t>(-1) || group != static_cast<gid_t>(-1)) &&
+        fchown(fd, owner, group) != 0) {
+        return false;
+    }
+    // After the owner: a change of owner takes the set-user-ID bit off.
+    return fchmod(fd, file.st_mode & 07777) == 0;
+}
+
+// The name holds nothing: the file is made under a temporary name and given the name at the end.
+bool open_new_name(const std::string& path, HostOutput& output) {
+    split_path(path, output.folder, output.name);
+    if (output.name.empty()) {
+        errno = EISDIR;
+        return false;
+    }
+    output.folder_handle = open_folder(output.folder);
+    if (output.folder_handle < 0) return false;
+    const int fd = create_temporary(output);
+    if (fd < 0) {
+        const int error = errno;
+        close_folder(output);
+        errno = error;
+        return false;
+    }
+    output.stream = stream_over(fd, true);
+    if (output.stream == nullptr) {
+        const int error = errno;
+        discard_host_output(output);
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
+// The regular file open as `fd` (its status `file`) is replaced whole where the replacement can
+// be invisible but for the new bytes; answers the temporary's descriptor, or -1 with errno,
+// or -1 with errno 0 where the file is to be written in place.
+int open_replacement(const std::string& path, const struct stat& file, HostOutput& output) {
+    errno = 0;
+    if (file.st_nlink > 1 || !reached_place(path, output.folder, output.name)) return -1;
+    output.folder_handle = open_folder(output.folder);
+    // The name found must still hold the file that the open reached; where it does not (the
+    // link was changed meanwhile, a name the lookup cannot follow), the file is written as
+    // the open reached it.
+    if (output.folder_handle < 0 || !names_file(output.folder_handle, output.name, file)) {
+        close_folder(output);
+        errno = 0;
+        return -1;
+    }
+    const int fd = create_temporary(output);
+    if (fd < 0) {
+        const int error = errno;
+        close_folder(output);
+        // A folder the user may not write in is no failure: the file is written in place.
+        errno = error == EACCES || error == EPERM || error == EROFS ? 0 : error;
+        return -1;
+    }
+    // Another user's file (which a sticky folder such as /tmp would not let this user rename
+    // over either) is written in place, keeping its owner.
+    if (!take_owner_and_mode(fd, file)) {
+        ::close(fd);
+        remove_temporary(output);
+        close_folder(output);
+        errno = 0;
+        return -1;
+    }
+    output.replaces = true;
+    output.volume = static_cast<std::uint64_t>(file.st_dev);
+    output.file_index = static_cast<std::uint64_t>(file.st_ino);
+    return fd;
+}
+
+}  // namespace
+
+// The output is opened without truncation, so that its identity can be compared with the
+// input's, on the descriptor, before a single byte of it is lost. O_CREAT as > has it, so that
+// the system judges the open as it judges the shell's (fs.protected_regular), and creates the
+// target of a dangling link.
+bool open_host_output(const std::string& path, std::FILE* input, bool binary, bool whole,
+                      HostOutput& output) {
+    output = HostOutput{};
+    struct stat name_status {};
+    if (path.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    const bool named = lstat(path.c_str(), &name_status) == 0;
+    if (!named && errno != ENOENT) return false;
+    if (!named && whole) return open_new_name(path, output);
+    struct stat target_status {};
+    const bool dangling = named && S_ISLNK(name_status.st_mode) &&
+                          stat(path.c_str(), &target_status) != 0 && errno == ENOENT;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    const auto refuse = [&](int error) {
+        ::close(fd);
+        close_folder(output);
+        errno = error;
+        return false;
     };
     struct stat output_status {};
     struct stat input_status {};
@@ -81,10 +276,85 @@ std::FILE* open_output_file(const std::string& path, std::FILE* input, bool bina
         if (same_identity(output_status, input_status)) return refuse(EEXIST);
     }
     // Devices and pipes (/dev/null, a FIFO) cannot be truncated and need not be.
-    if (S_ISREG(output_status.st_mode) && ftruncate(fd, 0) != 0) return refuse(errno);
-    std::FILE* output = fdopen(fd, "w");
-    if (output == nullptr) return refuse(errno);
-    return output;
+    if (!S_ISREG(output_status.st_mode)) {
+        output.stream = stream_over(fd, binary);
+        return output.stream != nullptr;
+    }
+    if (whole) {
+        const int temporary = open_replacement(path, output_status, output);
+        if (temporary >= 0) {
+            ::close(fd);
+            output.created = dangling;
+            output.replaces = !dangling;
+            output.stream = stream_over(temporary, binary);
+            if (output.stream != nullptr) return true;
+            const int error = errno;
+            discard_host_output(output);
+            errno = error;
+            return false;
+        }
+        if (errno != 0) return refuse(errno);
+    }
+    if (ftruncate(fd, 0) != 0) return refuse(errno);
+    output.stream = stream_over(fd, binary);
+    return output.stream != nullptr;
+}
+
+bool commit_host_output(HostOutput& output) {
+    if (output.temporary.empty()) return true;
+    const int folder = output.folder_handle;
+    const char* const temporary = output.temporary.c_str();
+    const char* const name = output.name.c_str();
+    int renamed = -1;
+    if (output.replaces || output.created) {
+        struct stat status {};
+        if (fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            errno = ENOENT;
+        } else if (static_cast<std::uint64_t>(status.st_dev) != output.volume ||
+                   static_cast<std::uint64_t>(status.st_ino) != output.file_index) {
+            errno = EEXIST;
+        } else {
+            renamed = renameat(folder, temporary, folder, name);
+        }
+    } else {
+#ifdef RENAME_NOREPLACE
+        // A name that held nothing is given its file only while it still holds nothing.
+        renamed = renameat2(folder, temporary, folder, name, RENAME_NOREPLACE);
+        if (renamed != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            struct stat status {};
+            renamed = fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0
+                          ? (errno = EEXIST, -1)
+                          : renameat(folder, temporary, folder, name);
+        }
+#else
+        renamed = renameat(folder, temporary, folder, name);
+#endif
+    }
+    if (renamed != 0) return false;
+    release_temporary(output.guard);
+    output.guard = -1;
+    output.temporary.clear();
+    close_folder(output);
+    return true;
+}
+
+void discard_host_output(HostOutput& output) {
+    const int error = errno;
+    if (output.folder_handle >= 0) {
+        remove_temporary(output);
+        // The dangling link's target that the open made, while it is still that empty file.
+        struct stat status {};
+        if (output.created &&
+            fstatat(output.folder_handle, output.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) ==
+                0 &&
+            static_cast<std::uint64_t>(status.st_ino) == output.file_index &&
+            static_cast<std::uint64_t>(status.st_dev) == output.volume && status.st_size == 0) {
+            ::unlinkat(output.folder_handle, output.name.c_str(), 0);
+        }
+        output.created = false;
+    }
+    close_folder(output);
+    errno = error;
 }
 
 bool is_special_file(const std::string& path) {
@@ -98,11 +368,6 @@ bool is_folder(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool may_replace(const std::string& path) {
-    // The effective ids, as open would take them.
-    return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT;
-}
-
 bool flush_to_disk(std::FILE* stream) {
     if (std::fflush(stream) != 0) return false;
     while (fsync(fileno(stream)) != 0) {
@@ -111,47 +376,50 @@ bool flush_to_disk(std::FILE* stream) {
     return true;
 }
 
-std::string replacement_target(const std::string& path) {
-    struct stat status {};
-    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
-    // A dangling link, or one that cannot be followed, is replaced as the name it is.
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
-}
+#ifdef __linux__
+int hold_file_system(std::FILE* stream) { return fcntl(fileno(stream), F_DUPFD_CLOEXEC, 0); }
 
-// ".NAME.PID-N.tmp" beside NAME: hidden, and never a name that exists (O_EXCL); a few tries
-// where one does.
-std::FILE* create_temporary_beside(const std::string& path, std::string& temporary) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    struct stat target {};
-    const bool target_exists = stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = folder + "." + name + "." + std::to_string(getpid()) + "-" +
-                    std::to_string(attempt) + ".tmp";
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) break;
-        // The replacement keeps the permissions of the file it replaces.
-        if (target_exists) (void)fchmod(fd, target.st_mode & 07777);
-        std::FILE* stream = fdopen(fd, "wb");
-        if (stream != nullptr) return stream;
-        const int error = errno;
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        errno = error;
-        break;
+bool flush_file_system(int handle) {
+    while (syncfs(handle) != 0) {
+        if (errno != EINTR) return false;
     }
-    temporary.clear();
-    return nullptr;
+    return true;
+}
+#else
+int hold_file_system(std::FILE*) { return -1; }
+
+bool flush_file_system(int) {
+    errno = ENOSYS;
+    return false;
+}
+#endif
+
+bool share_folder(HostOutput& output, int& shared) {
+    if (output.folder_handle < 0 || output.folder_shared) return false;
+    if (shared < 0) {
+        shared = fcntl(output.folder_handle, F_DUPFD_CLOEXEC, 0);
+        if (shared < 0) return false;
+    }
+    struct stat own {};
+    struct stat batch {};
+    if (fstat(output.folder_handle, &own) != 0 || fstat(shared, &batch) != 0 ||
+        !same_identity(own, batch)) {
+        return false;
+    }
+    // Guarded under the shared handle before the own one is closed.
+    const int guard = guard_temporary(shared, output.temporary, "");
+    if (guard < 0) return false;
+    release_temporary(output.guard);
+    output.guard = guard;
+    ::close(output.folder_handle);
+    output.folder_handle = shared;
+    output.folder_shared = true;
+    return true;
 }
 
-bool replace_file(const std::string& from, const std::string& to) {
-    return std::rename(from.c_str(), to.c_str()) == 0;
+void release_file_system(int handle) {
+    if (handle >= 0) ::close(handle);
 }
-
-bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 

@@ -9,11 +9,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "host/temporary_guard.h"
 #include "utf8_win32.h"
 
 namespace kvo {
@@ -229,39 +231,227 @@ std::FILE* open_input_file(const std::string& path) {
     return stream_of(handle, _O_RDONLY | _O_BINARY, "rb");
 }
 
-// The run has compared the path with the input already, without opening it. The file is still
-// opened without truncation first, so that its identity can be compared once more, on the
-// handle, before a single byte of it is lost.
-std::FILE* open_output_file(const std::string& path, std::FILE* input, bool binary) {
-    // A device name would open a serial port or a printer: no file would hold the dump.
-    if (is_reserved_device(path)) {
-        errno = EACCES;
-        return nullptr;
+namespace {
+
+// "a\b\c" is "a\" and "c"; "c" is "" and "c"; "C:c" is "C:" and "c".
+void split_path(const std::string& path, std::string& folder, std::string& name) {
+    const std::size_t slash = path.find_last_of("\\/:");
+    folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string in_folder(const HostOutput& output, const std::string& name) {
+    return output.folder + name;
+}
+
+bool file_identity(HANDLE handle, std::uint64_t& volume, std::uint64_t& index,
+                   DWORD* links = nullptr) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileInformationByHandle(handle, &information) == 0) return false;
+    volume = information.dwVolumeSerialNumber;
+    index = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+            information.nFileIndexLow;
+    if (links != nullptr) *links = information.nNumberOfLinks;
+    return true;
+}
+
+std::atomic<unsigned> temporaries_made{0};
+
+// ".kvo-PID-N.tmp" in the output's folder, made with CREATE_NEW (never a name that exists),
+// guarded against Ctrl-C, and shared for deletion so that the guard can remove it while open.
+HANDLE create_temporary(HostOutput& output) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        output.temporary = ".kvo-" + std::to_string(GetCurrentProcessId()) + "-" +
+                           std::to_string(temporaries_made++) + ".tmp";
+        const std::wstring wide = host_path(in_folder(output, output.temporary));
+        output.guard = guard_temporary(-1, output.temporary, utf8_from_wide(wide));
+        const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE,
+                                          all_access_shared, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) return handle;
+        const DWORD failure = GetLastError();
+        release_temporary(output.guard);
+        output.guard = -1;
+        output.temporary.clear();
+        SetLastError(failure);
+        if (failure != ERROR_FILE_EXISTS) break;
     }
-    const HANDLE handle = CreateFileW(host_path(path).c_str(), GENERIC_WRITE, shared_access,
-                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return INVALID_HANDLE_VALUE;
+}
+
+bool open_new_name(const std::string& path, bool binary, HostOutput& output) {
+    split_path(path, output.folder, output.name);
+    if (output.name.empty()) {
+        errno = EISDIR;
+        return false;
+    }
+    const HANDLE handle = create_temporary(output);
     if (handle == INVALID_HANDLE_VALUE) {
         errno = errno_of_last_error();
-        return nullptr;
+        return false;
     }
+    output.stream = binary ? stream_of(handle, _O_WRONLY | _O_BINARY, "wb")
+                           : stream_of(handle, _O_WRONLY | _O_TEXT, "wt");
+    if (output.stream != nullptr) return true;
+    discard_host_output(output);
+    errno = EMFILE;
+    return false;
+}
+
+// The folder and name of the file open as `handle`: those of `path` where it is no link (a
+// reparse point), else the final path the system reached.
+bool reached_place(const std::string& path, HANDLE handle, HostOutput& output) {
+    const DWORD attributes = GetFileAttributesW(host_path(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        split_path(path, output.folder, output.name);
+        return !output.name.empty();
+    }
+    std::wstring final_path(MAX_PATH, L'\0');
+    DWORD length = GetFinalPathNameByHandleW(handle, &final_path[0],
+                                             static_cast<DWORD>(final_path.size()), 0);
+    if (length >= final_path.size()) {
+        final_path.assign(length + 1, L'\0');
+        length = GetFinalPathNameByHandleW(handle, &final_path[0],
+                                           static_cast<DWORD>(final_path.size()), 0);
+    }
+    if (length == 0 || length >= final_path.size()) return false;
+    final_path.resize(length);
+    split_path(utf8_from_wide(final_path), output.folder, output.name);
+    return !output.name.empty();
+}
+
+// The file open as `handle` replaced whole where it can be: no other hard link, its folder
+// lets a file be made. Answers the temporary's handle, or INVALID_HANDLE_VALUE with errno, or
+// with errno 0 where the file is to be written in place. Windows keeps no owner or mode here:
+// the new file takes the folder's inherited permissions.
+HANDLE open_replacement(const std::string& path, HANDLE handle, HostOutput& output) {
+    errno = 0;
+    DWORD links = 0;
+    if (!file_identity(handle, output.volume, output.file_index, &links) || links > 1 ||
+        !reached_place(path, handle, output)) {
+        return INVALID_HANDLE_VALUE;
+    }
+    const HANDLE temporary = create_temporary(output);
+    if (temporary == INVALID_HANDLE_VALUE) {
+        const int error = errno_of_last_error();
+        errno = error == EACCES ? 0 : error;
+    }
+    return temporary;
+}
+
+}  // namespace
+
+bool open_host_output(const std::string& path, std::FILE* input, bool binary, bool whole,
+                      HostOutput& output) {
+    output = HostOutput{};
+    // A device name would open a serial port or a printer: no file would hold the output.
+    if (path.empty() || is_reserved_device(path)) {
+        errno = path.empty() ? ENOENT : EACCES;
+        return false;
+    }
+    const std::wstring wide = host_path(path);
+    if (whole && GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES &&
+        (GetLastError() == ERROR_FILE_NOT_FOUND)) {
+        return open_new_name(path, binary, output);
+    }
+    const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, shared_access, nullptr,
+                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = errno_of_last_error();
+        return false;
+    }
+    const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
+    const auto with_stream = [&](HANDLE written) {
+        output.stream = binary ? stream_of(written, _O_WRONLY | _O_BINARY, "wb")
+                               : stream_of(written, _O_WRONLY | _O_TEXT, "wt");
+        if (output.stream == nullptr) errno = EMFILE;
+        return output.stream != nullptr;
+    };
     // Devices and pipes (NUL, CON, a named pipe) are never the input file and cannot be
     // truncated; only a file on disk is compared and emptied.
-    if (GetFileType(handle) == FILE_TYPE_DISK) {
-        if (input != nullptr && compare_files(handle, handle_of(input)) != Sameness::different) {
-            CloseHandle(handle);
-            errno = EEXIST;
-            return nullptr;
-        }
-        if (SetEndOfFile(handle) == 0) {
-            errno = errno_of_last_error();
-            CloseHandle(handle);
-            return nullptr;
-        }
+    if (GetFileType(handle) != FILE_TYPE_DISK) return with_stream(handle);
+    if (input != nullptr && compare_files(handle, handle_of(input)) != Sameness::different) {
+        CloseHandle(handle);
+        errno = EEXIST;
+        return false;
     }
-    std::FILE* stream = binary ? stream_of(handle, _O_WRONLY | _O_BINARY, "wb")
-                               : stream_of(handle, _O_WRONLY | _O_TEXT, "wt");
-    if (stream == nullptr) errno = EMFILE;
-    return stream;
+    if (whole) {
+        const HANDLE temporary = open_replacement(path, handle, output);
+        if (temporary != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle);
+            output.created = created;
+            output.replaces = !created;
+            if (with_stream(temporary)) return true;
+            discard_host_output(output);
+            errno = EMFILE;
+            return false;
+        }
+        if (errno != 0) {
+            const int error = errno;
+            CloseHandle(handle);
+            errno = error;
+            return false;
+        }
+        output = HostOutput{};
+    }
+    if (SetEndOfFile(handle) == 0) {
+        errno = errno_of_last_error();
+        CloseHandle(handle);
+        return false;
+    }
+    return with_stream(handle);
+}
+
+bool commit_host_output(HostOutput& output) {
+    if (output.temporary.empty()) return true;
+    const std::wstring temporary = host_path(in_folder(output, output.temporary));
+    const std::wstring target = host_path(in_folder(output, output.name));
+    DWORD flags = MOVEFILE_WRITE_THROUGH;
+    if (output.replaces || output.created) {
+        // The name must still hold the file that the open reached.
+        const HANDLE named = CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, all_access_shared,
+                                         nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                                         nullptr);
+        std::uint64_t volume = 0;
+        std::uint64_t index = 0;
+        const bool same = named != INVALID_HANDLE_VALUE && file_identity(named, volume, index) &&
+                          volume == output.volume && index == output.file_index;
+        if (named != INVALID_HANDLE_VALUE) CloseHandle(named);
+        if (!same) {
+            errno = named == INVALID_HANDLE_VALUE ? ENOENT : EEXIST;
+            return false;
+        }
+        flags |= MOVEFILE_REPLACE_EXISTING;
+    }
+    if (MoveFileExW(temporary.c_str(), target.c_str(), flags) == 0) {
+        errno = errno_of_last_error();
+        return false;
+    }
+    release_temporary(output.guard);
+    output.guard = -1;
+    output.temporary.clear();
+    return true;
+}
+
+void discard_host_output(HostOutput& output) {
+    const int error = errno;
+    if (!output.temporary.empty()) {
+        DeleteFileW(host_path(in_folder(output, output.temporary)).c_str());
+        release_temporary(output.guard);
+        output.guard = -1;
+        output.temporary.clear();
+    }
+    if (output.created) {
+        const std::wstring target = host_path(in_folder(output, output.name));
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (GetFileAttributesExW(target.c_str(), GetFileExInfoStandard, &data) != 0 &&
+            data.nFileSizeHigh == 0 && data.nFileSizeLow == 0) {
+            DeleteFileW(target.c_str());
+        }
+        output.created = false;
+    }
+    errno = error;
 }
 
 bool is_special_file(const std::string& path) {
@@ -287,15 +477,6 @@ bool is_folder(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool may_replace(const std::string& path) {
-    const DWORD attributes = GetFileAttributesW(host_path(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0) {
-        return true;
-    }
-    errno = EACCES;
-    return false;
-}
-
 bool flush_to_disk(std::FILE* stream) {
     if (std::fflush(stream) != 0) return false;
     if (FlushFileBuffers(handle_of(stream)) != 0) return true;
@@ -303,44 +484,17 @@ bool flush_to_disk(std::FILE* stream) {
     return false;
 }
 
-std::string replacement_target(const std::string& path) { return path; }
+// Windows flushes one file at a time (FlushFileBuffers); a batch does so for each.
+int hold_file_system(std::FILE*) { return -1; }
 
-// "NAME.PID-N.tmp" beside NAME, made with CREATE_NEW: never a name that exists.
-std::FILE* create_temporary_beside(const std::string& path, std::string& temporary) {
-    const std::size_t slash = path.find_last_of("\\/:");
-    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = folder + name + "." + std::to_string(GetCurrentProcessId()) + "-" +
-                    std::to_string(attempt) + ".tmp";
-        const HANDLE handle = CreateFileW(host_path(temporary).c_str(), GENERIC_WRITE,
-                                          shared_access, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) continue;
-        if (handle == INVALID_HANDLE_VALUE) {
-            errno = errno_of_last_error();
-            break;
-        }
-        std::FILE* stream = stream_of(handle, _O_WRONLY | _O_BINARY, "wb");
-        if (stream != nullptr) return stream;
-        DeleteFileW(host_path(temporary).c_str());
-        errno = EMFILE;
-        break;
-    }
-    temporary.clear();
-    return nullptr;
-}
-
-bool replace_file(const std::string& from, const std::string& to) {
-    if (MoveFileExW(host_path(from).c_str(), host_path(to).c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
-        return true;
-    }
-    errno = errno_of_last_error();
+bool flush_file_system(int) {
+    errno = ENOSYS;
     return false;
 }
 
-bool remove_file(const std::string& path) { return DeleteFileW(host_path(path).c_str()) != 0; }
+void release_file_system(int) {}
+
+bool share_folder(HostOutput&, int&) { return false; }
 
 bool is_terminal(std::FILE* stream) { return is_console(handle_of(stream)); }
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include <kvo/reader.h>
 
@@ -17,17 +18,49 @@ bool is_event_start(const std::string& bytes) {
                              event) == Status::ok;
 }
 
+// An event file's start, or none, or a start that cannot be read to tell (its errno in `error`).
+// Only a regular file of a prefix and a header or more can hold one.
 template <typename File>
-bool holds_event_file(const File& file) {
+OutputRefusal event_file_check(const File& file, int& error) {
     std::uint64_t size = 0;
     std::string start;
-    return regular_file_size(file, size) && size >= first_sample_offset &&
-           read_file_start(file, first_sample_offset, start) && is_event_start(start);
+    if (!regular_file_size(file, size) || size < first_sample_offset) return OutputRefusal::none;
+    errno = 0;
+    if (!read_file_start(file, first_sample_offset, start)) {
+        error = errno != 0 ? errno : EIO;
+        return OutputRefusal::start_unreadable;
+    }
+    return is_event_start(start) ? OutputRefusal::event_file : OutputRefusal::none;
 }
 
 void close_stream(OutputFile& output) {
     if (output.stream != nullptr) std::fclose(output.stream);
     output.stream = nullptr;
+    output.host.stream = nullptr;
+}
+
+// Closes the stream, first putting a replacement on the disk where output.sync asks it; false
+// with output.error (0 when only the stream's error flag tells).
+bool close_output(OutputFile& output) {
+    std::FILE* const stream = output.stream;
+    output.stream = nullptr;
+    output.host.stream = nullptr;
+    if (stream == nullptr) return false;
+    errno = 0;
+    if (output.sync && !output.host.temporary.empty() && !flush_to_disk(stream)) {
+        output.error = errno;
+    }
+    const bool stream_failed = std::ferror(stream) != 0;
+    errno = 0;
+    if (std::fclose(stream) != 0 && output.error == 0) output.error = errno;
+    return !stream_failed && output.error == 0;
+}
+
+bool commit(OutputFile& output) {
+    if (commit_host_output(output.host)) return true;
+    output.error = errno;
+    abandon_output(output);
+    return false;
 }
 
 }  // namespace
@@ -41,28 +74,41 @@ const char* output_refusal_text(OutputRefusal refusal) {
                "file system)";
     case OutputRefusal::event_file:
         return "is an event file, which is never overwritten";
+    case OutputRefusal::start_unreadable:
+        return "cannot be read to tell whether it is an event file";
     }
     return "cannot be written";
 }
 
-OutputRefusal check_output_path(const std::string& path, std::FILE* input, InputLook* look) {
-    if (input != nullptr && same_file(input, path)) return OutputRefusal::is_input;
-    if (look != nullptr && looks_like_input(path, *look)) return OutputRefusal::looks_like_input;
-    if (path_holds_event_file(path)) return OutputRefusal::event_file;
-    return OutputRefusal::none;
+std::string output_refusal_said(OutputRefusal refusal, const std::string& name, int error) {
+    if (refusal == OutputRefusal::start_unreadable) {
+        return "cannot tell whether " + name + " is an event file: " +
+               std::strerror(error != 0 ? error : EIO);
+    }
+    return name + " " + output_refusal_text(refusal);
 }
 
-bool stream_holds_event_file(std::FILE* stream) { return holds_event_file(stream); }
+OutputRefusal check_output_path(const std::string& path, std::FILE* input, InputLook* look,
+                                int* error) {
+    if (input != nullptr && same_file(input, path)) return OutputRefusal::is_input;
+    if (look != nullptr && looks_like_input(path, *look)) return OutputRefusal::looks_like_input;
+    if (path.empty()) return OutputRefusal::none;
+    int start_error = 0;
+    const OutputRefusal refusal = event_file_check(path, start_error);
+    if (error != nullptr) *error = start_error;
+    return refusal;
+}
+
+OutputRefusal check_output_stream(std::FILE* stream, int& error) {
+    return event_file_check(stream, error);
+}
 
 bool stream_barred(std::FILE* stream, const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) {
         if (same_file(stream, argument)) return true;
     }
-    return stream_holds_event_file(stream);
-}
-
-bool path_holds_event_file(const std::string& path) {
-    return !path.empty() && holds_event_file(path);
+    int error = 0;
+    return check_output_stream(stream, error) != OutputRefusal::none;
 }
 
 bool open_output(const std::string& path, std::FILE* input, OutputForm form,
@@ -70,34 +116,14 @@ bool open_output(const std::string& path, std::FILE* input, OutputForm form,
     output = OutputFile{};
     errno = 0;
     output.path = path;
-    output.target = path;
-    const bool binary = form == OutputForm::binary;
-    if (replacement == Replacement::in_place || path.empty() || is_special_file(path)) {
-        output.stream = open_output_file(path, input, binary);
-    } else {
-        // A new file cannot be the input; the target is compared with it once more (the name
-        // may have been pointed at the input since the checks).
-        output.target = replacement_target(path);
-        if (input != nullptr && same_file(input, output.target)) {
-            output.error = EEXIST;
-            return false;
-        }
-        if (is_folder(output.target)) {
-            output.error = EISDIR;
-            return false;
-        }
-        if (!may_replace(output.target)) {
-            output.error = errno;
-            return false;
-        }
-        std::uint64_t size = 0;
-        output.sync = replacement == Replacement::whole || regular_file_size(output.target, size);
-        output.stream = create_temporary_beside(output.target, output.temporary);
-    }
-    if (output.stream == nullptr) {
+    if (!open_host_output(path, input, form == OutputForm::binary,
+                          replacement != Replacement::in_place, output.host)) {
         output.error = errno != 0 ? errno : EIO;
         return false;
     }
+    output.stream = output.host.stream;
+    // A batch's new name loses nothing when the system stops before the disk has its file.
+    output.sync = replacement == Replacement::whole || output.host.replaces;
     return true;
 }
 
@@ -109,33 +135,76 @@ bool write_output(OutputFile& output, const void* bytes, std::size_t size) {
     return false;
 }
 
-bool finish_output(OutputFile& output) {
-    std::FILE* const stream = output.stream;
-    output.stream = nullptr;
-    if (stream == nullptr) return false;
-    // Closing flushes; a write error left on the stream counts as well. A replacement is on the
-    // disk before it takes the target's name.
-    errno = 0;
-    if (output.sync && !output.temporary.empty() && !flush_to_disk(stream)) output.error = errno;
-    const bool stream_failed = std::ferror(stream) != 0;
-    errno = 0;
-    if (std::fclose(stream) != 0 && output.error == 0) output.error = errno;
-    bool finished = !stream_failed && output.error == 0;
-    if (finished && !output.temporary.empty() && !replace_file(output.temporary, output.target)) {
-        output.error = errno;
-        finished = false;
-    }
-    if (!finished) {
+bool finish_output(OutputFile& output, bool (*proceed)()) {
+    if (output.stream == nullptr) return false;
+    if (!close_output(output)) {
         abandon_output(output);
+        return false;
     }
-    output.temporary.clear();
-    return finished;
+    if (proceed != nullptr && !output.host.temporary.empty() && !proceed()) {
+        output.error = EINTR;
+        abandon_output(output);
+        return false;
+    }
+    return commit(output);
 }
 
 void abandon_output(OutputFile& output) {
     close_stream(output);
-    if (!output.temporary.empty()) remove_file(output.temporary);
-    output.temporary.clear();
+    discard_host_output(output.host);
+}
+
+namespace {
+
+// The batch's handles of its file system and folder, once no file waits.
+void forget_holds(OutputBatch& batch) {
+    release_file_system(batch.file_system);
+    release_file_system(batch.folder);
+    batch.file_system = -1;
+    batch.folder = -1;
+}
+
+}  // namespace
+
+bool finish_into_batch(OutputFile& output, OutputBatch& batch, std::size_t tag) {
+    if (output.stream == nullptr) return false;
+    const bool waits = output.host.replaces && !output.host.temporary.empty() &&
+                       (batch.waiting.empty() || output.host.volume == batch.volume);
+    if (waits && batch.waiting.empty()) {
+        // Taken before this file's bytes reach the system, so that the flush reports them.
+        batch.file_system = hold_file_system(output.stream);
+        batch.volume = output.host.volume;
+    }
+    if (!waits || batch.file_system < 0 || !share_folder(output.host, batch.folder)) {
+        if (batch.waiting.empty()) forget_holds(batch);
+        return finish_output(output);
+    }
+    output.sync = false;
+    if (!close_output(output)) {
+        abandon_output(output);
+        if (batch.waiting.empty()) forget_holds(batch);
+        return false;
+    }
+    batch.waiting.push_back({std::move(output), tag});
+    output = OutputFile{};  // the folder's handle is the waiting one's now
+    return true;
+}
+
+std::vector<WaitingOutput> settle_batch(OutputBatch& batch) {
+    std::vector<WaitingOutput> failed;
+    errno = 0;
+    const bool flushed = batch.waiting.empty() || flush_file_system(batch.file_system);
+    const int error = errno != 0 ? errno : EIO;
+    for (WaitingOutput& waiting : batch.waiting) {
+        if (!flushed) {
+            waiting.output.error = error;
+            abandon_output(waiting.output);
+        }
+        if (!flushed || !commit(waiting.output)) failed.push_back(std::move(waiting));
+    }
+    batch.waiting.clear();
+    forget_holds(batch);
+    return failed;
 }
 
 }  // namespace kvo

@@ -3,16 +3,19 @@
 // tells whether every byte got there, with the errno of the failure.
 //
 // An output is written in place (created or emptied, then written: the converter's dump) or
-// whole (the exports: a regular file is written under a temporary name in its folder and
-// renamed over the target only when every byte is written and closed, so that a failure keeps
-// what was there; a FIFO or a device is written directly).
+// whole (the exports: a regular file is written under a temporary name in the folder of the
+// file the path reaches and renamed over it only when every byte is written and closed, so that
+// a failure or a signal keeps what was there; a FIFO, a device, a file with other hard links
+// and one that cannot be replaced invisibly are written directly, as the shell's > writes them).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "host/host_files.h"
 #include "host/input_alias.h"
 
 namespace kvo {
@@ -23,49 +26,54 @@ enum class OutputRefusal {
     is_input,          // the input file itself, by whatever spelling or link
     looks_like_input,  // a copy of the input, or the input through another file system
     event_file,        // an event file: its first 207 bytes pass the event-file checks
+    start_unreadable,  // a regular file of 207 bytes or more whose first 207 cannot be read
 };
 
 // The reason as a clause that follows the file's name: "is the input file", ...
 const char* output_refusal_text(OutputRefusal refusal);
 
+// The refusal of the output called `name` in one line: "NAME is the input file", ..., and
+// "cannot tell whether NAME is an event file: Permission denied" with the failed read's errno.
+std::string output_refusal_said(OutputRefusal refusal, const std::string& name, int error);
+
 // The checks, in this order, of what is at `path`, which nothing has opened for writing yet:
-// the open `input` by identity, a file that looks like it (`look`), an event file. `input` and
-// `look` may be null (the module writes an event that was read from memory).
-OutputRefusal check_output_path(const std::string& path, std::FILE* input, InputLook* look);
+// the open `input` by identity, a file that looks like it (`look`), an event file or one whose
+// start cannot be read (its errno in `error`). `input` and `look` may be null (the module
+// writes an event that was read from memory).
+OutputRefusal check_output_path(const std::string& path, std::FILE* input, InputLook* look,
+                                int* error = nullptr);
 
-// True when the regular file open as `stream` (standard output opened for appending or
-// read-write: the shell's > would have emptied it) begins with an event file's prefix and header.
-bool stream_holds_event_file(std::FILE* stream);
-
-// True when the existing regular file at `path` begins with an event file's prefix and header.
-bool path_holds_event_file(const std::string& path);
+// The event-file checks of the regular file open as `stream` (standard output opened for
+// appending or read-write, which the shell's > would have emptied; a file object's
+// descriptor): none, event_file, or start_unreadable with the errno in `error`.
+OutputRefusal check_output_stream(std::FILE* stream, int& error);
 
 // True when `stream` (standard output or standard error) may carry no byte of the run: an
 // existing regular file that one of `arguments` names (the user may have meant any of them,
-// options included, as a path), or one that holds an event file (stream_holds_event_file).
+// options included, as a path), or one that check_output_stream refuses.
 bool stream_barred(std::FILE* stream, const std::vector<std::string>& arguments);
 
 enum class OutputForm { text, binary };
 enum class Replacement {
     in_place,
     whole,  // the temporary file is on the disk (flush_to_disk) before it takes the name
-    // As whole where an existing file is replaced; a new name is given its file without
-    // waiting for the disk: nothing was there to lose (a batch of new outputs).
-    whole_syncing_replacements,
+    // As whole, for a batch: a new name is given its file without waiting for the disk (nothing
+    // was there to lose), and an existing file's replacement may wait in an OutputBatch for
+    // one flush of many (finish_into_batch).
+    whole_in_batch,
 };
 
 struct OutputFile {
     std::FILE* stream = nullptr;  // written to by the caller, or through write_output
     std::string path;             // as the user gave it
-    std::string target;           // the file that is replaced (a symbolic link's target)
-    std::string temporary;        // the name written under until finish_output; empty in place
+    HostOutput host;              // the file written, and the one it replaces (host_files.h)
     bool sync = false;            // the temporary file is put on the disk before the rename
     int error = 0;                // the errno of the failed open, write or close; 0 if none
 };
 
-// Opens `path` for writing; `input` (or null) is compared once more on the open descriptor.
-// False with output.error when it cannot be opened (EEXIST: it is the input); nothing at
-// `path` has changed then.
+// Opens `path` for writing (open_host_output); `input` (or null) is compared once more on the
+// open descriptor. False with output.error when it cannot be opened (EEXIST: it is the input,
+// EISDIR: a folder); nothing at `path` has changed then.
 bool open_output(const std::string& path, std::FILE* input, OutputForm form,
                  Replacement replacement, OutputFile& output);
 
@@ -75,10 +83,37 @@ bool write_output(OutputFile& output, const void* bytes, std::size_t size);
 // Closes the stream and, for a whole replacement, renames the temporary file over the target.
 // False when a write error is left on the stream or the close or the rename fails (error is
 // then the errno of that close or rename, or 0 when only the stream's error flag tells); the
-// temporary file is then removed, and the target is as it was.
-bool finish_output(OutputFile& output);
+// temporary file is then removed, and the target is as it was. `proceed`, where given, is asked
+// once the temporary file is on the disk, before it takes the name: false gives the output up
+// (error EINTR), the target kept (the Python module, where a signal's handler has raised).
+bool finish_output(OutputFile& output, bool (*proceed)() = nullptr);
 
 // Gives up a written output: closes it and removes the temporary file, keeping the target.
 void abandon_output(OutputFile& output);
+
+// The replacements of a batch that wait, written and closed, for one flush of their file system
+// before each takes its name (so that 2000 replaced files wait for the disk once, not 2000
+// times), each with the caller's `tag`; at most batch_waiting_limit of them at a time.
+constexpr std::size_t batch_waiting_limit = 128;
+struct WaitingOutput {
+    OutputFile output;
+    std::size_t tag = 0;
+};
+struct OutputBatch {
+    std::vector<WaitingOutput> waiting;
+    int file_system = -1;  // hold_file_system of the first one's stream
+    std::uint64_t volume = 0;
+    int folder = -1;       // the folder they share (share_folder)
+};
+
+// As finish_output; but a replacement of an existing file on the batch's file system is closed
+// and left waiting in `batch` (true: written and closed). The caller settles the batch once it
+// holds batch_waiting_limit files, and at the end.
+bool finish_into_batch(OutputFile& output, OutputBatch& batch, std::size_t tag);
+
+// One flush for every file waiting, then each renamed over its target. Answers those that
+// failed, with output.error (their temporary removed, their target as it was); empties the
+// batch.
+std::vector<WaitingOutput> settle_batch(OutputBatch& batch);
 
 }  // namespace kvo

@@ -39,7 +39,10 @@ struct RunState {
     // standard error, or nowhere where it is barred. route_messages keeps both in step.
     bool stdout_barred = false;
     bool stderr_barred = false;
-    bool stdout_event_file = false;  // standard output holds an event file: no dump goes there
+    // Standard output holds an event file, or a start that cannot be read to tell (the errno
+    // in stdout_error): no dump goes there.
+    OutputRefusal stdout_refusal = OutputRefusal::none;
+    int stdout_error = 0;
     std::FILE* messages = stdout;
     std::FILE* notes = stderr;
     IoFailure failure;
@@ -56,7 +59,7 @@ void choose_message_streams(const std::vector<std::string>& arguments, RunState&
     state.stdout_barred = stream_barred(stdout, arguments);
     state.stderr_barred = stream_barred(stderr, arguments);
     // Where it is an event file, the run says why no dump goes there.
-    state.stdout_event_file = state.stdout_barred && stream_holds_event_file(stdout);
+    if (state.stdout_barred) state.stdout_refusal = check_output_stream(stdout, state.stdout_error);
     route_messages(state);
 }
 
@@ -140,7 +143,9 @@ void run_sequence(const std::vector<std::string>& arguments, RunState& state) {
         // The input by identity or by its looks, and any other event file, are refused before
         // the file is opened for writing.
         state.output_path = options.output_path;
-        const OutputRefusal refusal = check_output_path(options.output_path, input, &input_look);
+        int start_error = 0;
+        const OutputRefusal refusal =
+            check_output_path(options.output_path, input, &input_look, &start_error);
         if (refusal == OutputRefusal::none) {
             open_output(options.output_path, input, OutputForm::text, Replacement::in_place,
                         state.output_file);
@@ -148,8 +153,9 @@ void run_sequence(const std::vector<std::string>& arguments, RunState& state) {
         if (state.output_file.stream == nullptr) {
             say(state, "Can't open output file " + options.output_path + ".");
             // Nobody means to replace a recording by its dump: why it is not, on standard error.
-            if (refusal == OutputRefusal::event_file) {
-                tell(state, options.output_path + " " + output_refusal_text(refusal));
+            if (refusal == OutputRefusal::event_file ||
+                refusal == OutputRefusal::start_unreadable) {
+                tell(state, output_refusal_said(refusal, options.output_path, start_error));
             }
             state.status = exit_failure;
             return;
@@ -159,10 +165,10 @@ void run_sequence(const std::vector<std::string>& arguments, RunState& state) {
         say(state, "Can't write the dump to the input file " + options.input_path + ".");
         state.status = exit_failure;
         return;
-    } else if (state.stdout_event_file) {
+    } else if (state.stdout_refusal != OutputRefusal::none) {
         say(state, "Can't write the dump to standard output.");
-        tell(state, std::string("standard output ") +
-                        output_refusal_text(OutputRefusal::event_file));
+        tell(state, output_refusal_said(state.stdout_refusal, "standard output",
+                                        state.stdout_error));
         state.status = exit_failure;
         return;
     }
