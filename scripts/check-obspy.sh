@@ -40,6 +40,8 @@ mseed=$NATIVE_BUILD/kvo2mseed
 
 echo "--- pip install --no-build-isolation . (this tree) into a fresh venv over the ObsPy venv"
 VENV=$SCRATCH/venv
+# Readable by the other user that the hazards run some writers as.
+chmod 755 "$SCRATCH"
 /usr/bin/python3 -m venv --system-site-packages "$VENV"
 site=$("$VENV/bin/python" -c 'import sysconfig; print(sysconfig.get_path("purelib"))')
 echo "$obspy_site" >"$site/obspy-venv.pth"
@@ -79,5 +81,23 @@ if [ "$status" -eq 0 ] && ! grep -q "skipped" <<<"$summary"; then
 else
     fail "pytest: status $status, $summary (nothing may skip here)"
     sed 's/^/        | /' "$SCRATCH/pytest.txt" | tail -n 60
+fi
+
+echo "--- the hazards of kvo quakeml and kvo stationxml (python/tests/test_hazards.py) there"
+status=0
+(cd "$SCRATCH" && env PYTHONDONTWRITEBYTECODE=1 \
+    KVO2ASCII="$NATIVE_BUILD/kvo2ascii" KVO2SAC="$NATIVE_BUILD/kvo2sac" \
+    KVO2MSEED="$mseed" \
+    KVO2ASCII_MAKE_EVENT_SET="$NATIVE_BUILD/make_event_set" \
+    KVO2ASCII_MAKE_EVENT_FILE="$NATIVE_BUILD/make_event_file" \
+    KVO2ASCII_SOURCE_DIR="$SOURCE_DIR" KVO2ASCII_CMAKE=cmake \
+    "$VENV/bin/python" -m pytest -q -rs -p no:cacheprovider -k "quakeml or stationxml" \
+    "$SOURCE_DIR/python/tests/test_hazards.py") >"$SCRATCH/hazards.txt" 2>&1 || status=$?
+summary=$(tail -n 1 "$SCRATCH/hazards.txt")
+if [ "$status" -eq 0 ] && ! grep -q "skipped" <<<"$summary"; then
+    pass "pytest: status 0, $summary"
+else
+    fail "pytest: status $status, $summary (nothing may skip here)"
+    sed 's/^/        | /' "$SCRATCH/hazards.txt" | tail -n 60
 fi
 finish

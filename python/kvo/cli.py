@@ -12,13 +12,14 @@ was refused, is missing, cannot be read or drawn (or left out of the XML), a fol
 stood for no file, matplotlib is missing, the output or the station table cannot be used
 (every other file is still listed, drawn or written), or standard output is a file of the
 command line or an event file; 2 for a bad command line, and for quakeml and stationxml
-without ObsPy; 255 when a write to standard output failed.
+without ObsPy; 255 when a write failed (to standard output, of a picture or of the XML).
 """
 
 import argparse
 import csv
 import datetime
 import errno
+import io
 import os
 import sys
 import warnings
@@ -277,7 +278,7 @@ def _plot(options):
             return 1
         except (OSError, ValueError) as error:
             _note(_not_drawn(path, picture, error))
-            status = 1
+            status = max(status, _failure_status(error, picture))
             continue
         drawn[key] = path
     return status
@@ -342,8 +343,20 @@ def _write_xml(options, make, xml_format):
         _kvo.write_path(os.fsencode(options.output), options.output, xml.getvalue())
     except (OSError, ValueError) as error:
         _note(f"-o {options.output}: {_reason(error)}")
-        return 1
+        return _failure_status(error, options.output)
     return status
+
+
+# The errors of writing an output that was opened: the programs end with 255 on these, and
+# with 1 where the output could not be opened or was refused.
+_WRITE_ERRORS = {errno.ENOSPC, errno.EIO, errno.EDQUOT, errno.EFBIG}
+
+
+def _failure_status(error, output):
+    """1 for a refusal (of the input, or of the output before a byte was written), 255 for a
+    write of ``output`` that failed, as the export programs end."""
+    written = isinstance(error, OSError) and error.filename == output
+    return 255 if written and error.errno in _WRITE_ERRORS else 1
 
 
 def _reason(error):

@@ -236,21 +236,22 @@ def test_info_csv_gives_one_line_a_file_whatever_its_texts_hold(capsys, tmp_path
     assert list(table["sensor_orientation"]) == ["'\\x00'", "'\\x00'"]
 
 
-@pytest.mark.parametrize("picture, size, message", [
-    # The picture cannot be written: it is named, with the cause.
-    ("/dev/full", None, "{input}: its picture {pictures}/a.png: No space left on device"),
+@pytest.mark.parametrize("picture, size, status, message", [
+    # The picture cannot be written: it is named, with the cause, and the write error ends
+    # the command with 255, as the programs end.
+    ("/dev/full", None, 255, "{input}: its picture {pictures}/a.png: No space left on device"),
     # A file cut right after its header, as the export programs say it.
-    (None, 207, "{input}: the file holds no samples"),
+    (None, 207, 1, "{input}: the file holds no samples"),
 ])
-def test_plot_names_the_file_that_failed(capsys, tmp_path, picture, size, message):
+def test_plot_names_the_file_that_failed(capsys, tmp_path, picture, size, status, message):
     pytest.importorskip("matplotlib")
     pictures = tmp_path / "pictures"
     pictures.mkdir()
     if picture is not None:
         os.symlink(picture, pictures / "a.png")
     (tmp_path / "a.kvo").write_bytes(GOOD[:size])
-    status, out, err = run(capsys, "plot", "-o", pictures, tmp_path / "a.kvo")
-    assert (status, out) == (1, "")
+    ended, out, err = run(capsys, "plot", "-o", pictures, tmp_path / "a.kvo")
+    assert (ended, out) == (status, "")
     assert err == "kvo: " + message.format(input=tmp_path / "a.kvo", pictures=pictures) + "\n"
 
 

@@ -27,11 +27,13 @@ import errno
 import os
 import pathlib
 import pwd
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import threading
+import typing
 
 import pytest
 
@@ -104,7 +106,9 @@ class Writer:
     command: list
     target: str
     outcomes: str  # one code for each of HAZARDS, blanks ignored
-    needs: str = ""  # "mseed", "matplotlib"
+    needs: str = ""  # "mseed", "matplotlib", "obspy"
+    # What of the bytes is compared: all, but the moment a StationXML document was made.
+    comparable: typing.Callable[[bytes], bytes] = lambda data: data
 
 
 def python_writer(method, form):
@@ -147,16 +151,21 @@ WRITERS = [
     Writer("kvo info", "stdout", KVO + ["info", "{input}"], "stdout.txt",
            "R R R . W R R I I I I P I I I F . . F I"),
     Writer("kvo plot -o DIR", "folder", KVO + ["plot", "-o", "{folder}", "{input}"], "ev.png",
-           "R R R R W R R I W W . P I I R R S S W W", needs="matplotlib"),
+           "R R R R W R R I W W . P I I F F S S W W", needs="matplotlib"),
+    Writer("kvo quakeml -o FILE", "path", KVO + ["quakeml", "{input}", "-o", "{target}"],
+           "out.xml", "R R R R W R R I W W W P I I F F S S W W", needs="obspy"),
+    Writer("kvo stationxml -o FILE", "path", KVO + ["stationxml", "{input}", "-o", "{target}"],
+           "out.xml", "R R R R W R R I W W W P I I F F S S W W", needs="obspy",
+           comparable=lambda data: re.sub(rb"<Created>[^<]*</Created>", b"", data)),
 ]
 
 
 def needs_met(writer):
     if writer.needs == "mseed":
         return bool(KVO2MSEED) and kvo._kvo.has_mseed
-    if writer.needs == "matplotlib":
+    if writer.needs in ("matplotlib", "obspy"):
         try:
-            import matplotlib  # noqa: F401
+            __import__(writer.needs)
         except ImportError:
             return False
     return True
@@ -399,7 +408,8 @@ def outcome(writer, cell, run, before, reference):
         return f"the link's victim was changed; {said}"
     if cell.fifo_bytes is not None:
         got = cell.fifo_bytes[0] if cell.fifo_bytes else None
-        return "P" if run.returncode == 0 and got == reference else f"FIFO got {got!r:.60}; {said}"
+        written = got is not None and writer.comparable(got) == reference
+        return "P" if run.returncode == 0 and written else f"FIFO got {got!r:.60}; {said}"
     after = state_of(cell.target)
     if after[0] != before[0]:
         return f"the link became {after[0]!r}; {said}"
@@ -407,8 +417,10 @@ def outcome(writer, cell, run, before, reference):
     signalled = run.returncode < 0 or b"KeyboardInterrupt" in (run.stdout or b"")
     if signalled:
         return "S" if kept else f"signalled, the file changed; {said}"
-    if run.returncode == 0 and after[1] == reference:
-        if cell.other_link is not None and cell.other_link.read_bytes() != reference:
+    if run.returncode == 0 and isinstance(after[1], bytes) and \
+            writer.comparable(after[1]) == reference:
+        if cell.other_link is not None and \
+                writer.comparable(cell.other_link.read_bytes()) != reference:
             return f"written, but the other hard link kept its bytes; {said}"
         if before[3] is not None and after[3] != before[3]:
             return f"written, but owner, group and mode became {after[3]} from {before[3]}"
@@ -443,7 +455,7 @@ def references(tmp_path_factory):
                 cell.target.touch()
             run = run_writer(writer, cell, "none")
             assert run.returncode == 0, (writer.name, run.stderr)
-            made[writer.name] = cell.target.read_bytes()
+            made[writer.name] = writer.comparable(cell.target.read_bytes())
             assert made[writer.name] and made[writer.name] != OLD, writer.name
         finally:
             shutil.rmtree(root)
