@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
-#include <new>
 #include <string>
 
 #include "export/export_steps.h"
@@ -110,13 +109,9 @@ int run_batch(ExportRun& run, const ExportOptions& options) {
     int status = export_ok;
     for (std::size_t done = 0; done < total; ++done) {
         const std::string& input = options.input_paths[done];
-        int file_status = export_incomplete;
-        try {
-            file_status = export_into_folder(run, options, input, extension, written);
-        } catch (const std::bad_alloc&) {
-            abandon_output(run.output);
-            say(run, input + ": " + cause(ENOMEM) + "; nothing written");
-        }
+        const int file_status = with_memory_recovery(run, input, [&] {
+            return export_into_folder(run, options, input, extension, written);
+        });
         if (run.input != nullptr) std::fclose(run.input);
         run.input = nullptr;
         // 255 (an output left incomplete, a read error) over 1 (a refusal) over 0.
