@@ -95,18 +95,20 @@ WholeNumber parse_whole_number(std::string_view text, std::int32_t& value) {
     const bool negative = !text.empty() && text[0] == '-';
     const std::size_t first = negative ? 1 : 0;
     if (text.size() == first) return WholeNumber::not_a_number;
+    // The magnitude is held at its limit once past it, so that any count of digits is read and
+    // nothing overflows; int32 holds one more below 0 than above.
+    const std::int64_t limit = negative ? -static_cast<std::int64_t>(INT32_MIN) : INT32_MAX;
     std::int64_t parsed = 0;
-    bool large = false;
+    bool beyond = false;
     for (std::size_t i = first; i < text.size(); ++i) {
         if (!is_digit(text[i])) return WholeNumber::not_a_number;
-        // Held at the largest int32 once past it: any count of digits is read, never overflows.
         parsed = parsed * 10 + (text[i] - '0');
-        if (parsed > INT32_MAX) {
-            large = true;
-            parsed = INT32_MAX;
+        if (parsed > limit) {
+            beyond = true;
+            parsed = limit;
         }
     }
-    if (large) return negative ? WholeNumber::too_small : WholeNumber::too_large;
+    if (beyond) return negative ? WholeNumber::too_small : WholeNumber::too_large;
     value = static_cast<std::int32_t>(negative ? -parsed : parsed);
     return WholeNumber::number;
 }

@@ -436,6 +436,8 @@ def test_code_arguments_named_in_the_error(tmp_path, writer, options, error, mes
     ({"record_length": "512"}, TypeError, "record_length is an int, not str"),
     ({"encoding": True}, TypeError, "encoding is an int, not bool"),
     ({"encoding": -2**31 - 1}, ValueError, "encoding -2147483649 is far too small"),
+    ({"encoding": -2**31}, ValueError,
+     "encoding -2147483648 is none of 1 (16-bit integers), 10 (Steim-1) and 11 (Steim-2)"),
 ])
 def test_format_arguments_named_in_the_error(tmp_path, options, error, message):
     with pytest.raises(error) as raised:
