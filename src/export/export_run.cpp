@@ -251,8 +251,8 @@ bool take_paths(ExportRun& run, const std::vector<std::string>& storage, std::si
     return true;
 }
 
-// --rate into the request and --stations into the options; the refusal of the last of them
-// refused, or empty.
+// --rate into the request and --stations into the options; empty, or the refusal (that of
+// --stations where both are refused).
 std::string take_long_values(const LongValues& values, ExportOptions& options) {
     std::string refusal;
     if (values.rate) {

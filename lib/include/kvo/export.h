@@ -1,5 +1,6 @@
 // What an event becomes in the field's formats (miniSEED, SAC): its codes, its start as a UTC
-// time and its exact sampling rate, checked once for both writers.
+// time and its exact sampling rate, checked once for both writers, and each format described
+// once (ExportFormat) with what it checks of a request and the output it makes.
 #pragma once
 
 #include <cstddef>
@@ -145,9 +146,10 @@ ExportRefusal check_request(const ExportRequest& request);
 // whose code is left empty while the others are still filled.
 ExportRefusal export_codes(const Header& header, const ExportRequest& request, Codes& codes);
 
-// Every export runs these steps in this order, each once: the request, the plan of the event,
-// the samples (with none nothing is written) and the format's make. The programs check the
-// request before any input is opened too, as a station table's row may complete it for each.
+// Every export runs these steps in this order, each once: the request and the plan of the
+// event (plan_export in the format), the samples (with none nothing is written) and the
+// format's make. The programs also check the request alone before any input is opened; each
+// input's plan checks it again with what that input's row of the station table adds.
 
 // The checks of a request alone, in their order: check_request, then the format's check of
 // the records asked for.
