@@ -364,26 +364,30 @@ void check_input_as_output(const std::uint8_t* data, std::size_t size, Status st
     require(::unlink(held.c_str()) == 0);
 }
 
-// Both exports of an opened event with the request that the control block makes: refused with
-// a reason that makes sense, or written in memory, through the library's writers and through
-// the guarded output onto outputs that fail as the block says, and into a replaced file.
+// Both exports of an opened event with the request that the control block makes, each through
+// the export's steps in its format (the request, the plan, the samples, the format's make):
+// refused with a reason that makes sense, or written in memory, through the library's writers
+// and through the guarded output onto outputs that fail as the block says, and into a replaced
+// file.
 void export_event(const std::uint8_t* data, std::size_t size, const ExportControl& control) {
     kvo::EventFile event;
     require(kvo::open_event_buffer(data, size, event) == Status::ok);
     const kvo::Header header = kvo::decode_header(event.prefix, event.header, event.sample_count);
     std::vector<std::int16_t> samples(static_cast<std::size_t>(event.sample_count));
     samples.resize(kvo::read_samples(event, samples.data(), samples.size()));
+    kvo::ExportRequest request = control.request;
+    request.mseed = control.format;
 
     kvo::ExportPlan plan{};
-    const kvo::ExportRefusal refusal = kvo::plan_export(header, control.request, plan);
-    require(!kvo::refusal_text(refusal, control.request, header).empty() ||
+    const kvo::ExportRefusal refusal = kvo::plan_export(kvo::sac_format, header, request, plan);
+    require(!kvo::refusal_text(refusal, request, header).empty() ||
             refusal == kvo::ExportRefusal::none);
-    check_request_refusal(control.request, refusal, plan);
+    check_request_refusal(request, refusal, plan);
     if (refusal != kvo::ExportRefusal::none || samples.empty()) return;
     require(plan.rate.samples > 0 && plan.rate.seconds > 0);
 
     const std::vector<unsigned char> sac =
-        kvo::sac_file_bytes(header, plan, samples.data(), samples.size());
+        kvo::sac_format.make(header, plan, samples.data(), samples.size());
     check_sac(sac, samples);
     write_output_failing(sac, control.sac_fails, control, [&](std::FILE* stream) {
         return kvo::write_sac(stream, header, plan, samples.data(), samples.size());
@@ -391,18 +395,26 @@ void export_event(const std::uint8_t* data, std::size_t size, const ExportContro
     std::vector<unsigned char> replacement = sac;
     bool replacement_fails = control.sac_fails;
 #ifdef KVO2ASCII_FUZZ_MSEED
+    // The request passed, so miniSEED refuses only the records it asks for.
     const kvo::MseedFormat& format = control.format;
     const std::int32_t length = format.record_length;
-    const bool format_ok = length >= 256 && length <= 8192 && (length & (length - 1)) == 0 &&
-                           (format.encoding == 1 || format.encoding == 10 ||
-                            format.encoding == 11);
-    require(kvo::check_mseed_format(format).empty() == format_ok);
-    if (format_ok) {
+    const bool length_ok = length >= 256 && length <= 8192 && (length & (length - 1)) == 0;
+    const bool encoding_ok = format.encoding == 1 || format.encoding == 10 ||
+                             format.encoding == 11;
+    kvo::ExportPlan mseed_plan{};
+    const kvo::ExportRefusal mseed_refusal =
+        kvo::plan_export(kvo::mseed_format, header, request, mseed_plan);
+    require(mseed_refusal == (!length_ok     ? kvo::ExportRefusal::record_length_invalid
+                              : !encoding_ok ? kvo::ExportRefusal::encoding_unknown
+                                             : kvo::ExportRefusal::none));
+    require(!kvo::refusal_text(mseed_refusal, request).empty() ||
+            mseed_refusal == kvo::ExportRefusal::none);
+    if (mseed_refusal == kvo::ExportRefusal::none) {
         const std::vector<unsigned char> records =
-            kvo::mseed_records(plan, format, samples.data(), samples.size());
+            kvo::mseed_format.make(header, mseed_plan, samples.data(), samples.size());
         check_mseed(records, format, samples);
         write_output_failing(records, control.mseed_fails, control, [&](std::FILE* stream) {
-            return kvo::write_mseed(stream, plan, format, samples.data(), samples.size());
+            return kvo::write_mseed(stream, mseed_plan, format, samples.data(), samples.size());
         });
         if (control.replace_with_mseed) {
             replacement = records;

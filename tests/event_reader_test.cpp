@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -444,6 +445,19 @@ TEST(FromAByteSource, ReadSamplesAsksOnceForAllOfThem) {
 
 // A C stream as a source: what fread met (the end, an error) is final, as a terminal's end of
 // input is; its size is not known.
+// What a size says of the samples without reading them (the reader's stored_samples, the
+// module's plugin): the whole samples after the 207 bytes of prefix and header, up to the count.
+TEST(StoredSampleCount, WholeSamplesAfterTheHeaderUpToTheCount) {
+    EXPECT_EQ(0, stored_sample_count(0, 100));
+    EXPECT_EQ(0, stored_sample_count(206, 100));
+    EXPECT_EQ(0, stored_sample_count(208, 100));  // one byte is no sample
+    EXPECT_EQ(1, stored_sample_count(210, 100));
+    EXPECT_EQ(99, stored_sample_count(406, 100));
+    EXPECT_EQ(100, stored_sample_count(407, 100));
+    EXPECT_EQ(100, stored_sample_count(UINT64_MAX, 100));
+    EXPECT_EQ(0, stored_sample_count(407, 0));
+}
+
 TEST(FromAByteSource, AStreamEndsForGood) {
     const Stream input = piecewise_stream(eventgen::file_bytes(eventgen::valid_event(3, 100)), 50);
     const ByteSource source = stream_byte_source(input.get());

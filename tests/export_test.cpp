@@ -4,6 +4,7 @@
 
 #include "support/param_names.h"
 
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <string>
@@ -352,6 +353,70 @@ TEST(RefusalText, EveryRefusalHasItsOwnSentence) {
     EXPECT_EQ("", refusal_text(ExportRefusal::none, request, header));
     EXPECT_EQ("unknown export refusal 99",
               refusal_text(static_cast<ExportRefusal>(99), request, header));
+}
+
+// The request's refusals come before the event's: a caller that makes what it can of the
+// codes (the plugin's) tells a code refused from a default that cannot be made.
+TEST(RefusalText, TheRequestsOwnRefusalsAreToldFromTheEvents) {
+    const std::set<ExportRefusal> of_the_event = {
+        ExportRefusal::none, ExportRefusal::no_rate_zero_span,
+        ExportRefusal::no_rate_end_before_start, ExportRefusal::start_no_real_time,
+        ExportRefusal::no_station_to_make, ExportRefusal::no_channel_to_make};
+    for (int value = 0; value <= static_cast<int>(ExportRefusal::no_channel_to_make); ++value) {
+        const auto refusal = static_cast<ExportRefusal>(value);
+        EXPECT_EQ(of_the_event.count(refusal) == 0, is_request_refusal(refusal)) << value;
+    }
+}
+
+// SAC writes no records: what the request asks of miniSEED's is not its to check, and its plan
+// is the event's; a request refused is refused first, as in every format.
+TEST(SacFormat, ChecksNoRecordsAndMakesTheSacFile) {
+    const Header header = decoded(eventgen::valid_event(3, 100));
+    ExportRequest request = station_only("STA");
+    request.channel = "HNZ";
+    request.mseed = {1000, 3};
+    EXPECT_EQ(ExportRefusal::none, check_export_request(sac_format, request));
+    ExportPlan plan{};
+    ASSERT_EQ(ExportRefusal::none, plan_export(sac_format, header, request, plan));
+    const std::vector<std::int16_t> samples = eventgen::ramp(header.sample_count, -50);
+    EXPECT_EQ(sac_file_bytes(header, plan, samples.data(), samples.size()),
+              sac_format.make(header, plan, samples.data(), samples.size()));
+    request.instrument = "L";
+    EXPECT_EQ(ExportRefusal::instrument_unknown, plan_export(sac_format, header, request, plan));
+}
+
+// -r and -e as typed, and write_mseed's ints: what int32 holds, or why not, however many digits.
+TEST(WholeNumber, WhatInt32HoldsOrWhyNot) {
+    const struct {
+        const char* text;
+        WholeNumber parsed;
+        std::int32_t value;  // 12345: untouched
+    } rows[] = {
+        {"4096", WholeNumber::number, 4096},
+        {"007", WholeNumber::number, 7},
+        {"-0", WholeNumber::number, 0},
+        {"2147483647", WholeNumber::number, 2147483647},
+        {"-2147483648", WholeNumber::number, -2147483647 - 1},
+        {"2147483648", WholeNumber::too_large, 12345},
+        {"-2147483649", WholeNumber::too_small, 12345},
+        {"99999999999999999999999999", WholeNumber::too_large, 12345},
+        {"-99999999999", WholeNumber::too_small, 12345},
+        {"", WholeNumber::not_a_number, 12345},
+        {"-", WholeNumber::not_a_number, 12345},
+        {"+1", WholeNumber::not_a_number, 12345},
+        {"4k", WholeNumber::not_a_number, 12345},
+        {" 1", WholeNumber::not_a_number, 12345},
+        {"99999999999x", WholeNumber::not_a_number, 12345},
+    };
+    for (const auto& row : rows) {
+        std::int32_t value = 12345;
+        EXPECT_EQ(row.parsed, parse_whole_number(row.text, value)) << row.text;
+        EXPECT_EQ(row.value, value) << row.text;
+    }
+    EXPECT_EQ("", whole_number_refusal(WholeNumber::number));
+    EXPECT_EQ("is not a whole number", whole_number_refusal(WholeNumber::not_a_number));
+    EXPECT_EQ("is far too large", whole_number_refusal(WholeNumber::too_large));
+    EXPECT_EQ("is far too small", whole_number_refusal(WholeNumber::too_small));
 }
 
 // --- defaults: network XX, location empty, station from the sensor location, channel ---

@@ -349,7 +349,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // No memory for the samples or the output (every allocation from the system failing once the
 // input is open): status 255 and the cause, and the old output kept, never a status 0 with an
-// empty file. Every brk fails from the start, so that the C library takes its memory by mmap,
+// empty file; in the one-file form and in a batch (-o DIR), whose output is the one its counting
+// run wrote. Every brk fails from the start, so that the C library takes its memory by mmap,
 // and the mmap calls are counted in a first run up to the input's open.
 TEST(ExportFault, NoMemoryEndsInFailureAndKeepsTheOldOutput) {
     if (!have_strace()) GTEST_SKIP() << "strace is not installed";
@@ -366,31 +367,44 @@ TEST(ExportFault, NoMemoryEndsInFailureAndKeepsTheOldOutput) {
     for (const std::string program : {KVO2SAC_BINARY, KVO2MSEED_BINARY}) {
         if (program.empty()) continue;
         const std::string name = program.substr(program.rfind('/') + 1);
-        ASSERT_TRUE(eventgen::write_file(dir.file("out"), old));
-        const auto run = [&](const std::string& mmap_failure) {
-            ProcessRequest request{{"-t", "A", "big.kvo", "out"}, dir.path};
-            request.program = program;
-            request.launcher = {"strace", "-qq", "-o", logs.file("calls.log"),
-                                "-e", "trace=mmap,openat,brk", "-e", "inject=brk:error=ENOMEM"};
-            if (!mmap_failure.empty()) {
-                request.launcher.insert(request.launcher.end(), {"-e", mmap_failure});
-            }
-            return run_kvo2ascii(request);
-        };
-        const ProcessResult counted = run("");
-        ASSERT_EQ(0, counted.exit_status) << name << ": " << counted.stderr_text;
-        const std::string calls = read_text(logs.file("calls.log"));
-        const std::size_t input_opened = calls.find("\"big.kvo\"");
-        ASSERT_NE(std::string::npos, input_opened) << calls;
-        const std::size_t mmaps = count_of(calls.substr(0, input_opened), "mmap(");
-        ASSERT_TRUE(eventgen::write_file(dir.file("out"), old));
-        const ProcessResult starved =
-            run("inject=mmap:error=ENOMEM:when=" + std::to_string(mmaps + 1) + "+");
-        EXPECT_EQ(255, starved.exit_status) << name;
-        EXPECT_EQ(name + ": big.kvo: Cannot allocate memory; nothing written\n",
-                  starved.stderr_text);
-        EXPECT_EQ(old, read_bytes(dir.file("out"))) << name;
-        EXPECT_EQ((std::vector<std::string>{"big.kvo", "out"}), tree_of(dir.path)) << name;
+        const std::string folder = name + "_outputs";
+        ASSERT_EQ(0, mkdir(dir.file(folder).c_str(), 0755));
+        for (const bool batch : {false, true}) {
+            const std::string form = name + (batch ? " -o " + folder : "");
+            const std::vector<std::string> arguments =
+                batch ? std::vector<std::string>{"-t", "A", "-o", folder, "big.kvo"}
+                      : std::vector<std::string>{"-t", "A", "big.kvo", "out"};
+            ASSERT_TRUE(eventgen::write_file(dir.file("out"), old));
+            const auto run = [&](const std::string& mmap_failure) {
+                ProcessRequest request{arguments, dir.path};
+                request.program = program;
+                request.launcher = {"strace", "-qq", "-o", logs.file("calls.log"), "-e",
+                                    "trace=mmap,openat,brk", "-e", "inject=brk:error=ENOMEM"};
+                if (!mmap_failure.empty()) {
+                    request.launcher.insert(request.launcher.end(), {"-e", mmap_failure});
+                }
+                return run_kvo2ascii(request);
+            };
+            const ProcessResult counted = run("");
+            ASSERT_EQ(0, counted.exit_status) << form << ": " << counted.stderr_text;
+            const std::string calls = read_text(logs.file("calls.log"));
+            const std::size_t input_opened = calls.find("\"big.kvo\"");
+            ASSERT_NE(std::string::npos, input_opened) << calls;
+            const std::size_t mmaps = count_of(calls.substr(0, input_opened), "mmap(");
+            const std::vector<std::string> written = tree_of(dir.file(folder));
+            ASSERT_EQ(batch ? 1u : 0u, written.size()) << form;
+            const std::string output = batch ? folder + "/" + written[0] : "out";
+            ASSERT_TRUE(eventgen::write_file(dir.file(output), old));
+            const std::vector<std::string> tree = tree_of(dir.path);
+            const ProcessResult starved =
+                run("inject=mmap:error=ENOMEM:when=" + std::to_string(mmaps + 1) + "+");
+            EXPECT_EQ(255, starved.exit_status) << form;
+            EXPECT_EQ(name + ": big.kvo: Cannot allocate memory; nothing written\n",
+                      starved.stderr_text)
+                << form;
+            EXPECT_EQ(old, read_bytes(dir.file(output))) << form;
+            EXPECT_EQ(tree, tree_of(dir.path)) << form;
+        }
     }
 }
 

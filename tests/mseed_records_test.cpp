@@ -233,16 +233,64 @@ TEST(MseedFormat, RecordLengthsAndEncodings) {
                           ""};
     EXPECT_TRUE(mseed_records(plan, {512, 11}, nullptr, 0).empty());  // no samples, no records
     for (const std::int32_t length : {256, 512, 4096, 8192}) {
-        EXPECT_EQ("", check_mseed_format({length, 11})) << length;
+        EXPECT_EQ(ExportRefusal::none, check_mseed_format({length, 11})) << length;
     }
-    EXPECT_EQ("record length 128 is not a power of 2 from 256 to 8192",
-              check_mseed_format({128, 11}));
-    EXPECT_EQ("record length 16384 is not a power of 2 from 256 to 8192",
-              check_mseed_format({16384, 11}));
-    EXPECT_EQ("record length 768 is not a power of 2 from 256 to 8192",
-              check_mseed_format({768, 11}));
-    EXPECT_EQ("encoding 3 is none of 1 (16-bit integers), 10 (Steim-1) and 11 (Steim-2)",
-              check_mseed_format({4096, 3}));
+    // Each refusal with the sentence that the programs and the module say.
+    const struct {
+        MseedFormat format;
+        ExportRefusal refusal;
+        const char* text;
+    } refused[] = {
+        {{128, 11}, ExportRefusal::record_length_invalid,
+         "record length 128 is not a power of 2 from 256 to 8192"},
+        {{16384, 11}, ExportRefusal::record_length_invalid,
+         "record length 16384 is not a power of 2 from 256 to 8192"},
+        {{768, 11}, ExportRefusal::record_length_invalid,
+         "record length 768 is not a power of 2 from 256 to 8192"},
+        {{4096, 3}, ExportRefusal::encoding_unknown,
+         "encoding 3 is none of 1 (16-bit integers), 10 (Steim-1) and 11 (Steim-2)"},
+    };
+    for (const auto& row : refused) {
+        ExportRequest request;
+        request.mseed = row.format;
+        EXPECT_EQ(row.refusal, check_mseed_format(row.format)) << row.text;
+        EXPECT_EQ(row.text, refusal_text(check_export_request(mseed_format, request), request));
+    }
+}
+
+// An export in miniSEED refuses the request's codes first, then the records it asks for, then
+// what the event lacks; the records made are of the length and encoding asked for.
+TEST(MseedFormat, TheCodesThenTheRecordsThenTheEvent) {
+    Header header{};
+    header.sample_count = 1000;
+    header.duration_tenths = 0;  // no rate of its own
+    ExportRequest request;
+    request.network = "X-";
+    request.mseed = {1000, 3};
+    ExportPlan plan{};
+    EXPECT_EQ(ExportRefusal::network_character, plan_export(mseed_format, header, request, plan));
+    request.network = "BK";
+    EXPECT_EQ(ExportRefusal::record_length_invalid,
+              plan_export(mseed_format, header, request, plan));
+    request.mseed.record_length = 512;
+    EXPECT_EQ(ExportRefusal::encoding_unknown, plan_export(mseed_format, header, request, plan));
+    request.mseed.encoding = 1;
+    EXPECT_EQ(ExportRefusal::no_rate_zero_span, plan_export(mseed_format, header, request, plan));
+
+    header.duration_tenths = 100;
+    header.start_utc = UtcTime{2004, 9, 28, 272, 10, 0, 0, 0};
+    request.station = "TEST";
+    request.channel = "HNZ";
+    ASSERT_EQ(ExportRefusal::none, plan_export(mseed_format, header, request, plan));
+    const std::vector<std::int16_t> samples(1000, 7);
+    const Bytes records = mseed_format.make(header, plan, samples.data(), samples.size());
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(0u, records.size() % 512);
+    // Blockette 1000, the first after the fixed header: the encoding, then the record length as
+    // a power of 2.
+    EXPECT_EQ(1000, be16(records, 48));
+    EXPECT_EQ(1, records[52]);
+    EXPECT_EQ(9, records[54]);
 }
 
 }  // namespace

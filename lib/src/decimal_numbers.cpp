@@ -6,6 +6,7 @@
 #include <numeric>
 #include <string>
 
+#include <kvo/export.h>
 #include <kvo/stations.h>
 
 namespace kvo {
@@ -87,6 +88,38 @@ std::string parse_nominal_rate(std::string_view text, ExactRate& rate) {
     const std::int64_t common = std::gcd(samples, seconds);
     rate = ExactRate{static_cast<std::int32_t>(samples / common),
                      static_cast<std::int32_t>(seconds / common)};
+    return {};
+}
+
+WholeNumber parse_whole_number(std::string_view text, std::int32_t& value) {
+    const bool negative = !text.empty() && text[0] == '-';
+    const std::size_t first = negative ? 1 : 0;
+    if (text.size() == first) return WholeNumber::not_a_number;
+    // The magnitude is held at its limit once past it, so that any count of digits is read and
+    // nothing overflows; int32 holds one more below 0 than above.
+    const std::int64_t limit = negative ? -static_cast<std::int64_t>(INT32_MIN) : INT32_MAX;
+    std::int64_t parsed = 0;
+    bool beyond = false;
+    for (std::size_t i = first; i < text.size(); ++i) {
+        if (!is_digit(text[i])) return WholeNumber::not_a_number;
+        parsed = parsed * 10 + (text[i] - '0');
+        if (parsed > limit) {
+            beyond = true;
+            parsed = limit;
+        }
+    }
+    if (beyond) return negative ? WholeNumber::too_small : WholeNumber::too_large;
+    value = static_cast<std::int32_t>(negative ? -parsed : parsed);
+    return WholeNumber::number;
+}
+
+std::string whole_number_refusal(WholeNumber parsed) {
+    switch (parsed) {
+    case WholeNumber::number: break;
+    case WholeNumber::not_a_number: return "is not a whole number";
+    case WholeNumber::too_large: return "is far too large";
+    case WholeNumber::too_small: return "is far too small";
+    }
     return {};
 }
 

@@ -1,5 +1,6 @@
 // Numbers as a user types them into a station table or an option: a decimal number in the
-// C locale whatever the host's, and a nominal rate as an exact fraction (stations.h).
+// C locale whatever the host's, a nominal rate as an exact fraction (stations.h) and a whole
+// number (export.h).
 #pragma once
 
 #include <string_view>

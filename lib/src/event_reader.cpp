@@ -100,6 +100,13 @@ std::size_t read_straight(EventFile& event, std::int16_t* out, std::size_t max_c
 
 }  // namespace
 
+std::int32_t stored_sample_count(std::uint64_t size, std::int32_t sample_count) {
+    if (sample_count <= 0 || size < first_sample_offset) return 0;
+    const std::uint64_t stored = (size - first_sample_offset) / sample_size;
+    return stored < static_cast<std::uint64_t>(sample_count) ? static_cast<std::int32_t>(stored)
+                                                             : sample_count;
+}
+
 Status open_event_source(const ByteSource& source, EventFile& event) {
     reset(event);
     EventFile::ReaderState& reader = event.reader;
@@ -121,15 +128,9 @@ Status open_event_source(const ByteSource& source, EventFile& event) {
     }
 
     event.sample_count = check.sample_count;
-    event.stored_samples = check.sample_count;
-    if (size >= 0) {
-        const auto bytes = static_cast<std::uint64_t>(size);
-        const std::uint64_t stored =
-            bytes < first_sample_offset ? 0 : (bytes - first_sample_offset) / sample_size;
-        if (stored < static_cast<std::uint64_t>(check.sample_count)) {
-            event.stored_samples = static_cast<std::int32_t>(stored);
-        }
-    }
+    event.stored_samples =
+        size >= 0 ? stored_sample_count(static_cast<std::uint64_t>(size), check.sample_count)
+                  : check.sample_count;
     if (!reader.block) reader.block.reset(new unsigned char[sample_block_size]);
     reader.window = reader.block.get();
     reader.data_bytes_unrequested = data_block_bytes(check.sample_count);

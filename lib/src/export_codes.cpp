@@ -83,6 +83,12 @@ ExportRefusal export_codes(const Header& header, const ExportRequest& request, C
     codes = Codes{};
     const ExportRefusal request_refusal = check_request(request);
     if (request_refusal != ExportRefusal::none) return request_refusal;
+    return checked_request_codes(header, request, codes);
+}
+
+ExportRefusal checked_request_codes(const Header& header, const ExportRequest& request,
+                                    Codes& codes) {
+    codes = Codes{};
     codes.network = request.network.value_or(default_network);
     codes.location = request.location.value_or("");
     ExportRefusal refusal = ExportRefusal::none;

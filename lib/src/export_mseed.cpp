@@ -94,20 +94,6 @@ void copy_code(char (&field)[11], const std::string& code) {
 
 }  // namespace
 
-std::string check_mseed_format(const MseedFormat& format) {
-    const std::int32_t length = format.record_length;
-    if (length < 256 || length > 8192 || (length & (length - 1)) != 0) {
-        return "record length " + std::to_string(length) +
-               " is not a power of 2 from 256 to 8192";
-    }
-    if (format.encoding != DE_INT16 && format.encoding != DE_STEIM1 &&
-        format.encoding != DE_STEIM2) {
-        return "encoding " + std::to_string(format.encoding) +
-               " is none of 1 (16-bit integers), 10 (Steim-1) and 11 (Steim-2)";
-    }
-    return {};
-}
-
 bool rate_fits_factor_and_multiplier(ExactRate rate) {
     return rate.samples <= largest_factor && rate.seconds <= largest_factor;
 }

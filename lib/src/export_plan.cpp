@@ -1,7 +1,10 @@
-// The plan of an export: the rate, the start and the codes, checked once for both writers.
+// The plan of an export: the request checked, then the rate, the start and the codes, for every
+// format.
 #include <kvo/export.h>
 
 #include <numeric>
+
+#include "export_rules.h"
 
 namespace kvo {
 namespace {
@@ -12,6 +15,22 @@ ExactRate span_rate(std::int32_t sample_count, std::int32_t span_tenths) {
     const std::int64_t common = std::gcd(samples, static_cast<std::int64_t>(span_tenths));
     return ExactRate{static_cast<std::int32_t>(samples / common),
                      static_cast<std::int32_t>(span_tenths / common)};
+}
+
+// The plan of a request that its checks have passed.
+ExportRefusal plan_checked_request(const Header& header, const ExportRequest& request,
+                                   ExportPlan& plan) {
+    ExportRefusal refusal = plan_rate_and_start(header, request, plan);
+    if (refusal == ExportRefusal::none) {
+        refusal = checked_request_codes(header, request, plan.codes);
+    }
+    if (refusal != ExportRefusal::none) return refusal;
+    plan.note = request.station ? std::string()
+                                : "station code " + plan.codes.station +
+                                      " made from the sensor location " +
+                                      quoted_text(header.sensor_location) +
+                                      " (-t gives another)";
+    return ExportRefusal::none;
 }
 
 }  // namespace
@@ -30,23 +49,35 @@ ExportRefusal export_rate(const Header& header, const ExportRequest& request, Ex
     return ExportRefusal::none;
 }
 
-ExportRefusal plan_export(const Header& header, const ExportRequest& request, ExportPlan& plan) {
-    ExportRefusal refusal = check_request(request);
-    if (refusal == ExportRefusal::none) refusal = export_rate(header, request, plan.rate);
-    // The start as a real time, never rolled over: 10:00:60 is refused, not read as 10:01:00.
-    if (refusal == ExportRefusal::none && !header.start_utc) {
-        refusal = ExportRefusal::start_no_real_time;
-    }
-    if (refusal == ExportRefusal::none) refusal = export_codes(header, request, plan.codes);
+ExportRefusal plan_rate_and_start(const Header& header, const ExportRequest& request,
+                                  ExportPlan& plan) {
+    const ExportRefusal refusal = export_rate(header, request, plan.rate);
     if (refusal != ExportRefusal::none) return refusal;
+    // The start as a real time, never rolled over: 10:00:60 is refused, not read as 10:01:00.
+    if (!header.start_utc) return ExportRefusal::start_no_real_time;
     plan.start = *header.start_utc;
     plan.elevation = request.elevation;
-    plan.note = request.station ? std::string()
-                                : "station code " + plan.codes.station +
-                                      " made from the sensor location " +
-                                      quoted_text(header.sensor_location) +
-                                      " (-t gives another)";
+    plan.mseed = request.mseed;
     return ExportRefusal::none;
+}
+
+ExportRefusal check_export_request(const ExportFormat& format, const ExportRequest& request) {
+    const ExportRefusal refusal = check_request(request);
+    if (refusal != ExportRefusal::none || format.check == nullptr) return refusal;
+    return format.check(request.mseed);
+}
+
+ExportRefusal plan_export(const Header& header, const ExportRequest& request, ExportPlan& plan) {
+    const ExportRefusal refusal = check_request(request);
+    if (refusal != ExportRefusal::none) return refusal;
+    return plan_checked_request(header, request, plan);
+}
+
+ExportRefusal plan_export(const ExportFormat& format, const Header& header,
+                          const ExportRequest& request, ExportPlan& plan) {
+    const ExportRefusal refusal = check_export_request(format, request);
+    if (refusal != ExportRefusal::none) return refusal;
+    return plan_checked_request(header, request, plan);
 }
 
 }  // namespace kvo

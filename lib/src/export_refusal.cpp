@@ -104,6 +104,10 @@ std::string quoted_as_typed(const std::string& value) {
            " characters)";
 }
 
+bool is_request_refusal(ExportRefusal refusal) {
+    return refusal != ExportRefusal::none && refusal < ExportRefusal::no_rate_zero_span;
+}
+
 std::string refusal_text(ExportRefusal refusal, const ExportRequest& request,
                          const Header& header) {
     switch (refusal) {
@@ -115,6 +119,12 @@ std::string refusal_text(ExportRefusal refusal, const ExportRequest& request,
         return "the nominal rate of " + std::to_string(rate.samples) + " samples in " +
                std::to_string(rate.seconds) + " seconds is not above 0";
     }
+    case ExportRefusal::record_length_invalid:
+        return "record length " + std::to_string(request.mseed.record_length) +
+               " is not a power of 2 from 256 to 8192";
+    case ExportRefusal::encoding_unknown:
+        return "encoding " + std::to_string(request.mseed.encoding) +
+               " is none of 1 (16-bit integers), 10 (Steim-1) and 11 (Steim-2)";
     case ExportRefusal::no_rate_zero_span:
         return "the file gives no sampling rate: its end time is its start time (a span of "
                "0 s); give the rate with --rate";

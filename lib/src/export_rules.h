@@ -42,6 +42,10 @@ constexpr CodeRule band_and_instrument_rule{
 // None when the code is absent or keeps the rule; otherwise the rule's refusal.
 ExportRefusal check_code(const CodeRule& rule, const std::optional<std::string>& code);
 
+// export_codes of a request that check_request has passed: the defaults' refusals alone.
+ExportRefusal checked_request_codes(const Header& header, const ExportRequest& request,
+                                    Codes& codes);
+
 // A-Z and 0-9, the characters of every code.
 bool is_code_character(char c);
 

@@ -86,9 +86,9 @@ class ExportRefused(_NamedRefusal):
     """The event cannot be written as asked (write_sac, write_mseed, Event.to_obspy, the
     format KVO): ``reason`` is the exporters' own text (also the text of the exception, after
     the ``filename`` where one is named, as the ObsPy plugin and kvo.read_stream name it), and
-    ``status`` the library's kvo.ExportRefusal (a code, no rate, a start that is no real time,
-    a default code that cannot be made), or None for a refusal the library gives no code (a
-    miniSEED record length or encoding, an event read with headonly).
+    ``status`` the library's kvo.ExportRefusal (a code, a miniSEED record length or encoding,
+    no rate, a start that is no real time, a default code that cannot be made), or None for a
+    refusal the library gives no code (an event read with headonly).
     """
 
     def __init__(self, reason: str, status: Optional[ExportRefusal] = None,
@@ -268,12 +268,19 @@ class Event:
         those that could be made ("" where not).
         A start that is no real time does not touch the codes (write_* refuses it).
         """
+        return self._codes(network, station, location, channel, instrument, stations,
+                           sampling_rate, partial=False)
+
+    def _codes(self, network, station, location, channel, instrument, stations, sampling_rate,
+               partial):
+        """Event.codes; with ``partial`` a default that cannot be made is "" instead (only a
+        code given that is refused raises), as the plugin's trace takes it."""
         codes = _checked_codes(network, station, location, channel, instrument)
         table = station_table(stations)
         return self._held().codes(codes["network"], codes["station"], codes["location"],
                                   codes["channel"], codes["instrument"],
                                   None if table is None else table._table,
-                                  _nominal_rate(sampling_rate))
+                                  _nominal_rate(sampling_rate), partial)
 
     def trace_rate(self, stations=None, sampling_rate=None) -> Optional[float]:
         """The samples per second that write_sac, write_mseed (and kvo2sac, kvo2mseed) give
@@ -354,7 +361,9 @@ class Event:
         ``path``, the codes, ``stations``, ``sampling_rate`` and the errors are those of
         write_sac; ``record_length`` is a power
         of 2 from 256 to 8192, ``encoding`` 1 (16-bit integers), 10 (Steim-1) or 11 (Steim-2),
-        each an int (TypeError otherwise: 512.9 is not taken as 512).
+        each an int (TypeError otherwise: 512.9 is not taken as 512); any other number is
+        refused as kvo2mseed refuses it (ExportRefused, its ``status``
+        kvo.ExportRefusal.record_length_invalid or encoding_unknown).
         The rate is kept exactly (the reduced fraction in each record's rate factor and
         multiplier, or a Blockette 100), and each record starts at its first sample's time to the
         microsecond (with a Blockette 1001), so readers join the records into one trace at
@@ -384,10 +393,10 @@ class Event:
             if isinstance(value, bool) or not isinstance(value, numbers.Integral):
                 raise TypeError(f"{name} is an int, not {type(value).__name__}")
             value = int(value)
-            if not -2**31 <= value < 2**31:
-                raise ValueError(f"{name} {value} is far too "
-                                 f"{'large' if value > 0 else 'small'}")
-            formats[name] = value
+            try:
+                formats[name] = _kvo.whole_number(str(value))
+            except ValueError as refusal:
+                raise ValueError(f"{name} {value} {refusal}") from None
         rate = _nominal_rate(sampling_rate)
         table = station_table(stations)
         data = self._held().export(

@@ -9,15 +9,10 @@ import warnings
 
 import numpy as np
 
-from . import CodesRefused, ExportRefused, FileLeftOut, _kvo, _nominal_rate
+from . import ExportRefused, FileLeftOut, _kvo, _nominal_rate
 from .positions import position_note, positions
 from .scan import HEADER_FIELDS
 from .stations import station_table
-
-# Codes that kvo2mseed takes, put in for the defaults when only the codes given are checked,
-# and for asking the exporters whether the rate and the start allow a trace.
-_ANY_STATION = "X"
-_ANY_CHANNEL = "XXX"
 
 
 def station_row(table, header):
@@ -34,26 +29,18 @@ def trace_codes(event, network=None, station=None, location=None, channel=None,
     A default the exporters cannot make (they would ask for -t or -c: a sensor location
     without a letter or digit, an orientation other than Z, N and E, no rate) is left "". A
     code given that kvo2mseed refuses raises kvo.CodesRefused (a ValueError)."""
-    try:
-        return event.codes(network, station, location, channel, instrument, stations,
-                           sampling_rate)
-    except CodesRefused as refusal:
-        # The codes given alone, with acceptable codes for the defaults: a refusal now is the
-        # caller's, and it stands.
-        event.codes(network, _ANY_STATION if station is None else station, location,
-                    _ANY_CHANNEL if channel is None else channel, instrument)
-        return refusal.codes
+    return event._codes(network, station, location, channel, instrument, stations,
+                        sampling_rate, partial=True)
 
 
 def export_refusal(event, stations=None, rate=None):
     """Why the exporters refuse the event's rate or start (a kvo.ExportRefused: "the file
     gives no sampling rate ...", "the start ... is no real time"), or None when both allow a
-    trace: the library's plan of an export, with codes it takes for the defaults. ``stations``
-    (a kvo.StationTable or None) and ``rate`` (a nominal rate as the library takes it, or
-    None) may give the rate the span does not."""
+    trace: the library's plan of an export but its codes. ``stations`` (a kvo.StationTable or
+    None) and ``rate`` (a nominal rate as the library takes it, or None) may give the rate the
+    span does not."""
     try:
-        event._held().check_export(None, _ANY_STATION, None, _ANY_CHANNEL, "N",
-                                   _held_table(stations), rate)
+        event._held().check_rate_and_start(_held_table(stations), rate)
     except ExportRefused as refusal:
         return refusal
     return None
@@ -66,25 +53,25 @@ def _held_table(table):
 
 def samples_in_source(source, sample_count):
     """How many of its ``sample_count`` samples the source holds, from its size, without
-    reading them: a path by the size of its file, a seekable file object by its bytes from
-    where it stands (just after the header, where kvo.read with headonly leaves it) to its
-    end, and left where it stood. None where the size says nothing (a pipe, a device, a file
-    object that cannot seek)."""
+    reading them, as the reader counts them: a path by the size of its file, a seekable file
+    object by its bytes from where it stands (just after the header, where kvo.read with
+    headonly leaves it) to its end, and left where it stood. None where the size says nothing
+    (a pipe, a device, a file object that cannot seek)."""
     if isinstance(source, (str, os.PathLike)):
         status = os.stat(source)
         if not stat.S_ISREG(status.st_mode):
             return None
-        remaining = status.st_size - _kvo.first_sample_offset
+        size = status.st_size
     else:
         try:
             if not source.seekable():
                 return None
             here = source.tell()
-            remaining = source.seek(0, os.SEEK_END) - here
+            size = _kvo.first_sample_offset + max(source.seek(0, os.SEEK_END) - here, 0)
             source.seek(here)
         except (AttributeError, OSError, ValueError):
             return None
-    return min(max(remaining, 0) // 2, sample_count)
+    return _kvo.stored_sample_count(size, sample_count)
 
 
 def id_clash(given, trace_id, sensor_location, name):
@@ -185,9 +172,8 @@ def sac_header(event, codes, npts, given, stations=None, rate=None):
     (a default that cannot be made) is not written."""
     samples = event.data if event.data.size == npts and event.data.dtype == np.int16 else \
         _NO_SAMPLES
-    fields = event._held().sac_header(
-        codes.network, codes.station or _ANY_STATION, codes.location,
-        codes.channel or _ANY_CHANNEL, "N", samples, npts, _held_table(stations), rate)
+    fields = event._held().sac_header(codes.network, codes.station, codes.location,
+                                      codes.channel, samples, npts, _held_table(stations), rate)
     for code, name in (("station", "kstnm"), ("channel", "kcmpnm")):
         if not getattr(codes, code):
             del fields[name]

@@ -132,58 +132,72 @@ HeldHeader held_of_stored(const py::object& stored) {
     return hold_header(event);
 }
 
-// The codes an export writes, or CodesRefusedError with those that could be made.
+// The codes an export writes, or CodesRefusedError with those that could be made. With
+// `partial` (the plugin's codes) only a refused request raises: a default that cannot be made
+// is left "".
 py::object event_codes(const HeldHeader& held, const std::optional<std::string>& network,
                        const std::optional<std::string>& station,
                        const std::optional<std::string>& location,
                        const std::optional<std::string>& channel, const std::string& instrument,
-                       const StationTable* stations, const std::optional<RatePair>& rate) {
+                       const StationTable* stations, const std::optional<RatePair>& rate,
+                       bool partial) {
     const ExportRequest request = event_request(held.decoded, network, station, location,
                                                 channel, instrument, stations, rate);
     Codes codes;
     const ExportRefusal refusal = export_codes(held.decoded, request, codes);
-    if (refusal != ExportRefusal::none) {
+    if (refusal != ExportRefusal::none && (!partial || is_request_refusal(refusal))) {
         throw CodesRefusedError{refusal_text(refusal, request, held.decoded), refusal, codes};
     }
     return codes_tuple(codes);
 }
 
-// plan_export's answer: the plan, or ExportRefusedError with the library's reason.
-ExportPlan planned_export(const HeldHeader& held, const ExportRequest& request) {
-    const ExportRefusal request_refusal = check_request(request);
-    if (request_refusal != ExportRefusal::none) {
-        throw ExportRefusedError{refusal_text(request_refusal, request), request_refusal};
-    }
+// The request of an event without codes: the table's row and the nominal rate alone.
+ExportRequest request_without_codes(const HeldHeader& held, const StationTable* stations,
+                                    const std::optional<RatePair>& rate) {
+    return event_request(held.decoded, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                         "N", stations, rate);
+}
+
+// plan_rate_and_start's answer: the plan without its codes, or ExportRefusedError with the
+// library's reason.
+ExportPlan planned_rate_and_start(const HeldHeader& held, const ExportRequest& request) {
     ExportPlan plan{};
-    const ExportRefusal refusal = plan_export(held.decoded, request, plan);
+    const ExportRefusal refusal = plan_rate_and_start(held.decoded, request, plan);
     if (refusal != ExportRefusal::none) {
         throw ExportRefusedError{refusal_text(refusal, request, held.decoded), refusal};
     }
     return plan;
 }
 
-void check_export(const HeldHeader& held, const std::optional<std::string>& network,
-                  const std::optional<std::string>& station,
-                  const std::optional<std::string>& location,
-                  const std::optional<std::string>& channel, const std::string& instrument,
-                  const StationTable* stations, const std::optional<RatePair>& rate) {
-    planned_export(held, event_request(held.decoded, network, station, location, channel,
-                                       instrument, stations, rate));
+void check_rate_and_start(const HeldHeader& held, const StationTable* stations,
+                          const std::optional<RatePair>& rate) {
+    planned_rate_and_start(held, request_without_codes(held, stations, rate));
 }
 
 // The samples per second an export writes (the nominal rate, else the exact span's), or None.
 py::object trace_rate(const HeldHeader& held, const StationTable* stations,
                       const std::optional<RatePair>& rate) {
-    const ExportRequest request = event_request(held.decoded, std::nullopt, std::nullopt,
-                                                std::nullopt, std::nullopt, "N", stations, rate);
     ExactRate exact{};
-    if (export_rate(held.decoded, request, exact) != ExportRefusal::none) return py::none();
+    if (export_rate(held.decoded, request_without_codes(held, stations, rate), exact) !=
+        ExportRefusal::none) {
+        return py::none();
+    }
     return py::float_(static_cast<double>(exact.samples) / exact.seconds);
 }
 
-// The event in the field's formats, whole, before any file is opened. `format` is "sac" or
-// "mseed".
-py::bytes export_event(const HeldHeader& held, const std::string& format,
+// The formats the module writes, by the name the package gives.
+const ExportFormat& export_format(const std::string& name) {
+#ifdef KVO_PYTHON_MSEED
+    if (name == mseed_format.name) return mseed_format;
+#endif
+    if (name == sac_format.name) return sac_format;
+    throw py::value_error("this kvo module writes no format \"" + name + "\"");
+}
+
+// The event in the field's formats, whole, before any file is opened: the request, the plan,
+// the samples and the bytes, as the programs make them. `format` is "sac" or "mseed" (the
+// record length and encoding then read).
+py::bytes export_event(const HeldHeader& held, const std::string& format_name,
                        const py::array_t<std::int16_t, py::array::c_style>& data,
                        const std::optional<std::string>& network,
                        const std::optional<std::string>& station,
@@ -191,24 +205,15 @@ py::bytes export_event(const HeldHeader& held, const std::string& format,
                        const std::optional<std::string>& channel, const std::string& instrument,
                        std::int32_t record_length, std::int32_t encoding,
                        const StationTable* stations, const std::optional<RatePair>& rate) {
-    const ExportRequest request = event_request(held.decoded, network, station, location,
-                                                channel, instrument, stations, rate);
-    const ExportRefusal request_refusal = check_request(request);
-    if (request_refusal != ExportRefusal::none) {
-        throw ExportRefusedError{refusal_text(request_refusal, request), request_refusal};
+    const ExportFormat& format = export_format(format_name);
+    ExportRequest request = event_request(held.decoded, network, station, location, channel,
+                                          instrument, stations, rate);
+    request.mseed = MseedFormat{record_length, encoding};
+    ExportPlan plan{};
+    const ExportRefusal refusal = plan_export(format, held.decoded, request, plan);
+    if (refusal != ExportRefusal::none) {
+        throw ExportRefusedError{refusal_text(refusal, request, held.decoded), refusal};
     }
-#ifdef KVO_PYTHON_MSEED
-    const MseedFormat mseed_format{record_length, encoding};
-    if (format == "mseed") {
-        const std::string refusal = check_mseed_format(mseed_format);
-        if (!refusal.empty()) throw ExportRefusedError{refusal, std::nullopt};
-    }
-#else
-    // Without libmseed the package never asks for "mseed" (Event.write_mseed raises first).
-    (void)record_length;
-    (void)encoding;
-#endif
-    const ExportPlan plan = planned_export(held, request);
     const std::int16_t* const samples = data.data();
     const auto count = static_cast<std::size_t>(data.size());
     if (count == 0) {
@@ -218,30 +223,23 @@ py::bytes export_event(const HeldHeader& held, const std::string& format,
     std::vector<unsigned char> bytes;
     {
         const py::gil_scoped_release unlocked;
-#ifdef KVO_PYTHON_MSEED
-        bytes = format == "mseed" ? mseed_records(plan, mseed_format, samples, count)
-                                  : sac_file_bytes(held.decoded, plan, samples, count);
-#else
-        (void)format;
-        bytes = sac_file_bytes(held.decoded, plan, samples, count);
-#endif
+        bytes = format.make(held.decoded, plan, samples, count);
     }
     if (bytes.empty()) throw std::bad_alloc();
     return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-// The SAC header fields an export sets (kvo2sac's), by SAC's name: floats, ints and texts.
-// `data` holds the samples, or nothing for an event read with headonly (no extremes, no mean),
-// with `count` the trace's samples.
-py::dict sac_header(const HeldHeader& held, const std::optional<std::string>& network,
-                    const std::optional<std::string>& station,
-                    const std::optional<std::string>& location,
-                    const std::optional<std::string>& channel, const std::string& instrument,
+// The SAC header fields an export sets (kvo2sac's), by SAC's name: floats, ints and texts, for
+// the trace of these codes (as the plugin's codes give them, "" for a default that cannot be
+// made). `data` holds the samples, or nothing for an event read with headonly (no extremes, no
+// mean), with `count` the trace's samples.
+py::dict sac_header(const HeldHeader& held, const std::string& network,
+                    const std::string& station, const std::string& location,
+                    const std::string& channel,
                     const py::array_t<std::int16_t, py::array::c_style>& data, std::size_t count,
                     const StationTable* stations, const std::optional<RatePair>& rate) {
-    const ExportPlan plan = planned_export(held, event_request(held.decoded, network, station,
-                                                               location, channel, instrument,
-                                                               stations, rate));
+    ExportPlan plan = planned_rate_and_start(held, request_without_codes(held, stations, rate));
+    plan.codes = Codes{network, station, location, channel};
     const bool has_samples = static_cast<std::size_t>(data.size()) == count && count > 0;
     py::dict fields;
     for (const SacField& field :
@@ -296,16 +294,16 @@ void bind_event_header(py::module_& module) {
              "InvalidEventFile).")
         .def("codes", &event_codes, py::arg("network"), py::arg("station"), py::arg("location"),
              py::arg("channel"), py::arg("instrument"), py::arg("stations") = nullptr,
-             py::arg("rate") = std::nullopt,
+             py::arg("rate") = std::nullopt, py::arg("partial") = false,
              "The codes an export writes (kvo.Codes); raises CodesRefused with those that could "
              "be made. stations: a _kvo.StationTable or None; rate: a nominal rate as "
-             "nominal_rate answers it, or None.")
-        .def("check_export", &check_export, py::arg("network"), py::arg("station"),
-             py::arg("location"), py::arg("channel"), py::arg("instrument"),
-             py::arg("stations") = nullptr, py::arg("rate") = std::nullopt,
-             "None when the exporters write the event with these codes; raises ExportRefused "
-             "with their reason (a code, no rate, a start that is no real time, a default code "
-             "that cannot be made).")
+             "nominal_rate answers it, or None; partial: a default that cannot be made is \"\" "
+             "(only a code given that is refused raises).")
+        .def("check_rate_and_start", &check_rate_and_start, py::arg("stations") = nullptr,
+             py::arg("rate") = std::nullopt,
+             "None when the exporters can write a trace of the event's rate and start, whatever "
+             "its codes; raises ExportRefused with their reason (no rate, a start that is no "
+             "real time).")
         .def("trace_rate", &trace_rate, py::arg("stations") = nullptr,
              py::arg("rate") = std::nullopt,
              "The samples per second an export writes (the nominal rate given, else the "
@@ -315,13 +313,14 @@ void bind_event_header(py::module_& module) {
              py::arg("record_length"), py::arg("encoding"), py::arg("stations") = nullptr,
              py::arg("rate") = std::nullopt,
              "The event as a SAC file or miniSEED records (format \"sac\" or \"mseed\"), as "
-             "bytes; raises ExportRefused with the reason when it cannot be written.")
+             "bytes; raises ExportRefused with the reason when it cannot be written (its status "
+             "the ExportRefusal, a record length or encoding included; None for no samples).")
         .def("sac_header", &sac_header, py::arg("network"), py::arg("station"),
-             py::arg("location"), py::arg("channel"), py::arg("instrument"), py::arg("data"),
-             py::arg("count"), py::arg("stations") = nullptr, py::arg("rate") = std::nullopt,
-             "The SAC header fields an export of the event sets (those kvo2sac writes), as a "
-             "dict by SAC's name; without samples (data empty) no DEPMIN, DEPMAX, DEPMEN. "
-             "Raises ExportRefused as export does.")
+             py::arg("location"), py::arg("channel"), py::arg("data"), py::arg("count"),
+             py::arg("stations") = nullptr, py::arg("rate") = std::nullopt,
+             "The SAC header fields an export of the event's trace with these codes sets (those "
+             "kvo2sac writes), as a dict by SAC's name; without samples (data empty) no DEPMIN, "
+             "DEPMAX, DEPMEN. Raises ExportRefused as check_rate_and_start does.")
         .def(py::pickle([](const HeldHeader& h) { return py::make_tuple(stored_bytes(h)); },
                         [](const py::tuple& state) {
                             if (state.size() != 1) {

@@ -110,6 +110,15 @@ py::tuple read_buffer(const py::object& bytes, bool headonly) {
                        py::bool_(stored < static_cast<std::size_t>(event.sample_count)));
 }
 
+// The int32 of a whole number's text, or ValueError with what is wrong with it ("is far too
+// large"), for the package to say after the argument's name.
+std::int32_t whole_number(const std::string& text) {
+    std::int32_t value = 0;
+    const WholeNumber parsed = parse_whole_number(text, value);
+    if (parsed != WholeNumber::number) throw py::value_error(whole_number_refusal(parsed));
+    return value;
+}
+
 }  // namespace
 }  // namespace kvo::python
 
@@ -127,6 +136,13 @@ PYBIND11_MODULE(_kvo, module) {
                "read straight into the array; size is the bytes it holds from there, or -1.");
     module.def("read_buffer", &kvo::python::read_buffer, py::arg("data"), py::arg("headonly"),
                "Reads an event file held in a bytes-like object.");
+    module.def("stored_sample_count", &kvo::stored_sample_count, py::arg("size"),
+               py::arg("sample_count"),
+               "The samples that a file of size bytes (from the event's start) holds after its "
+               "header, up to sample_count, as the reader counts them.");
+    module.def("whole_number", &kvo::python::whole_number, py::arg("text"),
+               "A whole number's text as an int32, as kvo2mseed reads -r and -e; ValueError "
+               "with what is wrong with it (\"is far too large\") otherwise.");
 #ifdef KVO_PYTHON_MSEED
     module.attr("has_mseed") = true;
 #else

@@ -112,6 +112,8 @@ void bind_errors(py::module_& module) {
         .value("channel_too_short", ExportRefusal::channel_too_short)
         .value("instrument_unknown", ExportRefusal::instrument_unknown)
         .value("nominal_rate_not_positive", ExportRefusal::nominal_rate_not_positive)
+        .value("record_length_invalid", ExportRefusal::record_length_invalid)
+        .value("encoding_unknown", ExportRefusal::encoding_unknown)
         .value("no_rate_zero_span", ExportRefusal::no_rate_zero_span)
         .value("no_rate_end_before_start", ExportRefusal::no_rate_end_before_start)
         .value("start_no_real_time", ExportRefusal::start_no_real_time)

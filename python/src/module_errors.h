@@ -20,9 +20,9 @@ struct InvalidEventFileError {
     Status status;
 };
 
-// An export the library refuses (a code, the rate, the start, the record format, no samples):
+// An export the library refuses (a code, the record format, the rate, the start, no samples):
 // raised as kvo.ExportRefused(reason, refusal), the refusal None where the library gives no code
-// (the miniSEED record format, an event without samples).
+// (an event without samples).
 struct ExportRefusedError {
     std::string reason;
     std::optional<ExportRefusal> refusal;

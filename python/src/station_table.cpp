@@ -56,7 +56,12 @@ ExportRequest event_request(const Header& header, const std::optional<std::strin
                             const std::optional<std::string>& channel,
                             const std::string& instrument, const StationTable* stations,
                             const std::optional<RatePair>& rate) {
-    ExportRequest request{network, station, location, channel, instrument, {}, {}, {}};
+    ExportRequest request;
+    request.network = network;
+    request.station = station;
+    request.location = location;
+    request.channel = channel;
+    request.instrument = instrument;
     if (rate) request.nominal_rate = ExactRate{std::get<0>(*rate), std::get<1>(*rate)};
     if (stations != nullptr) {
         if (const StationRow* row = find_station_row(*stations, header)) {

@@ -430,10 +430,14 @@ def test_code_arguments_named_in_the_error(tmp_path, writer, options, error, mes
 @needs_mseed
 @pytest.mark.parametrize("options, error, message", [
     ({"record_length": 2**40}, ValueError, "record_length 1099511627776 is far too large"),
+    ({"record_length": 2**70}, ValueError,
+     "record_length 1180591620717411303424 is far too large"),
     ({"record_length": 512.9}, TypeError, "record_length is an int, not float"),
     ({"record_length": "512"}, TypeError, "record_length is an int, not str"),
     ({"encoding": True}, TypeError, "encoding is an int, not bool"),
     ({"encoding": -2**31 - 1}, ValueError, "encoding -2147483649 is far too small"),
+    ({"encoding": -2**31}, ValueError,
+     "encoding -2147483648 is none of 1 (16-bit integers), 10 (Steim-1) and 11 (Steim-2)"),
 ])
 def test_format_arguments_named_in_the_error(tmp_path, options, error, message):
     with pytest.raises(error) as raised:
@@ -540,8 +544,8 @@ Refusal = kvo.ExportRefusal
     ((7 + 50, b"-\x00-\x00" + b"\x00" * 26), {}, Refusal.no_station_to_make),
     ((7 + 50, b"\xe9\x00" + b"\x00" * 28), {}, Refusal.no_station_to_make),
     ((7 + 32, b"X"), {}, Refusal.no_channel_to_make),
-    (None, {"record_length": 1000}, None),
-    (None, {"encoding": 3}, None),
+    (None, {"record_length": 1000}, Refusal.record_length_invalid),
+    (None, {"encoding": 3}, Refusal.encoding_unknown),
 ])
 def test_a_refusal_carries_the_library_code(tmp_path, change, options, status):
     # The name of a span of zero from when a span under a second gave no rate stays.
@@ -557,8 +561,8 @@ def test_a_refusal_carries_the_library_code(tmp_path, change, options, status):
     assert not (tmp_path / "out").exists()
     codes = {name: value for name, value in options.items() if name not in ("record_length",
                                                                              "encoding")}
-    if status is not None and status not in (Refusal.no_rate_end_before_start,
-                                             Refusal.start_no_real_time):
+    if status not in (Refusal.no_rate_end_before_start, Refusal.start_no_real_time,
+                      Refusal.record_length_invalid, Refusal.encoding_unknown):
         # The codes meet the same refusal (the start never touches them; no rate leaves no
         # band letter to make, whichever way it is missing).
         with pytest.raises(kvo.CodesRefused) as refused:

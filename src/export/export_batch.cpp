@@ -3,7 +3,6 @@
 // with its reason and the rest go on.
 #include <algorithm>
 #include <cstdint>
-#include <new>
 #include <string>
 
 #include "export/batch_names.h"
@@ -136,14 +135,9 @@ int run_batch(ExportRun& run, const ExportOptions& options) {
     int status = export_ok;
     for (std::size_t done = 0; done < total; ++done) {
         const std::string& input = options.input_paths[done];
-        int file_status = export_incomplete;
-        try {
-            file_status = export_into_folder(run, options, done, extension, batch);
-        } catch (const std::bad_alloc&) {
-            run.batch = nullptr;
-            abandon_output(run.output);
-            say(run, input + ": " + cause(ENOMEM) + "; nothing written");
-        }
+        const int file_status = with_memory_recovery(run, input, [&] {
+            return export_into_folder(run, options, done, extension, batch);
+        });
         if (run.input != nullptr) std::fclose(run.input);
         run.input = nullptr;
         // 255 (an output left incomplete, a read error) over 1 (a refusal) over 0.

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <getopt.h>
-#include <new>
 #include <optional>
 
 #include <kvo/reader.h>
@@ -44,9 +43,18 @@ void choose_message_streams(const std::vector<std::string>& arguments, ExportRun
     run.answers = stream_barred(stdout, arguments) ? run.notes : stdout;
 }
 
+// Whether the program's format writes records, and so takes -r and -e.
+bool takes_records(const ExportProgram& program) { return program.format.check != nullptr; }
+
+// The letters getopt takes. "+": options come before the paths, as POSIX has it; "--" ends
+// them.
+const char* option_letters(const ExportProgram& program) {
+    return takes_records(program) ? "+n:t:l:c:i:r:e:o:qVh" : "+n:t:l:c:i:o:qVh";
+}
+
 std::string usage_text(const ExportProgram& program) {
     const std::string name = program.name;
-    const bool records = program.check_format != nullptr;
+    const bool records = takes_records(program);
     const std::string indent(name.size() + 8, ' ');
     std::string text = "Usage: " + name + " [-n NET] [-t STA] [-l LOC] [-c CHA] [-i N|H]" +
                        (records ? " [-r BYTES]\n" + indent + "[-e ENCODING] " : "\n" + indent) +
@@ -84,29 +92,6 @@ std::string usage_text(const ExportProgram& program) {
             "others are written; the status is 1 when any was refused, 255 when a read or\n"
             "write failed.\n";
     return text;
-}
-
-// A whole decimal number, with an optional minus sign. One outside int32 is refused here with
-// the text as typed; the range check of the writer's format names the others.
-enum class NumberParse { number, not_a_number, too_large, too_small };
-
-NumberParse parse_number(const std::string& text, std::int32_t& value) {
-    const bool negative = !text.empty() && text[0] == '-';
-    const std::size_t first = negative ? 1 : 0;
-    if (text.size() == first) return NumberParse::not_a_number;
-    std::int64_t parsed = 0;
-    bool large = false;
-    for (std::size_t i = first; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return NumberParse::not_a_number;
-        parsed = parsed * 10 + (text[i] - '0');
-        if (parsed > INT32_MAX) {
-            large = true;
-            parsed = INT32_MAX;
-        }
-    }
-    if (large) return negative ? NumberParse::too_small : NumberParse::too_large;
-    value = static_cast<std::int32_t>(negative ? -parsed : parsed);
-    return NumberParse::number;
 }
 
 // The long options with a value, --stations FILE and --rate RATE (or --stations=FILE), as
@@ -154,119 +139,160 @@ std::string take_long_options(std::vector<std::string>& storage, const char* let
     return {};
 }
 
-ParseOutcome parse_options(ExportRun& run, const std::vector<std::string>& arguments,
-                           ExportOptions& options) {
-    const ExportProgram& program = run.program;
-    const bool records = program.check_format != nullptr;
-    // "+": options come before the paths, as POSIX has it; "--" ends them.
-    const char* const letters = records ? "+n:t:l:c:i:r:e:o:qVh" : "+n:t:l:c:i:o:qVh";
+// The command line as getopt takes it: the program's name, then the arguments.
+std::vector<std::string> command_line(const ExportProgram& program,
+                                      const std::vector<std::string>& arguments) {
     std::vector<std::string> storage;
     storage.reserve(arguments.size() + 1);
     storage.push_back(program.name);
     storage.insert(storage.end(), arguments.begin(), arguments.end());
-    LongValues long_values;
-    const std::string long_refusal = take_long_options(storage, letters, long_values);
-    if (!long_refusal.empty()) {
-        say(run, long_refusal);
-        say(run, "see " + std::string(program.name) + " -h");
-        return ParseOutcome::refused;
+    return storage;
+}
+
+// A command line of the wrong form: its refusal, then where to read the right one.
+ParseOutcome refuse_with_usage_hint(ExportRun& run, const std::string& refusal) {
+    say(run, refusal);
+    say(run, "see " + std::string(run.program.name) + " -h");
+    return ParseOutcome::refused;
+}
+
+// getopt's answer for a letter it does not know, or one without its value (optopt).
+ParseOutcome refuse_letter(ExportRun& run, const char* letters) {
+    const char typed[] = {'-', static_cast<char>(optopt), '\0'};
+    const bool known =
+        optopt != 0 && optopt != ':' && std::strchr(letters + 1, optopt) != nullptr;
+    return refuse_with_usage_hint(run, known ? std::string("option ") + typed + " needs a value"
+                                             : std::string("unknown option ") +
+                                                   quoted_as_typed(typed));
+}
+
+// -r or -e into the request's records; false after its refusal. One outside int32 is refused
+// here with the text as typed; the format's check names the others (export.h).
+bool take_record_number(ExportRun& run, int letter, const std::string& value,
+                        MseedFormat& records) {
+    const std::string what = letter == 'r' ? "record length" : "encoding";
+    std::int32_t number = 0;
+    const WholeNumber parsed = parse_whole_number(value, number);
+    if (parsed != WholeNumber::number) {
+        const std::string hint = parsed == WholeNumber::not_a_number
+                                     ? ""
+                                     : " (see " + std::string(run.program.name) + " -h)";
+        say(run, what + " " + quoted_as_typed(value) + " " + whole_number_refusal(parsed) + hint);
+        return false;
     }
+    (letter == 'r' ? records.record_length : records.encoding) = number;
+    return true;
+}
+
+// The options of one letter, through getopt, into `options`; `batch` when -o is given and
+// `first_path` the argument after the options. Answers run, or what ends the parse there.
+ParseOutcome take_letter_options(ExportRun& run, std::vector<std::string>& storage,
+                                 ExportOptions& options, bool& batch, std::size_t& first_path) {
+    const char* const letters = option_letters(run.program);
     std::vector<char*> argv;
     for (std::string& argument : storage) argv.push_back(argument.data());
     argv.push_back(nullptr);
-
     opterr = 0;
     optind = 1;
+    ExportRequest& request = options.request;
     int letter = 0;
-    bool batch = false;
-    const int argc = static_cast<int>(storage.size());
-    while ((letter = getopt(argc, argv.data(), letters)) != -1) {
+    while ((letter = getopt(static_cast<int>(storage.size()), argv.data(), letters)) != -1) {
         const std::string value = optarg != nullptr ? optarg : "";
         switch (letter) {
-        case 'n': options.request.network = value; break;
-        case 't': options.request.station = value; break;
-        case 'l': options.request.location = value; break;
-        case 'c': options.request.channel = value; break;
+        case 'n': request.network = value; break;
+        case 't': request.station = value; break;
+        case 'l': request.location = value; break;
+        case 'c': request.channel = value; break;
+        case 'i': request.instrument = value; break;
         case 'o':
             options.output_folder = value;
             batch = true;
             break;
         case 'q': options.quiet = true; break;
-        case 'i': options.request.instrument = value; break;
         case 'r':
-        case 'e': {
-            const std::string what = letter == 'r' ? "record length" : "encoding";
-            std::int32_t number = 0;
-            const NumberParse parsed = parse_number(value, number);
-            switch (parsed) {
-            case NumberParse::not_a_number:
-                say(run, what + " " + quoted_as_typed(value) + " is not a whole number");
+        case 'e':
+            if (!take_record_number(run, letter, value, request.mseed)) {
                 return ParseOutcome::refused;
-            case NumberParse::too_large:
-            case NumberParse::too_small:
-                say(run, what + " " + quoted_as_typed(value) + " is far too " +
-                             (parsed == NumberParse::too_large ? "large" : "small") + " (see " +
-                             program.name + " -h)");
-                return ParseOutcome::refused;
-            case NumberParse::number: break;
             }
-            (letter == 'r' ? options.format.record_length : options.format.encoding) = number;
             break;
-        }
         case 'V': return ParseOutcome::version;
         case 'h': return ParseOutcome::usage;
-        default: {
-            const char typed[] = {'-', static_cast<char>(optopt), '\0'};
-            const bool known = optopt != 0 && optopt != ':' &&
-                               std::strchr(letters + 1, optopt) != nullptr;
-            say(run, known ? std::string("option ") + typed + " needs a value"
-                           : std::string("unknown option ") + quoted_as_typed(typed));
-            say(run, "see " + std::string(program.name) + " -h");
-            return ParseOutcome::refused;
-        }
+        default: return refuse_letter(run, letters);
         }
     }
-    const std::size_t paths = static_cast<std::size_t>(argc - optind);
+    first_path = static_cast<std::size_t>(optind);
+    return ParseOutcome::run;
+}
+
+// The paths after the options: one input and one output, or with -o the inputs; false after
+// the refusal of any other count.
+bool take_paths(ExportRun& run, const std::vector<std::string>& storage, std::size_t first_path,
+                bool batch, ExportOptions& options) {
+    const std::string name = run.program.name;
+    const std::size_t paths = storage.size() - first_path;
     if (batch && paths == 0) {
         say(run, "give the input files to write into " + quoted_as_typed(options.output_folder) +
-                     "; see " + program.name + " -h");
-        return ParseOutcome::refused;
+                     "; see " + name + " -h");
+        return false;
     }
     if (batch) {
-        options.input_paths.assign(storage.begin() + optind, storage.end());
-    } else if (paths != 2) {
+        options.input_paths.assign(storage.begin() + static_cast<std::ptrdiff_t>(first_path),
+                                   storage.end());
+        return true;
+    }
+    if (paths != 2) {
         say(run, "give one input file and one output file (" + std::to_string(paths) +
                      (paths == 1 ? " path" : " paths") + " given), or -o DIR and the input "
-                     "files; see " + program.name + " -h");
-        return ParseOutcome::refused;
-    } else {
-        options.input_path = storage[static_cast<std::size_t>(optind)];
-        options.output_path = storage[static_cast<std::size_t>(optind) + 1];
+                     "files; see " + name + " -h");
+        return false;
     }
+    options.input_path = storage[first_path];
+    options.output_path = storage[first_path + 1];
+    return true;
+}
 
+// --rate into the request and --stations into the options; empty, or the refusal (that of
+// --stations where both are refused).
+std::string take_long_values(const LongValues& values, ExportOptions& options) {
     std::string refusal;
-    if (long_values.rate) {
+    if (values.rate) {
         ExactRate rate{};
-        refusal = parse_nominal_rate(*long_values.rate, rate);
+        refusal = parse_nominal_rate(*values.rate, rate);
         if (refusal.empty()) {
             options.request.nominal_rate = rate;
         } else {
             refusal = "rate " + refusal;
         }
     }
-    if (long_values.stations) {
-        options.stations_path = *long_values.stations;
+    if (values.stations) {
+        options.stations_path = *values.stations;
         if (options.stations_path.empty()) refusal = "option --stations needs a file";
     }
+    return refusal;
+}
+
+ParseOutcome parse_options(ExportRun& run, const std::vector<std::string>& arguments,
+                           ExportOptions& options) {
+    std::vector<std::string> storage = command_line(run.program, arguments);
+    LongValues long_values;
+    const std::string long_refusal =
+        take_long_options(storage, option_letters(run.program), long_values);
+    if (!long_refusal.empty()) return refuse_with_usage_hint(run, long_refusal);
+    bool batch = false;
+    std::size_t first_path = 0;
+    const ParseOutcome outcome = take_letter_options(run, storage, options, batch, first_path);
+    if (outcome != ParseOutcome::run) return outcome;
+    if (!take_paths(run, storage, first_path, batch, options)) return ParseOutcome::refused;
+    // The request is checked before any input is opened (each input's plan checks it again,
+    // with what its row of the station table adds).
+    std::string refusal = take_long_values(long_values, options);
     if (refusal.empty()) {
-        refusal = refusal_text(check_request(options.request), options.request);
+        refusal = refusal_text(check_export_request(run.program.format, options.request),
+                               options.request);
     }
-    if (refusal.empty() && records) refusal = program.check_format(options.format);
-    if (!refusal.empty()) {
-        say(run, refusal);
-        return ParseOutcome::refused;
-    }
-    return ParseOutcome::run;
+    if (refusal.empty()) return ParseOutcome::run;
+    say(run, refusal);
+    return ParseOutcome::refused;
 }
 
 // Standard output as the output (the path "-"): the checks the converter makes of it, then the
@@ -298,6 +324,49 @@ int open_standard_output(ExportRun& run, std::FILE* input, InputLook& look) {
     return export_ok;
 }
 
+// The input's read failed: nothing is written.
+int read_error(ExportRun& run, const std::string& input_path) {
+    say(run, input_path + ": read error: " + cause(errno) + "; nothing written");
+    return export_incomplete;
+}
+
+// Opens the input as run.input, takes its look and opens the event in it; export_ok, or the
+// status after its message.
+int open_input_event(ExportRun& run, const std::string& input_path, InputLook& input_look,
+                     EventFile& event) {
+    run.input = open_input_file(input_path);
+    if (run.input == nullptr) {
+        say(run, "cannot open input file " + input_path + ": " + cause(errno));
+        return export_refused;
+    }
+    // The reader buffers the sample data itself.
+    std::setvbuf(run.input, nullptr, _IONBF, 0);
+    // Standard error that reaches the input (2>> on a copy, or through a mirror) gets nothing.
+    input_look = look_at_input(run.input);
+    if (run.notes != nullptr && reaches_input(stderr, run.input, input_look)) run.notes = nullptr;
+    const Status opened = open_event_file(run.input, event);
+    if (opened == Status::read_error) return read_error(run, input_path);
+    if (opened != Status::ok) {
+        say(run, input_path + ": Invalid KVO event file. " + status_text(opened));
+        return export_refused;
+    }
+    return export_ok;
+}
+
+// The samples the input holds, up to the header's count; export_ok, or the status after its
+// message (a read error, no samples at all).
+int read_event_samples(ExportRun& run, const std::string& input_path, EventFile& event,
+                       std::vector<std::int16_t>& samples) {
+    samples.resize(static_cast<std::size_t>(event.sample_count));
+    samples.resize(read_samples(event, samples.data(), samples.size()));
+    if (event.read_failed) return read_error(run, input_path);
+    if (samples.empty()) {
+        say(run, input_path + ": the file holds no samples");
+        return export_refused;
+    }
+    return export_ok;
+}
+
 }  // namespace
 
 int open_named_output(ExportRun& run, const std::string& path, InputLook& look,
@@ -326,58 +395,35 @@ int open_named_output(ExportRun& run, const std::string& path, InputLook& look,
 
 int make_export(ExportRun& run, const std::string& input_path, const ExportOptions& options,
                 MadeExport& made) {
-    const ExportProgram& program = run.program;
-    run.input = open_input_file(input_path);
-    if (run.input == nullptr) {
-        say(run, "cannot open input file " + input_path + ": " + cause(errno));
-        return export_refused;
-    }
-    // The reader buffers the sample data itself.
-    std::setvbuf(run.input, nullptr, _IONBF, 0);
-    // Standard error that reaches the input (2>> on a copy, or through a mirror) gets nothing.
-    InputLook& input_look = made.input_look;
-    input_look = look_at_input(run.input);
-    if (run.notes != nullptr && reaches_input(stderr, run.input, input_look)) run.notes = nullptr;
     EventFile event;
-    const Status opened = open_event_file(run.input, event);
-    if (opened == Status::read_error) {
-        say(run, input_path + ": read error: " + cause(errno) + "; nothing written");
-        return export_incomplete;
-    }
-    if (opened != Status::ok) {
-        say(run, input_path + ": Invalid KVO event file. " + status_text(opened));
-        return export_refused;
-    }
+    int status = open_input_event(run, input_path, made.input_look, event);
+    if (status != export_ok) return status;
     const Header header = decode_header(event.prefix, event.header, event.sample_count);
     const ExportRequest request = request_for(run, options, input_path, header);
-    ExportPlan plan{};
-    const ExportRefusal refusal = plan_export(header, request, plan);
+    const ExportFormat& format = run.program.format;
+    const ExportRefusal refusal = plan_export(format, header, request, made.plan);
     if (refusal != ExportRefusal::none) {
         say(run, input_path + ": " + refusal_text(refusal, request, header));
         return export_refused;
     }
-
-    std::vector<std::int16_t> samples(static_cast<std::size_t>(event.sample_count));
-    samples.resize(read_samples(event, samples.data(), samples.size()));
-    if (event.read_failed) {
-        say(run, input_path + ": read error: " + cause(errno) + "; nothing written");
-        return export_incomplete;
-    }
-    if (samples.empty()) {
-        say(run, input_path + ": the file holds no samples");
-        return export_refused;
-    }
+    std::vector<std::int16_t> samples;
+    status = read_event_samples(run, input_path, event, samples);
+    if (status != export_ok) return status;
     // The whole output is made before the output is opened: nothing is created or emptied when
     // it cannot be.
-    made.bytes = program.make(header, plan, options.format, samples.data(), samples.size());
-    if (made.bytes.empty()) {
-        say(run, input_path + ": " + cause(ENOMEM) + "; nothing written");
-        return export_incomplete;
-    }
-    made.plan = plan;
+    made.bytes = format.make(header, made.plan, samples.data(), samples.size());
+    if (made.bytes.empty()) return out_of_memory(run, input_path);
     made.samples = samples.size();
     made.sample_count = event.sample_count;
     return export_ok;
+}
+
+int out_of_memory(ExportRun& run, const std::string& input_path) {
+    // A batch's output given up here no longer waits for the batch's flush.
+    run.batch = nullptr;
+    abandon_output(run.output);
+    say(run, input_path + ": " + cause(ENOMEM) + "; nothing written");
+    return export_incomplete;
 }
 
 int write_export(ExportRun& run, const std::string& input_path, const MadeExport& made,
@@ -440,18 +486,12 @@ int run_export(const ExportProgram& program, const std::vector<std::string>& arg
     case ParseOutcome::run: break;
     }
     run.quiet = options.quiet;
-    int status = export_incomplete;
-    try {
-        status = options.stations_path.empty() ? export_ok : read_station_option(run, options);
-        if (status == export_ok) {
-            status = options.input_paths.empty() ? convert(run, options) : run_batch(run, options);
-        }
-    } catch (const std::bad_alloc&) {
-        // The samples or the output's bytes did not fit in memory: nothing is replaced.
-        abandon_output(run.output);
-        say(run, options.input_path + ": " + cause(ENOMEM) + "; nothing written");
-        status = export_incomplete;
-    }
+    const int status = with_memory_recovery(run, options.input_path, [&] {
+        const int read = options.stations_path.empty() ? export_ok
+                                                       : read_station_option(run, options);
+        if (read != export_ok) return read;
+        return options.input_paths.empty() ? convert(run, options) : run_batch(run, options);
+    });
     if (run.input != nullptr) std::fclose(run.input);
     if (run.stations_file != nullptr) std::fclose(run.stations_file);
     return status;

@@ -2,14 +2,10 @@
 // written. Nothing is created or emptied before the input is valid and every option checked.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include <kvo/export.h>
-#include <kvo/header.h>
-#include <kvo/mseed.h>
 
 namespace kvo {
 
@@ -23,12 +19,8 @@ struct ExportProgram {
     const char* name;         // as messages and the usage text name it
     const char* output_name;  // OUTPUT.mseed, OUTPUT.sac
     const char* summary;      // the usage text's second line
-    // Checks -r and -e; null for a program without them.
-    std::string (*check_format)(const MseedFormat& format);
-    // The whole output's bytes; empty when they cannot be made (libmseed out of memory).
-    std::vector<unsigned char> (*make)(const Header& header, const ExportPlan& plan,
-                                       const MseedFormat& format, const std::int16_t* samples,
-                                       std::size_t count);
+    // What it writes; a format that checks records (miniSEED) takes -r and -e.
+    const ExportFormat& format;
 };
 
 // `arguments` excludes the program name, each in UTF-8; returns the exit status.

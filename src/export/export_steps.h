@@ -5,13 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <kvo/export.h>
 #include <kvo/header.h>
-#include <kvo/mseed.h>
 #include <kvo/stations.h>
 
 #include "export/export_run.h"
@@ -21,8 +21,7 @@
 namespace kvo {
 
 struct ExportOptions {
-    ExportRequest request;
-    MseedFormat format;
+    ExportRequest request;  // miniSEED's -r and -e in request.mseed
     std::string input_path;
     std::string output_path;  // "-" is standard output
     // A batch (-o DIR): every input into the folder, each named after its codes and start.
@@ -74,6 +73,21 @@ struct MadeExport {
 // output's bytes; export_ok, or the status after its message.
 int make_export(ExportRun& run, const std::string& input_path, const ExportOptions& options,
                 MadeExport& made);
+
+// Memory ran out for an input (its samples, its output's bytes): the output is abandoned, so
+// nothing is replaced, and the input named with the cause; export_incomplete.
+int out_of_memory(ExportRun& run, const std::string& input_path);
+
+// `step()`, a status; out_of_memory for `input_path` when it runs out of memory on the way
+// (std::bad_alloc).
+template <typename Step>
+int with_memory_recovery(ExportRun& run, const std::string& input_path, Step step) {
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        return out_of_memory(run, input_path);
+    }
+}
 
 // The checks of an existing file at `path`, then the guarded open as run.output; a message
 // begins with `subject` (a batch names the input there).

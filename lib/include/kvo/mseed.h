@@ -5,20 +5,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <string>
 #include <vector>
 
 #include <kvo/export.h>
 
 namespace kvo {
 
-struct MseedFormat {
-    std::int32_t record_length = 4096;  // bytes: a power of 2 from 256 to 8192
-    std::int32_t encoding = 11;         // 1 = 16-bit integers, 10 = Steim-1, 11 = Steim-2
-};
+// Why this writer makes no records of the format (record_length_invalid, encoding_unknown, with
+// their sentences from refusal_text), or none.
+ExportRefusal check_mseed_format(const MseedFormat& format);
 
-// The refusal message for a record length or an encoding this writer does not make, or empty.
-std::string check_mseed_format(const MseedFormat& format);
+// miniSEED as an export format (export.h): check_mseed_format, then mseed_records of the plan's
+// format. A program that links this library names it.
+extern const ExportFormat mseed_format;
 
 // True when the rate goes into every record's rate factor and multiplier exactly; otherwise a
 // Blockette 100 carries it as well.

@@ -88,6 +88,11 @@ struct EventFile {
     } reader;
 };
 
+// The samples that an input of `size` bytes from the event's start holds after the header, up
+// to `sample_count` (a trailing odd byte is no sample): stored_samples of an input whose size
+// is known, and what a file's size says without reading it.
+std::int32_t stored_sample_count(std::uint64_t size, std::int32_t sample_count);
+
 // Borrows `source` (standing at the start of the event); reads and checks the prefix and
 // header, and on Status::ok the source stands at the first sample. A read error inside the
 // prefix or header is Status::read_error, an input that ends there Status::too_short.

@@ -38,6 +38,9 @@ std::vector<SacField> sac_header_fields(const Header& header, const ExportPlan& 
 std::vector<unsigned char> sac_file_bytes(const Header& header, const ExportPlan& plan,
                                           const std::int16_t* samples, std::size_t count);
 
+// SAC as an export format (export.h): no records to check, and sac_file_bytes.
+extern const ExportFormat sac_format;
+
 // Writes sac_file_bytes to `output`; false when the write fails.
 bool write_sac(std::FILE* output, const Header& header, const ExportPlan& plan,
                const std::int16_t* samples, std::size_t count);
