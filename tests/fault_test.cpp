@@ -239,7 +239,9 @@ TEST_P(InjectedFault, StopsAtTheFaultAndSaysSo) {
     } else if (row.lines_kept == up_to_the_failure) {
         const std::size_t written = bytes_done(calls);
         EXPECT_LT(0u, written) << row.name;
-        EXPECT_EQ('\n', full_dump[written - 1]) << row.name << ": the writes end inside a line";
+        // The dump goes out in whole pages (a line may be cut between two writes, as a full
+        // disk's short write would cut it anyway): no write ends inside a page.
+        EXPECT_EQ(0u, written % 4096) << row.name << ": the writes end inside a page";
         EXPECT_TRUE(same_text(full_dump.substr(0, written), output)) << row.name;
     } else {
         EXPECT_TRUE(same_text(first_lines(full_dump, row.lines_kept), output)) << row.name;

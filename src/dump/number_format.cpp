@@ -61,6 +61,25 @@ constexpr SampleLineTable make_sample_lines() {
 
 constexpr SampleLineTable sample_lines = make_sample_lines();
 
+// A line as one word, its first byte lowest, whatever the host's byte order (compilers make
+// these shifts one load and one store): the length byte is the word's top byte.
+inline std::uint64_t line_word(std::size_t index) {
+    const auto* const text = reinterpret_cast<const unsigned char*>(sample_lines.line[index].text);
+    return load_le32(text) | std::uint64_t{load_le32(text + 4)} << 32;
+}
+
+inline char* put_line(char* out, std::uint64_t word) {
+    out[0] = static_cast<char>(word);
+    out[1] = static_cast<char>(word >> 8);
+    out[2] = static_cast<char>(word >> 16);
+    out[3] = static_cast<char>(word >> 24);
+    out[4] = static_cast<char>(word >> 32);
+    out[5] = static_cast<char>(word >> 40);
+    out[6] = static_cast<char>(word >> 48);
+    out[7] = static_cast<char>(word >> 56);
+    return out + (word >> (8 * sample_line_length_byte));
+}
+
 // A non-negative decimal number 0.d1d2d3... * 10^point, with the digits written out in full:
 // `point` counts the digits that stand before the decimal point (0 or negative below 0.1).
 struct ExactDecimal {
@@ -122,13 +141,20 @@ void round_half_up(ExactDecimal& number, int keep) {
 
 char* append_sample_lines(char* out, const unsigned char* samples, std::size_t count) {
     const unsigned char* const end = samples + count * sample_size;
-    for (; samples != end; samples += sample_size) {
-        // The stored bits are the index: no sign to extend, no range to test.
-        const std::size_t index = load_le16(samples);
-        const SampleLine& line = sample_lines.line[index];
-        std::memcpy(out, line.text, sizeof line.text);
-        out += line.text[sample_line_length_byte];
+    // Four samples a turn, taken in one load: the loop is bound by its loads and stores, not by
+    // its arithmetic. The stored bits are the index: no sign to extend, no range to test.
+    for (; end - samples >= 4 * static_cast<std::ptrdiff_t>(sample_size); samples += 4 * sample_size) {
+        const std::uint64_t four = load_le32(samples) | std::uint64_t{load_le32(samples + 4)} << 32;
+        const std::uint64_t line0 = line_word(four & 0xFFFF);
+        const std::uint64_t line1 = line_word((four >> 16) & 0xFFFF);
+        const std::uint64_t line2 = line_word((four >> 32) & 0xFFFF);
+        const std::uint64_t line3 = line_word(four >> 48);
+        out = put_line(out, line0);
+        out = put_line(out, line1);
+        out = put_line(out, line2);
+        out = put_line(out, line3);
     }
+    for (; samples != end; samples += sample_size) out = put_line(out, line_word(load_le16(samples)));
     return out;
 }
 
