@@ -109,6 +109,32 @@ void set_orientation(SacHeader& sac_header, unsigned char orientation) {
     }
 }
 
+// The extremes and the sum of the samples, in one pass of plain int16 and int32 operations,
+// which compilers make vector operations of.
+struct SampleSummary {
+    std::int16_t low;
+    std::int16_t high;
+    std::int64_t sum;  // exact, and exact as a double too: at most 2^31 int16 values
+};
+
+SampleSummary summary_of(const std::int16_t* samples, std::size_t count) {
+    SampleSummary summary{INT16_MAX, INT16_MIN, 0};
+    // Each part's sum fits an int32: 32768 samples of at most 2^15 in magnitude.
+    constexpr std::size_t part_size = 32768;
+    for (std::size_t first = 0; first < count; first += part_size) {
+        const std::int16_t* const part = samples + first;
+        const std::size_t size = std::min(count - first, part_size);
+        std::int32_t sum = 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            summary.low = std::min(summary.low, part[i]);
+            summary.high = std::max(summary.high, part[i]);
+            sum += part[i];
+        }
+        summary.sum += sum;
+    }
+    return summary;
+}
+
 SacHeader make_header(const Header& header, const ExportPlan& plan, const std::int16_t* samples,
                       std::size_t count) {
     SacHeader h = undefined_header();
@@ -120,12 +146,10 @@ SacHeader make_header(const Header& header, const ExportPlan& plan, const std::i
                                          plan.rate.samples);
     h.set_int(sac::npts, static_cast<std::int32_t>(count));
     if (count > 0) {
-        const auto [low, high] = std::minmax_element(samples, samples + count);
-        double sum = 0.0;  // exact: at most 250000 int16 values
-        for (std::size_t i = 0; i < count; ++i) sum += samples[i];
-        h.set_float(sac::depmin, *low);
-        h.set_float(sac::depmax, *high);
-        h.set_float(sac::depmen, sum / static_cast<double>(count));
+        const SampleSummary summary = summary_of(samples, count);
+        h.set_float(sac::depmin, summary.low);
+        h.set_float(sac::depmax, summary.high);
+        h.set_float(sac::depmen, static_cast<double>(summary.sum) / static_cast<double>(count));
     }
 
     h.set_int(sac::nzyear, plan.start.year);
@@ -161,15 +185,35 @@ SacHeader make_header(const Header& header, const ExportPlan& plan, const std::i
     return h;
 }
 
+// The samples as float32 (exact for int16), little-endian, at `at`.
+void store_sample_floats(unsigned char* at, const std::int16_t* samples, std::size_t count) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The host's floats are the file's: plain stores, which compilers make vector operations of.
+    for (std::size_t i = 0; i < count; ++i) {
+        const float value = samples[i];
+        std::memcpy(at + 4 * i, &value, sizeof value);
+    }
+#else
+    for (std::size_t i = 0; i < count; ++i) store_float(at + 4 * i, samples[i]);
+#endif
+}
+
 }  // namespace
 
 std::vector<unsigned char> sac_file_bytes(const Header& header, const ExportPlan& plan,
                                           const std::int16_t* samples, std::size_t count) {
     const SacHeader sac_header = make_header(header, plan, samples, count);
-    std::vector<unsigned char> bytes(sac_header_size + 4 * count);
-    std::memcpy(bytes.data(), sac_header.bytes, sac_header_size);
-    for (std::size_t i = 0; i < count; ++i) {
-        store_float(bytes.data() + sac_header_size + 4 * i, static_cast<float>(samples[i]));
+    std::vector<unsigned char> bytes;
+    bytes.reserve(sac_header_size + 4 * count);
+    bytes.assign(sac_header.bytes, sac_header.bytes + sac_header_size);
+    // The samples go in through a small block that stays in the cache: a vector's resize would
+    // write every byte of the file twice, zeros first.
+    constexpr std::size_t block_samples = 512;
+    unsigned char block[4 * block_samples];
+    for (std::size_t first = 0; first < count; first += block_samples) {
+        const std::size_t part = std::min(block_samples, count - first);
+        store_sample_floats(block, samples + first, part);
+        bytes.insert(bytes.end(), block, block + 4 * part);
     }
     return bytes;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <getopt.h>
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -306,25 +307,27 @@ int make_export(ExportRun& run, const std::string& input_path, const ExportOptio
         return export_refused;
     }
 
-    std::vector<std::int16_t> samples(static_cast<std::size_t>(event.sample_count));
-    samples.resize(read_samples(event, samples.data(), samples.size()));
+    // Read straight into memory that nothing fills first.
+    const std::unique_ptr<std::int16_t[]> samples(new std::int16_t[event.stored_samples]);
+    const std::size_t read =
+        read_samples(event, samples.get(), static_cast<std::size_t>(event.stored_samples));
     if (event.read_failed) {
         say(run, input_path + ": read error: " + cause(errno) + "; nothing written");
         return export_incomplete;
     }
-    if (samples.empty()) {
+    if (read == 0) {
         say(run, input_path + ": the file holds no samples");
         return export_refused;
     }
     // The whole output is made before the output is opened: nothing is created or emptied when
     // it cannot be.
-    made.bytes = program.make(header, plan, options.format, samples.data(), samples.size());
+    made.bytes = program.make(header, plan, options.format, samples.get(), read);
     if (made.bytes.empty()) {
         say(run, input_path + ": " + cause(ENOMEM) + "; nothing written");
         return export_incomplete;
     }
     made.plan = plan;
-    made.samples = samples.size();
+    made.samples = read;
     made.sample_count = event.sample_count;
     return export_ok;
 }
