@@ -18,7 +18,7 @@ import stat
 import sys
 
 from . import __version__, _kvo, read
-from .scan import HeaderRow, event_paths, read_header_row
+from .scan import HeaderRow, event_files, header_row
 
 PROGRAM = "kvo"
 
@@ -72,16 +72,17 @@ def _note(text):
 
 
 def _expanded(arguments):
-    """The files the arguments stand for, and whether each argument stood for one at least."""
-    paths, complete = [], True
+    """The files the arguments stand for (scan.FoundFile records), and whether each argument
+    stood for one at least."""
+    files, complete = [], True
     for argument in arguments:
-        found = event_paths(argument)
+        found = event_files(argument)
         if not found:
             _note(f"{argument}: " + ("the folder holds no .kvo file" if os.path.isdir(argument)
                                      else "no file matches the pattern"))
             complete = False
-        paths += found
-    return paths, complete
+        files += found
+    return files, complete
 
 
 def _shown(value):
@@ -105,19 +106,19 @@ def _csv_value(value):
 
 
 def _info(options):
-    paths, complete = _expanded(options.files)
+    files, complete = _expanded(options.files)
     status = 0 if complete else 1
     writer = csv.writer(sys.stdout, lineterminator="\n") if options.csv else None
     if writer:
         writer.writerow(HeaderRow._fields)
-    for path in paths:
-        row = read_header_row(path)
+    for found in files:
+        row = header_row(found)
         if row.reason is not None:
             status = 1
         if writer:
             writer.writerow([_csv_value(value) for value in row])
             continue
-        print(path)
+        print(row.path)
         if row.reason is not None:
             print(f"  refused: {row.reason}")
             continue
@@ -133,10 +134,14 @@ def _plot(options):
     if not os.path.isdir(folder):
         _note(f"-o {folder}: no such folder")
         return 2
-    paths, complete = _expanded(options.files)
+    files, complete = _expanded(options.files)
     status = 0 if complete else 1
     drawn = {}  # picture path -> the file it shows
-    for path in paths:
+    for path, _, refusal in files:
+        if refusal is not None:
+            _note(f"{path}: not drawn: {refusal}")
+            status = 1
+            continue
         name = os.path.splitext(os.path.basename(path))[0] + ".png"
         picture = os.path.join(folder, name)
         key = os.path.normcase(os.path.abspath(picture))
