@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include <kvo/layout.h>
 
@@ -87,24 +88,65 @@ struct ExactDecimal {
     int point;
 };
 
-// The exact decimal value of a positive finite double. No double needs more than 767
-// significant digits, so to_chars at that precision writes every digit exactly, unrounded, as
-// "d.ddd...e+XX".
+// A non-negative integer in base 10^9, its lowest limb first.
+using DecimalLimbs = std::vector<std::uint32_t>;
+constexpr std::uint32_t limb_base = 1000000000;
+
+// limbs * factor; a factor below 2^32 keeps every product below 2^64.
+void multiply(DecimalLimbs& limbs, std::uint32_t factor) {
+    std::uint64_t carry = 0;
+    for (std::uint32_t& limb : limbs) {
+        const std::uint64_t product = std::uint64_t{limb} * factor + carry;
+        limb = static_cast<std::uint32_t>(product % limb_base);
+        carry = product / limb_base;
+    }
+    for (; carry != 0; carry /= limb_base) {
+        limbs.push_back(static_cast<std::uint32_t>(carry % limb_base));
+    }
+}
+
+// limbs * base^count, in steps of base^step (below 2^32).
+void multiply_by_power(DecimalLimbs& limbs, std::uint32_t base, int step, int count) {
+    std::uint32_t step_factor = 1;
+    for (int i = 0; i < step; ++i) step_factor *= base;
+    for (; count >= step; count -= step) multiply(limbs, step_factor);
+    std::uint32_t rest = 1;
+    for (int i = 0; i < count; ++i) rest *= base;
+    multiply(limbs, rest);
+}
+
+// The exact decimal value of a positive finite double, from its bits: mantissa * 2^exponent
+// exactly, which is an integer for an exponent of 0 or more and mantissa * 5^-exponent / 10^-exponent
+// below. (The standard library's floating-point to_chars would do, but it brings libm into
+// the program, and loading it takes a twentieth of a whole listing's time.)
 ExactDecimal exact_decimal(double magnitude) {
-    constexpr int all_digits = 767;
-    char text[all_digits + 8];  // the point, "e-324" and room to spare
-    const std::to_chars_result written = std::to_chars(
-        std::begin(text), std::end(text), magnitude, std::chars_format::scientific, all_digits - 1);
-    const char* const first = text;
-    const char* const last = written.ptr;
-    const char* const exponent_mark = std::find(first, last, 'e');
-    std::string digits(1, first[0]);
-    if (exponent_mark - first > 2) digits.append(first + 2, exponent_mark);  // skip the point
-    const char* exponent_text = exponent_mark + 1;
-    if (*exponent_text == '+') ++exponent_text;  // from_chars takes a minus sign only
-    int exponent = 0;
-    std::from_chars(exponent_text, last, exponent);
-    return {digits, exponent + 1};
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    const auto biased_exponent = static_cast<int>((bits >> 52) & 0x7FF);
+    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+    int exponent = -1074;  // a subnormal's
+    if (biased_exponent != 0) {
+        mantissa |= std::uint64_t{1} << 52;
+        exponent = biased_exponent - 1075;
+    }
+    DecimalLimbs limbs;
+    for (; mantissa != 0; mantissa /= limb_base) {
+        limbs.push_back(static_cast<std::uint32_t>(mantissa % limb_base));
+    }
+    if (exponent >= 0) {
+        multiply_by_power(limbs, 2, 31, exponent);
+    } else {
+        multiply_by_power(limbs, 5, 13, -exponent);
+    }
+    // The highest limb as it is, each below it as nine digits.
+    std::string digits = std::to_string(limbs.back());
+    for (std::size_t i = limbs.size() - 1; i-- > 0;) {
+        const std::string limb = std::to_string(limbs[i]);
+        digits.append(9 - limb.size(), '0');
+        digits += limb;
+    }
+    const int places = exponent >= 0 ? 0 : -exponent;  // digits after the point
+    return {digits, static_cast<int>(digits.size()) - places};
 }
 
 // Adds one unit at the last digit of a digit string; returns true if a new leading 1 appeared.
