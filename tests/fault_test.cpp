@@ -405,7 +405,7 @@ TEST(ExportFault, NoMemoryEndsInFailureAndKeepsTheOldOutput) {
 // variable of a chosen size: the run cannot pass or fail by chance. The room is cat's own: the
 // largest environment with which cat, started by a name and arguments of the same lengths,
 // survives `ulimit -s 16`; the program must survive it less 256 bytes, the loader's share for
-// the program's two more libraries and then some.
+// the one more library the program names (the loader itself) and then some.
 ProcessRequest on_smallest_stack(const std::string& dir, const std::string& program,
                                  std::size_t environment_bytes) {
     ProcessRequest request{{"big.kvo", "out.txt"}, dir};
