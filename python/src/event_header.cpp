@@ -151,10 +151,11 @@ py::tuple header_values(const HeldHeader& held) { return values_of(decoded_heade
 // The values of the fields of an event file's first bytes, with no EventHeader made: one row
 // of read_headers each. Raises InvalidEventFile.
 py::tuple stored_header_values(const py::bytes& stored) {
-    const auto* const data = reinterpret_cast<const unsigned char*>(PyBytes_AS_STRING(stored.ptr()));
+    const auto* const data =
+        reinterpret_cast<const unsigned char*>(PyBytes_AS_STRING(stored.ptr()));
+    const auto size = static_cast<std::size_t>(PyBytes_GET_SIZE(stored.ptr()));
     EventFile event;
-    const Status status =
-        open_event_buffer(data, static_cast<std::size_t>(PyBytes_GET_SIZE(stored.ptr())), event);
+    const Status status = open_event_buffer(data, size, event);
     if (status != Status::ok) throw InvalidEventFileError{status};
     return values_of(decode_header(event.prefix, event.header, event.sample_count));
 }

@@ -12,8 +12,8 @@ DumpResult write_dump(std::FILE* output, EventFile& event, DumpMode mode) {
     if (mode != DumpMode::data_only) {
         write_header_report(report, decode_header(event.prefix, event.header, event.sample_count));
         if (mode == DumpMode::header_only) {
-            const bool written = std::fwrite(report.data(), 1, report.size(), output) == report.size();
-            return {written ? DumpStatus::complete : DumpStatus::write_failed, 0};
+            const std::size_t written = std::fwrite(report.data(), 1, report.size(), output);
+            return {written == report.size() ? DumpStatus::complete : DumpStatus::write_failed, 0};
         }
         report += "Data:\n";
     }

@@ -116,9 +116,10 @@ void multiply_by_power(DecimalLimbs& limbs, std::uint32_t base, int step, int co
 }
 
 // The exact decimal value of a positive finite double, from its bits: mantissa * 2^exponent
-// exactly, which is an integer for an exponent of 0 or more and mantissa * 5^-exponent / 10^-exponent
-// below. (The standard library's floating-point to_chars would do, but it brings libm into
-// the program, and loading it takes a twentieth of a whole listing's time.)
+// exactly, which is an integer for an exponent of 0 or more and below it
+// mantissa * 5^-exponent / 10^-exponent. (The standard library's floating-point to_chars would
+// do, but it brings libm into the program, and loading it takes a twentieth of a whole
+// listing's time.)
 ExactDecimal exact_decimal(double magnitude) {
     std::uint64_t bits = 0;
     std::memcpy(&bits, &magnitude, sizeof bits);
@@ -185,7 +186,8 @@ char* append_sample_lines(char* out, const unsigned char* samples, std::size_t c
     const unsigned char* const end = samples + count * sample_size;
     // Four samples a turn, taken in one load: the loop is bound by its loads and stores, not by
     // its arithmetic. The stored bits are the index: no sign to extend, no range to test.
-    for (; end - samples >= 4 * static_cast<std::ptrdiff_t>(sample_size); samples += 4 * sample_size) {
+    constexpr std::size_t turn = 4 * sample_size;
+    for (; static_cast<std::size_t>(end - samples) >= turn; samples += turn) {
         const std::uint64_t four = load_le32(samples) | std::uint64_t{load_le32(samples + 4)} << 32;
         const std::uint64_t line0 = line_word(four & 0xFFFF);
         const std::uint64_t line1 = line_word((four >> 16) & 0xFFFF);
@@ -196,7 +198,9 @@ char* append_sample_lines(char* out, const unsigned char* samples, std::size_t c
         out = put_line(out, line2);
         out = put_line(out, line3);
     }
-    for (; samples != end; samples += sample_size) out = put_line(out, line_word(load_le16(samples)));
+    for (; samples != end; samples += sample_size) {
+        out = put_line(out, line_word(load_le16(samples)));
+    }
     return out;
 }
 

@@ -54,7 +54,8 @@ DumpResult write_sample_list(std::FILE* output, EventFile& event, const std::str
         const std::size_t room = (text_block_size + max_sample_line - 1 - used) / max_sample_line;
         const SampleRun run = read_sample_run(event, room < remaining ? room : remaining);
         if (run.count == 0) break;
-        used = static_cast<std::size_t>(append_sample_lines(text + used, run.bytes, run.count) - text);
+        char* const end = append_sample_lines(text + used, run.bytes, run.count);
+        used = static_cast<std::size_t>(end - text);
         remaining -= run.count;
     }
     const std::size_t listed = count - remaining;
