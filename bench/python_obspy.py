@@ -25,7 +25,7 @@ import warnings
 import obspy
 
 import kvo
-from python_rounds import median_times
+import side_by_side
 
 HEADER = 7  # the prefix before the header
 
@@ -91,8 +91,8 @@ def main():
             ("kvo.catalog(folder)", lambda: kvo.catalog(tables)),
             ("kvo.inventory(folder)", lambda: kvo.inventory(tables)),
         ]
-        stream_median = median_times(stream_contenders, rounds)
-        table_median = median_times(table_contenders, max(1, rounds // 4))
+        stream_median = side_by_side.medians(stream_contenders, rounds)
+        table_median = side_by_side.medians(table_contenders, max(1, rounds // 4))
 
     print(f"ObsPy {obspy.__version__}, kvo {kvo.__version__}; medians per call")
     show(f"{stream_files} files of {len(data)} bytes into one Stream, median of {rounds} rounds "

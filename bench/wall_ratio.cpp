@@ -1,10 +1,12 @@
-// Times two commands side by side: wall_ratio RUNS DESTINATION -- COMMAND_A... -- COMMAND_B...
+// Times commands side by side: wall_ratio RUNS DESTINATION -- COMMAND... [-- COMMAND...]...
 //
-// Each command runs RUNS times, the two taking turns (A B, then B A, so that neither always
-// runs second), with its standard output sent to DESTINATION: "pipe" for a pipe that this
-// program drains, or the path of a file, truncated before each run outside the timing. Prints
-// the median wall time of each and the ratio of A's median to B's. A shared, noisy machine
-// slows both commands alike, so the ratio means more than either time.
+// Each command runs RUNS times, the commands taking turns (each round begins one command later,
+// so that none always runs first or last), with its standard output sent to DESTINATION: "pipe"
+// for a pipe that this program drains, or the path of a file, truncated before each run outside
+// the timing. Prints the median wall time of each and its ratio to the last command's, the
+// reference. A shared, noisy machine slows all commands alike, so the ratio means more than any
+// time. A command is named by its program's file name and its arguments, or by LABEL where its
+// first word is @LABEL (which is not run).
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,8 +87,12 @@ int main(int argc, char** argv) {
     int i = 3;
     while (i < argc && std::strcmp(argv[i], "--") == 0) {
         Command command;
-        for (++i; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        ++i;
+        if (i < argc && argv[i][0] == '@') command.text = argv[i++] + 1;
+        const bool labelled = !command.text.empty();
+        for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
             command.argv.push_back(argv[i]);
+            if (labelled) continue;
             // Named by the program's file name, its arguments in full.
             const char* word = argv[i];
             if (command.text.empty() && std::strrchr(word, '/') != nullptr) {
@@ -98,26 +104,32 @@ int main(int argc, char** argv) {
         commands.push_back(command);
     }
     const int runs = argc > 1 ? std::atoi(argv[1]) : 0;
-    if (argc < 3 || runs < 1 || commands.size() != 2 || commands[0].argv.size() < 2 ||
-        commands[1].argv.size() < 2) {
-        std::fputs("usage: wall_ratio RUNS pipe|FILE -- COMMAND_A... -- COMMAND_B...\n", stderr);
+    bool usable = argc >= 3 && runs >= 1 && commands.size() >= 2;
+    for (const Command& command : commands) usable = usable && command.argv.size() >= 2;
+    if (!usable) {
+        std::fputs("usage: wall_ratio RUNS pipe|FILE -- [@LABEL] COMMAND... -- [@LABEL] "
+                   "COMMAND...\n",
+                   stderr);
         return 2;
     }
     const std::string destination = argv[2];
+    const std::size_t count = commands.size();
 
-    // One untimed turn each, so that both start from a warm page cache.
-    run_to(commands[0], destination);
-    run_to(commands[1], destination);
-    std::vector<double> times[2];
+    // One untimed turn each, so that all start from a warm page cache.
+    for (const Command& command : commands) run_to(command, destination);
+    std::vector<std::vector<double>> times(count);
     for (int round = 0; round < runs; ++round) {
-        const int first = round % 2;
-        times[first].push_back(run_to(commands[static_cast<std::size_t>(first)], destination));
-        times[1 - first].push_back(run_to(commands[static_cast<std::size_t>(1 - first)], destination));
+        for (std::size_t turn = 0; turn < count; ++turn) {
+            const std::size_t which = (static_cast<std::size_t>(round) + turn) % count;
+            times[which].push_back(run_to(commands[which], destination));
+        }
     }
-    const double a = median(times[0]);
-    const double b = median(times[1]);
-    std::printf("  to %-5s %-28s %8.3f ms   %-16s %8.3f ms   ratio %.2f\n",
-                destination == "pipe" ? "pipe" : "file", commands[0].text.c_str(), a * 1e3,
-                commands[1].text.c_str(), b * 1e3, a / b);
+    const double reference = median(times[count - 1]);
+    for (std::size_t which = 0; which < count; ++which) {
+        const double seconds = median(times[which]);
+        std::printf("  to %-5s %-44s %8.3f ms   %5.2f\n",
+                    destination == "pipe" ? "pipe" : "file", commands[which].text.c_str(),
+                    seconds * 1e3, seconds / reference);
+    }
     return 0;
 }

@@ -76,6 +76,12 @@ PACKAGES_bench_export=(
     libmseed-dev        # kvo2mseed, timed by bench/batch_export.sh
     pkg-config
 )
+PACKAGES_bench_exporters=(
+    valgrind            # bench/exporters.sh: callgrind's instruction counts
+    libmseed-dev        # kvo2mseed
+    pkg-config
+    mseed2sac           # the reference kvo2sac is counted against
+)
 PACKAGES_check_install=(
     groff-base          # groff -ww
     "${PACKAGES_man[@]}"
@@ -113,6 +119,7 @@ PACKAGES_check_big_endian=(
 PACKAGES_release=(
     "${PACKAGES_valgrind_runs[@]}"
     "${PACKAGES_bench[@]}"
+    "${PACKAGES_bench_exporters[@]}"
     "${PACKAGES_check_install[@]}"
     "${PACKAGES_check_package[@]}"
     "${PACKAGES_check_pip[@]}"

@@ -239,7 +239,9 @@ TEST_P(InjectedFault, StopsAtTheFaultAndSaysSo) {
     } else if (row.lines_kept == up_to_the_failure) {
         const std::size_t written = bytes_done(calls);
         EXPECT_LT(0u, written) << row.name;
-        EXPECT_EQ('\n', full_dump[written - 1]) << row.name << ": the writes end inside a line";
+        // The dump goes out in whole pages (a line may be cut between two writes, as a full
+        // disk's short write would cut it anyway): no write ends inside a page.
+        EXPECT_EQ(0u, written % 4096) << row.name << ": the writes end inside a page";
         EXPECT_TRUE(same_text(full_dump.substr(0, written), output)) << row.name;
     } else {
         EXPECT_TRUE(same_text(first_lines(full_dump, row.lines_kept), output)) << row.name;
@@ -417,7 +419,7 @@ TEST(ExportFault, NoMemoryEndsInFailureAndKeepsTheOldOutput) {
 // variable of a chosen size: the run cannot pass or fail by chance. The room is cat's own: the
 // largest environment with which cat, started by a name and arguments of the same lengths,
 // survives `ulimit -s 16`; the program must survive it less 256 bytes, the loader's share for
-// the program's two more libraries and then some.
+// the one more library the program names (the loader itself) and then some.
 ProcessRequest on_smallest_stack(const std::string& dir, const std::string& program,
                                  std::size_t environment_bytes) {
     ProcessRequest request{{"big.kvo", "out.txt"}, dir};

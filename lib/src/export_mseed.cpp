@@ -140,6 +140,9 @@ std::vector<unsigned char> mseed_records(const ExportPlan& plan, const MseedForm
         return {};
     }
     PackState state{{}, msr.starttime, plan.rate, rate_fits_factor_and_multiplier(plan.rate)};
+    // Room for the records at Steim's widest, a word a sample, so that they are never moved
+    // as they come (the pages are taken only as records fill them).
+    state.records.reserve(count * sizeof(std::int32_t) + static_cast<std::size_t>(msr.reclen));
     if (!state.exact_factors) {
         // libmseed puts the rate into it as a float32.
         blkt_100_s blockette_100{};

@@ -124,6 +124,19 @@ void set_orientation(FieldList& list, unsigned char orientation) {
     }
 }
 
+// The samples as float32 (exact for int16), little-endian, at `at`.
+void store_sample_floats(unsigned char* at, const std::int16_t* samples, std::size_t count) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The host's floats are the file's: plain stores, which compilers make vector operations of.
+    for (std::size_t i = 0; i < count; ++i) {
+        const float value = samples[i];
+        std::memcpy(at + 4 * i, &value, sizeof value);
+    }
+#else
+    for (std::size_t i = 0; i < count; ++i) store_float(at + 4 * i, samples[i]);
+#endif
+}
+
 }  // namespace
 
 std::vector<SacField> sac_header_fields(const Header& header, const ExportPlan& plan,
@@ -187,10 +200,10 @@ std::vector<SacField> sac_header_fields(const Header& header, const ExportPlan& 
 
 std::vector<unsigned char> sac_file_bytes(const Header& header, const ExportPlan& plan,
                                           const std::int16_t* samples, std::size_t count) {
-    std::vector<unsigned char> bytes(sac_header_size + 4 * count);
-    fill_undefined(bytes.data());
+    unsigned char sac_header[sac_header_size];
+    fill_undefined(sac_header);
     for (const SacField& field : sac_header_fields(header, plan, samples, count)) {
-        unsigned char* const at = bytes.data() + field.offset;
+        unsigned char* const at = sac_header + field.offset;
         if (field.kind == SacField::Kind::real) {
             store_float(at, static_cast<float>(field.number));
         } else if (field.kind == SacField::Kind::integer) {
@@ -199,8 +212,17 @@ std::vector<unsigned char> sac_file_bytes(const Header& header, const ExportPlan
             store_text(at, sac::text_size, field.text);
         }
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        store_float(bytes.data() + sac_header_size + 4 * i, static_cast<float>(samples[i]));
+    std::vector<unsigned char> bytes;
+    bytes.reserve(sac_header_size + 4 * count);
+    bytes.assign(sac_header, sac_header + sac_header_size);
+    // The samples go in through a small block that stays in the cache: a vector's resize would
+    // write every byte of the file twice, zeros first.
+    constexpr std::size_t block_samples = 512;
+    unsigned char block[4 * block_samples];
+    for (std::size_t first = 0; first < count; first += block_samples) {
+        const std::size_t part = std::min(block_samples, count - first);
+        store_sample_floats(block, samples + first, part);
+        bytes.insert(bytes.end(), block, block + 4 * part);
     }
     return bytes;
 }

@@ -189,21 +189,36 @@ class Event:
 
     # _stored_header: the file's prefix and header as stored and the library's one decode of
     # them (a _kvo.EventHeader), which the codes and the writers read.
+    # _header: Event.header; None until it is first asked for, when a read made the event: it
+    # is made of the stored header then, so that a read that wants only the samples pays
+    # nothing for it.
     # _header_read: the header as read, which the writers compare with Event.header, since they
     # write the stored one.
     # _source_name: what the event was read from, for the notes of Event.to_obspy (the path, a
     # file object's name), or None.
-    __slots__ = ("header", "data", "truncated", "_stored_header", "_header_read",
+    __slots__ = ("_header", "data", "truncated", "_stored_header", "_header_read",
                  "_source_name")
 
-    def __init__(self, header: Header, data: np.ndarray, truncated: Optional[bool],
+    def __init__(self, header: Optional[Header], data: np.ndarray, truncated: Optional[bool],
                  _stored_header: Optional[_kvo.EventHeader] = None):
-        self.header = header
+        self._header = header
         self.data = data
         self.truncated = truncated
         self._stored_header = _stored_header
         self._header_read = header
         self._source_name = None
+
+    @property
+    def header(self) -> Header:
+        """The typed header fields (a kvo.Header); it may be replaced (the writers then
+        refuse, since they write the header that was read)."""
+        if self._header is None and isinstance(self._stored_header, _kvo.EventHeader):
+            self._header = self._header_read = self._stored_header.header(Header)
+        return self._header
+
+    @header.setter
+    def header(self, header: Header):
+        self._header = header
 
     def times(self, kind: str = "relative") -> np.ndarray:
         """The time of each sample in ``data``, as ObsPy's Trace.times gives it.
@@ -384,7 +399,7 @@ class Event:
         if not (is_path or callable(getattr(path, "write", None))):
             raise TypeError("the output is a path or a binary file object, "
                             f"not {type(path).__name__}")
-        if self.header is not self._header_read:
+        if self._header is not None and self._header is not self._header_read:
             raise ValueError("Event.header has been replaced: write_sac and write_mseed write "
                              "the header that was read, so read the file again instead")
         codes = _checked_codes(network, station, location, channel, instrument)
@@ -574,7 +589,7 @@ def read(source, headonly: bool = False) -> Event:
     TypeError for any other kind of source.
     """
     held, data, truncated = _read_source(source, bool(headonly))
-    event = Event(_header_of(held), data, truncated, held)
+    event = Event(None, data, truncated, held)
     event._source_name = source_name(source)
     return event
 
@@ -600,6 +615,8 @@ def read_header(source) -> Header:
 
 
 def _read_source(source, headonly):
+    if isinstance(source, bytes):
+        return _kvo.read_buffer(source, headonly)
     if isinstance(source, (str, os.PathLike)):
         return _read_path(source, headonly)
     if _is_bytes_like(source):
@@ -623,15 +640,6 @@ def _read_path(path, headonly):
             if error.filename is None:
                 error.filename = os.fspath(path)
             raise
-
-
-def _header_of(held):
-    """The Header of a held header: its fields set on the instance as the frozen dataclass's
-    own __init__ sets them, without parsing twenty keyword arguments (which would take half
-    the time of reading a header)."""
-    header = object.__new__(Header)
-    header.__dict__.update(held.fields())
-    return header
 
 
 def _is_bytes_like(source):

@@ -25,7 +25,7 @@ import sys
 import warnings
 
 from . import FileLeftOut, StationTableError, __version__, _kvo, read
-from .scan import HeaderRow, event_paths, read_header_row
+from .scan import HeaderRow, event_files, header_row
 
 PROGRAM = "kvo"
 
@@ -173,17 +173,18 @@ def _note(text):
 
 
 def _expanded(arguments):
-    """The files the arguments stand for, and whether each argument stood for one at least."""
-    paths, complete = [], True
+    """The files the arguments stand for (scan.FoundFile records), and whether each argument
+    stood for one at least."""
+    files, complete = [], True
     for argument in arguments:
-        found = event_paths(argument)
+        found = event_files(argument)
         if not found:
             _note(f"{_text(argument)}: " + ("the folder holds no .kvo file"
                                             if os.path.isdir(argument)
                                             else "no file matches the pattern"))
             complete = False
-        paths += found
-    return paths, complete
+        files += found
+    return files, complete
 
 
 def _text(text):
@@ -231,19 +232,19 @@ def _info(options):
 
 
 def _list(options, out):
-    paths, complete = _expanded(options.files)
+    files, complete = _expanded(options.files)
     status = 0 if complete else 1
     writer = csv.writer(out, lineterminator="\n") if options.csv else None
     if writer:
         writer.writerow(HeaderRow._fields)
-    for path in paths:
-        row = read_header_row(path)
+    for found in files:
+        row = header_row(found)
         if row.reason is not None:
             status = 1
         if writer:
             writer.writerow([_csv_value(value) for value in row])
             continue
-        print(_shown(path), file=out)
+        print(_shown(row.path), file=out)
         if row.reason is not None:
             print(f"  refused: {row.reason}", file=out)
             continue
@@ -259,10 +260,14 @@ def _plot(options):
     if not os.path.isdir(folder):
         _note(f"-o {folder}: no such folder")
         return 2
-    paths, complete = _expanded(options.files)
+    files, complete = _expanded(options.files)
     status = 0 if complete else 1
     drawn = {}  # picture path -> the file it shows
-    for path in paths:
+    for path, _, refusal in files:
+        if refusal is not None:
+            _note(f"{_text(path)}: not drawn: {refusal}")
+            status = 1
+            continue
         name = os.path.splitext(os.path.basename(path))[0] + ".png"
         picture = os.path.join(folder, name)
         key = os.path.normcase(os.path.abspath(picture))
@@ -324,8 +329,15 @@ def _write_xml(options, make, xml_format):
         _note(f"{options.command} writes through ObsPy, which is not installed "
               "(pip install obspy; Debian does not package it)")
         return 2
-    paths, complete = _expanded(options.files)
+    files, complete = _expanded(options.files)
     status = 0 if complete else 1
+    paths = []
+    for path, _, unopened in files:
+        if unopened is None:
+            paths.append(path)
+        else:
+            _note(f"{_text(path)}: left out: {unopened}")
+            status = 1
     try:
         with warnings.catch_warnings(record=True) as caught:
             warnings.simplefilter("always")

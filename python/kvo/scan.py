@@ -8,8 +8,9 @@ import glob
 import operator
 import os
 import stat
+from typing import NamedTuple, Optional
 
-from . import _HEADER_FIELDS, InvalidEventFile, _kvo, read_header
+from . import _HEADER_FIELDS, InvalidEventFile, _kvo
 
 HEADER_FIELDS = tuple(name for name, _, _ in _HEADER_FIELDS)
 
@@ -22,65 +23,134 @@ samples, None where the size says nothing: a refused file, a pipe or a device) a
 
 # The file's prefix and header: all that is read of each file.
 _HEADER_BYTES = _kvo.first_sample_offset
+_SAMPLE_COUNT = HEADER_FIELDS.index("sample_count")
+_OPEN_FLAGS = os.O_RDONLY | getattr(os, "O_BINARY", 0)
+_NO_VALUES = (None,) * len(HEADER_FIELDS)
+# A HeaderRow of its values, as HeaderRow._make makes it, without checking their number.
+_row = tuple.__new__
+
+# What is not opened when a folder or a pattern finds it (opening a FIFO waits for a writer,
+# opening a device may act on it): named alone, it is read.
+_UNOPENED_KINDS = ((stat.S_ISFIFO, "a FIFO"), (stat.S_ISCHR, "a character device"),
+                   (stat.S_ISBLK, "a block device"), (stat.S_ISSOCK, "a socket"))
 
 
-def event_paths(sources) -> list:
-    """The files that ``sources`` names, in order: a path (str or os.PathLike), or a list of
-    them. A folder stands for its files ending in .kvo in any case (sorted by name); a path
-    that names nothing but holds *, ? or [ is a glob pattern, standing for its matches
-    (sorted); any other path stands for itself, whether it exists or not. A pattern that
-    matches nothing and a folder that holds no event file stand for nothing."""
+class FoundFile(NamedTuple):
+    """A file that a source of event_files stands for: ``path``; ``status``, the os.stat of it
+    made while finding it (None where that failed: reading it says why); ``refusal``, None, or
+    why a file that a folder or pattern found is not opened (a FIFO or a device)."""
+
+    path: str
+    status: Optional[os.stat_result]
+    refusal: Optional[str]
+
+
+def _stat_or_none(path):
+    try:
+        return os.stat(path)
+    except (OSError, ValueError):  # ValueError: a NUL byte in the name
+        return None
+
+
+def _found_in_search(path, status):
+    """A file found by a folder or a pattern: anything but a regular file or a folder (which
+    reading refuses) is listed unopened."""
+    refusal = None
+    if status is not None:
+        for is_kind, kind in _UNOPENED_KINDS:
+            if is_kind(status.st_mode):
+                refusal = f"{kind}, which is read only when named alone"
+    return FoundFile(path, status, refusal)
+
+
+def _folder_files(folder):
+    """The FoundFiles of a folder's .kvo files, sorted by name. A regular file, as the folder
+    tells it, is taken as it is (its size comes from the open file); anything else but a folder
+    is looked at first (a link, a FIFO, a device)."""
+    with os.scandir(folder) as entries:
+        named = [entry for entry in entries if entry.name.lower().endswith(".kvo")]
+    named.sort(key=_entry_path)
+    found = []
+    for entry in named:
+        if entry.is_file(follow_symlinks=False):
+            found.append(FoundFile(entry.path, None, None))
+        elif not entry.is_dir():
+            found.append(_found_in_search(entry.path, _stat_or_none(entry.path)))
+    return found
+
+
+_entry_path = operator.attrgetter("path")
+
+
+def event_files(sources) -> list:
+    """The files that ``sources`` names, in order, as FoundFile records: a path (str, bytes or
+    os.PathLike), or a list of them. A folder stands for its files ending in .kvo in any case
+    (sorted by name); a path that names nothing but holds *, ? or [ is a glob pattern, standing
+    for its matches (sorted); any other path stands for itself, whether it exists or not. A
+    pattern that matches nothing and a folder that holds no event file stand for nothing. A
+    FIFO, device or socket that a folder or pattern finds has a refusal and is never opened."""
     if isinstance(sources, (str, bytes, os.PathLike)):
         sources = [sources]
-    paths = []
+    found = []
     for source in sources:
         path = os.fspath(source)
         if isinstance(path, bytes):
             path = os.fsdecode(path)
-        try:
-            is_folder = stat.S_ISDIR(os.stat(path).st_mode)
-        except (OSError, ValueError):
-            is_folder = False
-            if glob.has_magic(path) and not os.path.lexists(path):
-                paths += sorted(glob.glob(path))
-                continue
-        if is_folder:
-            with os.scandir(path) as entries:
-                paths += sorted(entry.path for entry in entries
-                                if entry.name.lower().endswith(".kvo") and not entry.is_dir())
+        status = _stat_or_none(path)
+        if status is not None and stat.S_ISDIR(status.st_mode):
+            found += _folder_files(path)
+        elif status is None and glob.has_magic(path) and not os.path.lexists(path):
+            found += [_found_in_search(match, _stat_or_none(match))
+                      for match in sorted(glob.glob(path))]
         else:
-            paths.append(path)
-    return paths
+            found.append(FoundFile(path, status, None))
+    return found
 
 
-_header_values = operator.attrgetter(*HEADER_FIELDS)
+def event_paths(sources) -> list:
+    """The paths of event_files(sources), in order."""
+    return [found.path for found in event_files(sources)]
 
 
-def read_header_row(path) -> HeaderRow:
-    """The HeaderRow of one file: its header read from its first 207 bytes, its size from the
-    open file; a refusal or an error opening or reading it becomes the row's reason."""
+def read_header_row(path, status=None) -> HeaderRow:
+    """The HeaderRow of one file: its header read from its first 207 bytes, its size from
+    ``status`` (an os.stat of it) or else from the open file; a refusal or an error opening or
+    reading it becomes the row's reason."""
     try:
-        descriptor = os.open(path, os.O_RDONLY | getattr(os, "O_BINARY", 0))
+        descriptor = os.open(path, _OPEN_FLAGS)
         try:
-            status = os.fstat(descriptor)
-            stored = _read_up_to(descriptor, _HEADER_BYTES)
+            if status is None:
+                status = os.fstat(descriptor)
+            stored = os.read(descriptor, _HEADER_BYTES)
+            if 0 < len(stored) < _HEADER_BYTES:
+                stored = _read_up_to(descriptor, stored)
         finally:
             os.close(descriptor)
-        header = read_header(stored)
+        values = _kvo.header_values(stored)
     except InvalidEventFile as refusal:
         return _refused(path, refusal.reason)
     except OSError as error:
         return _refused(path, error.strerror or str(error))
+    except ValueError:  # os.open: a NUL byte in the name
+        return _refused(path, "the name holds a NUL byte, which no file name can hold")
     truncated = None
     if stat.S_ISREG(status.st_mode):
-        truncated = status.st_size < _HEADER_BYTES + 2 * header.sample_count
-    return HeaderRow._make((path, *_header_values(header), truncated, None))
+        truncated = status.st_size < _HEADER_BYTES + 2 * values[_SAMPLE_COUNT]
+    return _row(HeaderRow, (path, *values, truncated, None))
 
 
-def _read_up_to(descriptor, size):
-    """Up to ``size`` bytes from the descriptor, fewer only at the file's end (a pipe may hand
-    them out in parts)."""
-    parts = []
+def header_row(found) -> HeaderRow:
+    """The HeaderRow of a FoundFile: its refusal, or read_header_row."""
+    if found.refusal is not None:
+        return _refused(found.path, found.refusal)
+    return read_header_row(found.path, found.status)
+
+
+def _read_up_to(descriptor, stored):
+    """The rest of the header after ``stored``, fewer bytes only at the file's end (a pipe may
+    hand them out in parts)."""
+    parts = [stored]
+    size = _HEADER_BYTES - len(stored)
     while size > 0:
         part = os.read(descriptor, size)
         if not part:
@@ -91,16 +161,17 @@ def _read_up_to(descriptor, size):
 
 
 def _refused(path, reason):
-    return HeaderRow._make((path, *(None,) * len(HEADER_FIELDS), None, reason))
+    return _row(HeaderRow, (path, *_NO_VALUES, None, reason))
 
 
 def read_headers(sources):
-    """Yield a HeaderRow for each file that ``sources`` names (see event_paths): a list of
+    """Yield a HeaderRow for each file that ``sources`` names (see event_files): a list of
     paths, a folder (its *.kvo files, any case) or a glob pattern. Only each file's header is
     read; ``truncated`` comes from the file's size. A file that is missing, unreadable or no
-    valid event file gives a row with its ``reason`` and the other files go on."""
-    for path in event_paths(sources):
-        yield read_header_row(path)
+    valid event file gives a row with its ``reason``, as does a FIFO or device that a folder or
+    pattern found, which is never opened (named alone, it is read); the other files go on."""
+    for found in event_files(sources):
+        yield header_row(found)
 
 
 def header_table(sources):
@@ -121,7 +192,8 @@ def header_table(sources):
         if kind is int:
             table[name] = table[name].astype("Int64")
         elif kind is datetime.datetime:
-            table[name] = pandas.to_datetime(table[name], utc=True)
+            # Without the cache of distinct values, which costs more than it saves here.
+            table[name] = pandas.to_datetime(table[name], utc=True, cache=False)
         elif kind is bool:
             table[name] = table[name].astype("boolean")
         elif kind is float:

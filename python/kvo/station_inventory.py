@@ -6,7 +6,7 @@ import warnings
 
 from . import ExportRefused, InvalidEventFile, read
 from .positions import position_faults, positions
-from .scan import event_paths
+from .scan import event_files
 from .stations import station_table
 from .trace_stats import export_refusal, id_clash, station_row, warn_left_out, xml_text
 
@@ -50,7 +50,10 @@ def inventory(sources, stations=None):
     table = station_table(stations)
     ids_given = {}
     epochs = {}  # station -> channel -> [first start, last end]
-    for path in event_paths(sources):
+    for path, _, unopened in event_files(sources):
+        if unopened is not None:
+            warn_left_out(path, unopened)
+            continue
         try:
             event = read(path, headonly=True)
             refusal = export_refusal(event, table)

@@ -7,7 +7,7 @@ import warnings
 
 from . import ExportRefused, InvalidEventFile, read
 from .obspy_plugin import event_trace
-from .scan import event_paths
+from .scan import event_files
 from .stations import station_table
 from .trace_stats import id_clash, warn_left_out
 
@@ -38,11 +38,15 @@ def read_stream(sources, stations=None, errors="warn"):
         sources = [sources]
     traces, given = [], {}
     for source in sources:
-        paths = event_paths(source)
-        if not paths:
+        found_files = event_files(source)
+        if not found_files:
             _refused(errors, FileNotFoundError(errno.ENOENT, _stands_for_nothing(source),
                                               os.fsdecode(os.fspath(source))))
-        for path in paths:
+        for path, _, unopened in found_files:
+            if unopened is not None:
+                # A FIFO or a device that a folder or pattern found: never opened.
+                _refused(errors, InvalidEventFile(unopened, filename=path))
+                continue
             try:
                 event = read(path)
                 trace = event_trace(event, name=path, stations=table)

@@ -1,6 +1,7 @@
 #include "event_header.h"
 
 #include <cstdint>
+#include <iterator>
 #include <new>
 #include <optional>
 #include <string>
@@ -107,10 +108,64 @@ const FieldView field_views[] = {
     {"version", "int", false, [](const Header& h) -> py::object { return py::int_(h.version); }},
 };
 
+constexpr std::size_t field_count = std::size(field_views);
+
+// Each field's name as an interned Python string, made once by bind_event_header: every dict of
+// the fields is keyed by these. Never released: they live as long as the interpreter.
+PyObject* field_names[field_count] = {};
+
 py::dict header_fields(const HeldHeader& held) {
+    const Header& decoded = decoded_header(held);
     py::dict fields;
-    for (const FieldView& view : field_views) fields[view.name] = view.value(held.decoded);
+    for (std::size_t i = 0; i < field_count; ++i) {
+        const py::object value = field_views[i].value(decoded);
+        if (PyDict_SetItem(fields.ptr(), field_names[i], value.ptr()) != 0) {
+            throw py::error_already_set();
+        }
+    }
     return fields;
+}
+
+// An instance of `header_class` (kvo.Header) with every field set, as object.__new__ and
+// object.__setattr__ would set them: the frozen dataclass's own __init__ parses keywords.
+py::object make_header(const HeldHeader& held, const py::type& header_class) {
+    const py::tuple no_arguments;
+    PyObject* const made = PyBaseObject_Type.tp_new(
+        reinterpret_cast<PyTypeObject*>(header_class.ptr()), no_arguments.ptr(), nullptr);
+    if (made == nullptr) throw py::error_already_set();
+    const py::object header = py::reinterpret_steal<py::object>(made);
+    const Header& decoded = decoded_header(held);
+    for (std::size_t i = 0; i < field_count; ++i) {
+        const py::object value = field_views[i].value(decoded);
+        if (PyObject_GenericSetAttr(header.ptr(), field_names[i], value.ptr()) != 0) {
+            throw py::error_already_set();
+        }
+    }
+    return header;
+}
+
+// The fields' values in their order, as a row of read_headers holds them.
+py::tuple values_of(const Header& decoded) {
+    py::tuple values(field_count);
+    for (std::size_t i = 0; i < field_count; ++i) {
+        PyTuple_SET_ITEM(values.ptr(), static_cast<Py_ssize_t>(i),
+                         field_views[i].value(decoded).release().ptr());
+    }
+    return values;
+}
+
+py::tuple header_values(const HeldHeader& held) { return values_of(decoded_header(held)); }
+
+// The values of the fields of an event file's first bytes, with no EventHeader made: one row
+// of read_headers each. Raises InvalidEventFile.
+py::tuple stored_header_values(const py::bytes& stored) {
+    const auto* const data =
+        reinterpret_cast<const unsigned char*>(PyBytes_AS_STRING(stored.ptr()));
+    const auto size = static_cast<std::size_t>(PyBytes_GET_SIZE(stored.ptr()));
+    EventFile event;
+    const Status status = open_event_buffer(data, size, event);
+    if (status != Status::ok) throw InvalidEventFileError{status};
+    return values_of(decode_header(event.prefix, event.header, event.sample_count));
 }
 
 py::bytes stored_bytes(const HeldHeader& held) {
@@ -141,12 +196,13 @@ py::object event_codes(const HeldHeader& held, const std::optional<std::string>&
                        const std::optional<std::string>& channel, const std::string& instrument,
                        const StationTable* stations, const std::optional<RatePair>& rate,
                        bool partial) {
-    const ExportRequest request = event_request(held.decoded, network, station, location,
-                                                channel, instrument, stations, rate);
+    const Header& decoded = decoded_header(held);
+    const ExportRequest request = event_request(decoded, network, station, location, channel,
+                                                instrument, stations, rate);
     Codes codes;
-    const ExportRefusal refusal = export_codes(held.decoded, request, codes);
+    const ExportRefusal refusal = export_codes(decoded, request, codes);
     if (refusal != ExportRefusal::none && (!partial || is_request_refusal(refusal))) {
-        throw CodesRefusedError{refusal_text(refusal, request, held.decoded), refusal, codes};
+        throw CodesRefusedError{refusal_text(refusal, request, decoded), refusal, codes};
     }
     return codes_tuple(codes);
 }
@@ -154,17 +210,18 @@ py::object event_codes(const HeldHeader& held, const std::optional<std::string>&
 // The request of an event without codes: the table's row and the nominal rate alone.
 ExportRequest request_without_codes(const HeldHeader& held, const StationTable* stations,
                                     const std::optional<RatePair>& rate) {
-    return event_request(held.decoded, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                         "N", stations, rate);
+    return event_request(decoded_header(held), std::nullopt, std::nullopt, std::nullopt,
+                         std::nullopt, "N", stations, rate);
 }
 
 // plan_rate_and_start's answer: the plan without its codes, or ExportRefusedError with the
 // library's reason.
 ExportPlan planned_rate_and_start(const HeldHeader& held, const ExportRequest& request) {
     ExportPlan plan{};
-    const ExportRefusal refusal = plan_rate_and_start(held.decoded, request, plan);
+    const Header& decoded = decoded_header(held);
+    const ExportRefusal refusal = plan_rate_and_start(decoded, request, plan);
     if (refusal != ExportRefusal::none) {
-        throw ExportRefusedError{refusal_text(refusal, request, held.decoded), refusal};
+        throw ExportRefusedError{refusal_text(refusal, request, decoded), refusal};
     }
     return plan;
 }
@@ -178,7 +235,7 @@ void check_rate_and_start(const HeldHeader& held, const StationTable* stations,
 py::object trace_rate(const HeldHeader& held, const StationTable* stations,
                       const std::optional<RatePair>& rate) {
     ExactRate exact{};
-    if (export_rate(held.decoded, request_without_codes(held, stations, rate), exact) !=
+    if (export_rate(decoded_header(held), request_without_codes(held, stations, rate), exact) !=
         ExportRefusal::none) {
         return py::none();
     }
@@ -206,13 +263,14 @@ py::bytes export_event(const HeldHeader& held, const std::string& format_name,
                        std::int32_t record_length, std::int32_t encoding,
                        const StationTable* stations, const std::optional<RatePair>& rate) {
     const ExportFormat& format = export_format(format_name);
-    ExportRequest request = event_request(held.decoded, network, station, location, channel,
+    const Header& decoded = decoded_header(held);  // made before the lock is let go
+    ExportRequest request = event_request(decoded, network, station, location, channel,
                                           instrument, stations, rate);
     request.mseed = MseedFormat{record_length, encoding};
     ExportPlan plan{};
-    const ExportRefusal refusal = plan_export(format, held.decoded, request, plan);
+    const ExportRefusal refusal = plan_export(format, decoded, request, plan);
     if (refusal != ExportRefusal::none) {
-        throw ExportRefusedError{refusal_text(refusal, request, held.decoded), refusal};
+        throw ExportRefusedError{refusal_text(refusal, request, decoded), refusal};
     }
     const std::int16_t* const samples = data.data();
     const auto count = static_cast<std::size_t>(data.size());
@@ -223,7 +281,7 @@ py::bytes export_event(const HeldHeader& held, const std::string& format_name,
     std::vector<unsigned char> bytes;
     {
         const py::gil_scoped_release unlocked;
-        bytes = format.make(held.decoded, plan, samples, count);
+        bytes = format.make(decoded, plan, samples, count);
     }
     if (bytes.empty()) throw std::bad_alloc();
     return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -242,8 +300,8 @@ py::dict sac_header(const HeldHeader& held, const std::string& network,
     plan.codes = Codes{network, station, location, channel};
     const bool has_samples = static_cast<std::size_t>(data.size()) == count && count > 0;
     py::dict fields;
-    for (const SacField& field :
-         sac_header_fields(held.decoded, plan, has_samples ? data.data() : nullptr, count)) {
+    const std::int16_t* const samples = has_samples ? data.data() : nullptr;
+    for (const SacField& field : sac_header_fields(decoded_header(held), plan, samples, count)) {
         if (field.kind == SacField::Kind::real) {
             fields[field.name] = py::float_(field.number);
         } else if (field.kind == SacField::Kind::integer) {
@@ -266,13 +324,20 @@ py::tuple field_list() {
 }  // namespace
 
 HeldHeader hold_header(const EventFile& event) {
-    return HeldHeader{event.prefix, event.header,
-                      decode_header(event.prefix, event.header, event.sample_count)};
+    return HeldHeader{event.prefix, event.header, event.sample_count, std::nullopt};
+}
+
+const Header& decoded_header(const HeldHeader& held) {
+    if (!held.decoded) held.decoded = decode_header(held.prefix, held.header, held.sample_count);
+    return *held.decoded;
 }
 
 void bind_event_header(py::module_& module) {
     PyDateTime_IMPORT;
     if (PyDateTimeAPI == nullptr) throw py::error_already_set();
+    module.def("header_values", &stored_header_values, py::arg("stored"),
+               "The values of kvo.Header's fields, in its order (a tuple), of the event file "
+               "whose first bytes are `stored`; raises InvalidEventFile.");
 
     py::class_<HeldHeader> held(
         module, "EventHeader",
@@ -280,13 +345,20 @@ void bind_event_header(py::module_& module) {
         "by a read: the fields of kvo.Header (each a property, all of them by fields()), the "
         "codes and the exports of kvo.Event. Pickled as its stored bytes.");
     held.attr("field_list") = field_list();
+    for (std::size_t i = 0; i < field_count; ++i) {
+        field_names[i] = PyUnicode_InternFromString(field_views[i].name);
+        if (field_names[i] == nullptr) throw py::error_already_set();
+    }
     for (const FieldView& view : field_views) {
         const auto value = view.value;
         held.def_property_readonly(
-            view.name, [value](const HeldHeader& h) { return value(h.decoded); });
+            view.name, [value](const HeldHeader& h) { return value(decoded_header(h)); });
     }
     held.def("fields", &header_fields,
              "Every field of kvo.Header by name, in its order (a dict).")
+        .def("values", &header_values, "Every field of kvo.Header in its order (a tuple).")
+        .def("header", &make_header, py::arg("header_class"),
+             "A kvo.Header (header_class) of the fields.")
         .def_property_readonly("stored", &stored_bytes,
                                "The prefix and header as stored (first_sample_offset bytes).")
         .def(py::init(&held_of_stored), py::arg("stored"),

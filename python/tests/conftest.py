@@ -5,6 +5,7 @@ import os
 import pathlib
 import re
 import subprocess
+import threading
 
 import pytest
 
@@ -73,3 +74,30 @@ def report_values(report):
     assert match, f"not a header report: {report[:200]!r}"
     labels = [label for label in REPORT_LABELS if not label.startswith("!")]
     return dict(zip(labels, match.groups()))
+
+
+def unless_it_waits_on(fifo, action):
+    """What ``action()`` answers, run beside the test: one that opens ``fifo`` waits there for
+    a writer, so one still running after 30 s fails the test (a writer then lets it end)."""
+    answers, failures = [], []
+
+    def run():
+        try:
+            answers.append(action())
+        except BaseException as error:  # noqa: B902 - handed to the test's own thread
+            failures.append(error)
+
+    runner = threading.Thread(target=run)
+    runner.start()
+    runner.join(30)
+    waited = runner.is_alive()
+    if waited:
+        try:
+            os.close(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
+        except OSError:  # the run got past the FIFO after all
+            pass
+        runner.join()
+    assert not waited, f"{fifo} was opened: the run waited for a writer"
+    if failures:
+        raise failures[0]
+    return answers[0]

@@ -3,6 +3,7 @@ kvo plot (a PNG per file, named after it), their messages and exit statuses: 0 e
 1 a file refused, missing or not drawn (the others still done), 2 a bad command line."""
 
 import csv
+import importlib.util
 import io
 import os
 import stat
@@ -13,7 +14,7 @@ import threading
 import pytest
 
 import kvo
-from conftest import EXAMPLE, example_with
+from conftest import EXAMPLE, example_with, unless_it_waits_on
 from kvo.cli import main
 
 GOOD = EXAMPLE.read_bytes()
@@ -165,6 +166,23 @@ def test_plot_writes_into_a_fifo_named_as_its_picture(capsys, folder, tmp_path):
     assert (status, err) == (0, "")
     assert read_back[0][:8] == b"\x89PNG\r\n\x1a\n"
     assert stat.S_ISFIFO(fifo.stat().st_mode)  # written into, not replaced
+
+
+def test_a_fifo_in_a_folder_is_listed_and_never_opened(capsys, folder):
+    os.mkfifo(folder / "b.kvo")
+    unopened = "a FIFO, which is read only when named alone"
+    status, out, err = unless_it_waits_on(folder / "b.kvo", lambda: run(capsys, "info", folder))
+    assert (status, err) == (1, "")
+    assert f"{folder / 'b.kvo'}\n  refused: {unopened}\n{folder / 'cut.kvo'}\n" in out
+    if importlib.util.find_spec("matplotlib") is None:
+        return
+    pictures = folder / "pictures"
+    pictures.mkdir()
+    status, _, err = unless_it_waits_on(folder / "b.kvo",
+                                        lambda: run(capsys, "plot", "-o", pictures, folder))
+    assert status == 1
+    assert f"kvo: {folder / 'b.kvo'}: not drawn: {unopened}\n" in err
+    assert sorted(os.listdir(pictures)) == ["B.png", "a.png", "cut.png"]
 
 
 def test_python_m_kvo_runs_the_command(folder):

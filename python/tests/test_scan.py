@@ -9,7 +9,7 @@ import sys
 import pytest
 
 import kvo
-from conftest import EXAMPLE, HEADER, example_with
+from conftest import EXAMPLE, HEADER, example_with, unless_it_waits_on
 
 GOOD = EXAMPLE.read_bytes()
 FULL = 207 + 2 * 4000
@@ -34,6 +34,7 @@ def summary(rows):
 
 
 REFUSED = "The file does not begin with the marker byte 0xFD."
+NUL_NAME = "the name holds a NUL byte, which no file name can hold"
 
 
 @pytest.mark.parametrize("sources, expected", [
@@ -56,6 +57,8 @@ REFUSED = "The file does not begin with the marker byte 0xFD."
      [("cut.kvo", True, None), ("gone.kvo", None, "No such file or directory"),
       ("notes.txt", False, None)]),
     (lambda f: [], []),
+    # A name no file can have is a row with its reason, and the others go on.
+    (lambda f: ["a\0b", f / "a.kvo"], [("a\0b", None, NUL_NAME), ("a.kvo", False, None)]),
 ])
 def test_rows_for_lists_folders_and_patterns(folder, sources, expected):
     assert summary(kvo.read_headers(sources(folder))) == expected
@@ -100,6 +103,26 @@ def test_a_pipe_has_no_size_to_tell(tmp_path):
     (row,) = kvo.read_headers([fifo])
     os.waitpid(writer, 0)
     assert (row.truncated, row.reason, row.sample_count) == (None, None, 4000)
+
+
+@pytest.mark.parametrize("sources", [lambda f: f, lambda f: f / "*.kvo", lambda f: [f]])
+def test_a_fifo_that_a_folder_or_pattern_finds_is_listed_unopened(tmp_path, sources):
+    (tmp_path / "a.kvo").write_bytes(GOOD)
+    os.mkfifo(tmp_path / "b.kvo")
+    (tmp_path / "c.kvo").write_bytes(GOOD)
+    rows = unless_it_waits_on(tmp_path / "b.kvo",
+                              lambda: list(kvo.read_headers(sources(tmp_path))))
+    assert summary(rows) == [("a.kvo", False, None),
+                             ("b.kvo", None, "a FIFO, which is read only when named alone"),
+                             ("c.kvo", False, None)]
+
+
+@pytest.mark.skipif(not os.path.exists("/dev/null"), reason="no /dev/null")
+def test_a_device_is_read_only_when_named_alone():
+    assert summary(kvo.read_headers("/dev/nul[l]")) == [
+        ("null", None, "a character device, which is read only when named alone")]
+    assert summary(kvo.read_headers("/dev/null")) == [
+        ("null", None, "The file ends inside its prefix or header.")]
 
 
 def test_the_table_keeps_types_and_missing_values(folder):

@@ -8,17 +8,18 @@
 namespace kvo {
 
 DumpResult write_dump(std::FILE* output, EventFile& event, DumpMode mode) {
+    std::string report;
     if (mode != DumpMode::data_only) {
-        // The report and the line that introduces the listing go out in one write.
-        std::string report;
         write_header_report(report, decode_header(event.prefix, event.header, event.sample_count));
-        if (mode == DumpMode::both) report += "Data:\n";
-        if (std::fwrite(report.data(), 1, report.size(), output) != report.size()) {
-            return {DumpStatus::write_failed, 0};
+        if (mode == DumpMode::header_only) {
+            const std::size_t written = std::fwrite(report.data(), 1, report.size(), output);
+            return {written == report.size() ? DumpStatus::complete : DumpStatus::write_failed, 0};
         }
+        report += "Data:\n";
     }
-    if (mode == DumpMode::header_only) return {DumpStatus::complete, 0};
-    return write_sample_list(output, event);
+    // The report and the line that introduces the listing go out in the listing's first block,
+    // so that every write but the last ends at a page's end.
+    return write_sample_list(output, event, report);
 }
 
 }  // namespace kvo

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include <kvo/layout.h>
 
@@ -61,6 +62,25 @@ constexpr SampleLineTable make_sample_lines() {
 
 constexpr SampleLineTable sample_lines = make_sample_lines();
 
+// A line as one word, its first byte lowest, whatever the host's byte order (compilers make
+// these shifts one load and one store): the length byte is the word's top byte.
+inline std::uint64_t line_word(std::size_t index) {
+    const auto* const text = reinterpret_cast<const unsigned char*>(sample_lines.line[index].text);
+    return load_le32(text) | std::uint64_t{load_le32(text + 4)} << 32;
+}
+
+inline char* put_line(char* out, std::uint64_t word) {
+    out[0] = static_cast<char>(word);
+    out[1] = static_cast<char>(word >> 8);
+    out[2] = static_cast<char>(word >> 16);
+    out[3] = static_cast<char>(word >> 24);
+    out[4] = static_cast<char>(word >> 32);
+    out[5] = static_cast<char>(word >> 40);
+    out[6] = static_cast<char>(word >> 48);
+    out[7] = static_cast<char>(word >> 56);
+    return out + (word >> (8 * sample_line_length_byte));
+}
+
 // A non-negative decimal number 0.d1d2d3... * 10^point, with the digits written out in full:
 // `point` counts the digits that stand before the decimal point (0 or negative below 0.1).
 struct ExactDecimal {
@@ -68,24 +88,66 @@ struct ExactDecimal {
     int point;
 };
 
-// The exact decimal value of a positive finite double. No double needs more than 767
-// significant digits, so to_chars at that precision writes every digit exactly, unrounded, as
-// "d.ddd...e+XX".
+// A non-negative integer in base 10^9, its lowest limb first.
+using DecimalLimbs = std::vector<std::uint32_t>;
+constexpr std::uint32_t limb_base = 1000000000;
+
+// limbs * factor; a factor below 2^32 keeps every product below 2^64.
+void multiply(DecimalLimbs& limbs, std::uint32_t factor) {
+    std::uint64_t carry = 0;
+    for (std::uint32_t& limb : limbs) {
+        const std::uint64_t product = std::uint64_t{limb} * factor + carry;
+        limb = static_cast<std::uint32_t>(product % limb_base);
+        carry = product / limb_base;
+    }
+    for (; carry != 0; carry /= limb_base) {
+        limbs.push_back(static_cast<std::uint32_t>(carry % limb_base));
+    }
+}
+
+// limbs * base^count, in steps of base^step (below 2^32).
+void multiply_by_power(DecimalLimbs& limbs, std::uint32_t base, int step, int count) {
+    std::uint32_t step_factor = 1;
+    for (int i = 0; i < step; ++i) step_factor *= base;
+    for (; count >= step; count -= step) multiply(limbs, step_factor);
+    std::uint32_t rest = 1;
+    for (int i = 0; i < count; ++i) rest *= base;
+    multiply(limbs, rest);
+}
+
+// The exact decimal value of a positive finite double, from its bits: mantissa * 2^exponent
+// exactly, which is an integer for an exponent of 0 or more and below it
+// mantissa * 5^-exponent / 10^-exponent. (The standard library's floating-point to_chars would
+// do, but it brings libm into the program, and loading it takes a twentieth of a whole
+// listing's time.)
 ExactDecimal exact_decimal(double magnitude) {
-    constexpr int all_digits = 767;
-    char text[all_digits + 8];  // the point, "e-324" and room to spare
-    const std::to_chars_result written = std::to_chars(
-        std::begin(text), std::end(text), magnitude, std::chars_format::scientific, all_digits - 1);
-    const char* const first = text;
-    const char* const last = written.ptr;
-    const char* const exponent_mark = std::find(first, last, 'e');
-    std::string digits(1, first[0]);
-    if (exponent_mark - first > 2) digits.append(first + 2, exponent_mark);  // skip the point
-    const char* exponent_text = exponent_mark + 1;
-    if (*exponent_text == '+') ++exponent_text;  // from_chars takes a minus sign only
-    int exponent = 0;
-    std::from_chars(exponent_text, last, exponent);
-    return {digits, exponent + 1};
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    const auto biased_exponent = static_cast<int>((bits >> 52) & 0x7FF);
+    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+    int exponent = -1074;  // a subnormal's
+    if (biased_exponent != 0) {
+        mantissa |= std::uint64_t{1} << 52;
+        exponent = biased_exponent - 1075;
+    }
+    DecimalLimbs limbs;
+    for (; mantissa != 0; mantissa /= limb_base) {
+        limbs.push_back(static_cast<std::uint32_t>(mantissa % limb_base));
+    }
+    if (exponent >= 0) {
+        multiply_by_power(limbs, 2, 31, exponent);
+    } else {
+        multiply_by_power(limbs, 5, 13, -exponent);
+    }
+    // The highest limb as it is, each below it as nine digits.
+    std::string digits = std::to_string(limbs.back());
+    for (std::size_t i = limbs.size() - 1; i-- > 0;) {
+        const std::string limb = std::to_string(limbs[i]);
+        digits.append(9 - limb.size(), '0');
+        digits += limb;
+    }
+    const int places = exponent >= 0 ? 0 : -exponent;  // digits after the point
+    return {digits, static_cast<int>(digits.size()) - places};
 }
 
 // Adds one unit at the last digit of a digit string; returns true if a new leading 1 appeared.
@@ -122,12 +184,22 @@ void round_half_up(ExactDecimal& number, int keep) {
 
 char* append_sample_lines(char* out, const unsigned char* samples, std::size_t count) {
     const unsigned char* const end = samples + count * sample_size;
+    // Four samples a turn, taken in one load: the loop is bound by its loads and stores, not by
+    // its arithmetic. The stored bits are the index: no sign to extend, no range to test.
+    constexpr std::size_t turn = 4 * sample_size;
+    for (; static_cast<std::size_t>(end - samples) >= turn; samples += turn) {
+        const std::uint64_t four = load_le32(samples) | std::uint64_t{load_le32(samples + 4)} << 32;
+        const std::uint64_t line0 = line_word(four & 0xFFFF);
+        const std::uint64_t line1 = line_word((four >> 16) & 0xFFFF);
+        const std::uint64_t line2 = line_word((four >> 32) & 0xFFFF);
+        const std::uint64_t line3 = line_word(four >> 48);
+        out = put_line(out, line0);
+        out = put_line(out, line1);
+        out = put_line(out, line2);
+        out = put_line(out, line3);
+    }
     for (; samples != end; samples += sample_size) {
-        // The stored bits are the index: no sign to extend, no range to test.
-        const std::size_t index = load_le16(samples);
-        const SampleLine& line = sample_lines.line[index];
-        std::memcpy(out, line.text, sizeof line.text);
-        out += line.text[sample_line_length_byte];
+        out = put_line(out, line_word(load_le16(samples)));
     }
     return out;
 }

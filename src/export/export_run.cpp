@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <getopt.h>
+#include <memory>
 #include <optional>
 
 #include <kvo/reader.h>
@@ -355,12 +356,19 @@ int open_input_event(ExportRun& run, const std::string& input_path, InputLook& i
 
 // The samples the input holds, up to the header's count; export_ok, or the status after its
 // message (a read error, no samples at all).
+// The samples the file holds, read straight into memory that nothing fills first.
+struct HeldSamples {
+    std::unique_ptr<std::int16_t[]> data;
+    std::size_t count = 0;
+};
+
 int read_event_samples(ExportRun& run, const std::string& input_path, EventFile& event,
-                       std::vector<std::int16_t>& samples) {
-    samples.resize(static_cast<std::size_t>(event.sample_count));
-    samples.resize(read_samples(event, samples.data(), samples.size()));
+                       HeldSamples& samples) {
+    const auto stored = static_cast<std::size_t>(event.stored_samples);
+    samples.data.reset(new std::int16_t[stored]);
+    samples.count = read_samples(event, samples.data.get(), stored);
     if (event.read_failed) return read_error(run, input_path);
-    if (samples.empty()) {
+    if (samples.count == 0) {
         say(run, input_path + ": the file holds no samples");
         return export_refused;
     }
@@ -406,14 +414,14 @@ int make_export(ExportRun& run, const std::string& input_path, const ExportOptio
         say(run, input_path + ": " + refusal_text(refusal, request, header));
         return export_refused;
     }
-    std::vector<std::int16_t> samples;
+    HeldSamples samples;
     status = read_event_samples(run, input_path, event, samples);
     if (status != export_ok) return status;
     // The whole output is made before the output is opened: nothing is created or emptied when
     // it cannot be.
-    made.bytes = format.make(header, made.plan, samples.data(), samples.size());
+    made.bytes = format.make(header, made.plan, samples.data.get(), samples.count);
     if (made.bytes.empty()) return out_of_memory(run, input_path);
-    made.samples = samples.size();
+    made.samples = samples.count;
     made.sample_count = event.sample_count;
     return export_ok;
 }
