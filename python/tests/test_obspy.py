@@ -16,7 +16,7 @@ import numpy as np
 import pytest
 
 import kvo
-from conftest import EXAMPLE, HEADER, SOURCE_DIR, example_with
+from conftest import EXAMPLE, HEADER, SOURCE_DIR, example_with, unless_it_waits_on
 from kvo import obspy_plugin
 
 obspy = pytest.importorskip("obspy")
@@ -347,6 +347,18 @@ def test_read_stream_raises_at_the_first_refusal(event_folder, source, error, re
 def test_read_stream_of_an_empty_folder_says_so(tmp_path):
     stream, notes = caught_notes(kvo.read_stream, tmp_path)
     assert (len(stream), notes) == (0, [f"{tmp_path}: left out: the folder holds no .kvo file"])
+
+
+def test_a_fifo_in_a_folder_is_left_out_unopened(tmp_path):
+    (tmp_path / "a.kvo").write_bytes(EXAMPLE.read_bytes())
+    os.mkfifo(tmp_path / "b.kvo")
+    reason = f"{tmp_path / 'b.kvo'}: left out: a FIFO, which is read only when named alone"
+    stream, notes = unless_it_waits_on(tmp_path / "b.kvo",
+                                       lambda: caught_notes(kvo.read_stream, tmp_path))
+    assert (len(stream), notes) == (1, [reason])
+    inventory, notes = unless_it_waits_on(tmp_path / "b.kvo",
+                                          lambda: caught_notes(kvo.inventory, tmp_path))
+    assert (len(inventory.get_contents()["channels"]), notes) == (1, [reason])
 
 
 @pytest.fixture
