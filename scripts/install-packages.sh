@@ -32,7 +32,7 @@ case ${1:-} in
     -h | --help) usage; exit 0 ;;
     --list)
         shift
-        [ $# -gt 0 ] || set -- $(package_purposes)
+        [ $# -gt 0 ] || { mapfile -t purposes < <(package_purposes); set -- "${purposes[@]}"; }
         for purpose in "$@"; do
             packages=()
             add_packages_of packages "$purpose"

@@ -257,10 +257,12 @@ install_purposes() {
     fi
     if [ -n "$missing_optional" ]; then
         echo "installing $missing_optional"
+        # The lists are fresh when the required packages were just installed.
         # shellcheck disable=SC2086 # the names are words
-        { [ -n "$missing" ] || apt_as_root update; } &&
-            apt_as_root install -y --no-install-recommends $missing_optional ||
+        if ! { [ -n "$missing" ] || apt_as_root update; } ||
+            ! apt_as_root install -y --no-install-recommends $missing_optional; then
             optional_note "$missing_optional"
+        fi
     fi
     [ -z "$locale" ] || generate_locale "$locale"
 }
