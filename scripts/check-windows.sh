@@ -438,7 +438,10 @@ started=$SECONDS
 echo "--- the README's Windows build: what configuring says of the link form"
 # The README's configure line as it stands (into a scratch folder), and the message the README
 # says it prints.
-readme_configure=$(grep -m 1 -E '^cmake -S \. -B build-windows ' "$SOURCE_DIR/README.md" || true)
+# (its lines joined where they end in a backslash, up to the && of the next command).
+readme_configure=$(awk '/^cmake -S \. -B build-windows / { command = $0
+        while (command ~ /\\$/ && (getline line) > 0) command = substr(command, 1, length(command) - 1) line
+        sub(/ *&&.*/, "", command); print command; exit }' "$SOURCE_DIR/README.md")
 readme_says=$(grep -o -m 1 'configuring says `[^`]*`' "$SOURCE_DIR/README.md" |
     sed 's/^configuring says `//; s/`$//' || true)
 read -r -a words <<<"${readme_configure/-B build-windows/-B $SCRATCH/readme-windows}"
@@ -561,21 +564,26 @@ typed_in() {
 blocks=$SCRATCH/readme-windows-blocks
 [ -f "$readme_windows" ] && readme_windows_blocks "$blocks" "$readme_windows"
 readme_windows_recipes "$SCRATCH/readme-recipes"
+# README.md shows some of them: each is, line for line, a recipe of README-Windows.txt, whose
+# recipes are the ones run below.
 recipes_in_readme=0
-for block in "$blocks"/*.cmd "$blocks"/*.bat "$blocks"/*.ps1; do
-    [ -f "$block" ] || continue
+for fenced in "$SCRATCH/readme-recipes"/*; do
+    [ -f "$fenced" ] || continue
     found=no
-    for fenced in "$SCRATCH/readme-recipes"/*; do
-        if cmp -s "$block" "$fenced"; then found=yes; fi
+    for block in "$blocks"/*.cmd "$blocks"/*.bat "$blocks"/*.ps1; do
+        if [ -f "$block" ] && cmp -s "$block" "$fenced"; then found=yes; fi
     done
     if [ "$found" = yes ]; then
         recipes_in_readme=$((recipes_in_readme + 1))
     else
-        fail "README-Windows.txt's recipe $(head -n 1 "$block")... is no block of README.md's Windows recipes"
+        fail "README.md's Windows recipe $(head -n 1 "$fenced")... is no recipe of README-Windows.txt"
     fi
 done
-[ "$recipes_in_readme" -eq 0 ] ||
-    pass "README-Windows.txt's $recipes_in_readme recipe blocks are, line for line, blocks of README.md's \"On Windows\" recipes"
+if [ "$recipes_in_readme" -gt 0 ]; then
+    pass "README.md's $recipes_in_readme Windows recipe blocks are, line for line, recipes of README-Windows.txt"
+else
+    fail "README.md shows no Windows recipe under \"### On Windows\""
+fi
 
 echo "--- README-Windows.txt's first steps, typed at a Command Prompt in the unpacked folder"
 step_number=0

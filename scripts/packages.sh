@@ -12,15 +12,35 @@ PACKAGES_build=(
     make
 )
 
-# To build the Python module kvo (CMake builds it when it finds these) and run its tests.
+# What most users want built beside the program, and all that Quick start's first command
+# installs: the Python module kvo (CMake builds it when it finds these) with its miniSEED writer,
+# and the exporter kvo2mseed over libmseed (kvo2sac needs nothing).
 PACKAGES_python=(
     pybind11-dev
     python3-pybind11
     python3-dev
     python3-numpy
-    python3-pytest
-    python3-matplotlib  # Event.plot and kvo plot (optional for the module)
-    python3-pandas      # kvo.header_table and kvo info --csv (optional for the module)
+)
+PACKAGES_mseed=(
+    libmseed-dev
+    pkg-config          # finds libmseed
+)
+PACKAGES_module=(
+    "${PACKAGES_python[@]}"
+    "${PACKAGES_mseed[@]}"
+)
+# The module's optional parts, each installed by the command that uses it: Event.plot and
+# kvo plot draw with matplotlib, kvo.header_table makes a pandas DataFrame.
+PACKAGES_plot=(
+    python3-matplotlib
+)
+PACKAGES_table=(
+    python3-pandas
+)
+# pip install . into a venv over Debian's python3 (the module's own build needs build and module).
+PACKAGES_pip=(
+    python3-venv
+    python3-pip
 )
 
 # To run the whole test suite (ctest) with nothing skipped for want of a tool or a locale.
@@ -32,23 +52,12 @@ PACKAGES_suite=(
     locales             # de_DE.UTF-8, a decimal-comma locale, for the locale test (generated too)
     inotify-tools       # inotifywait: which files a run opens and writes
     bindfs              # a second file system, mounted over a folder
-    "${PACKAGES_python[@]}"
-    libmseed-dev        # the miniSEED exporter, and its exports read back
-    pkg-config          # finds libmseed
-    mseed2sac
+    "${PACKAGES_module[@]}"
+    python3-pytest      # the module's tests
+    "${PACKAGES_plot[@]}"
+    "${PACKAGES_table[@]}"
+    mseed2sac           # the exports read back by tools written by others
     sac2mseed
-)
-
-# What most users want built beside the program: the exporter kvo2mseed and the module's
-# miniSEED writer over libmseed (kvo2sac needs nothing), and the Python module kvo itself. The
-# README's first command installs these where it can.
-PACKAGES_mseed=(
-    libmseed-dev
-    pkg-config          # finds libmseed
-)
-PACKAGES_module=(
-    "${PACKAGES_python[@]}"
-    "${PACKAGES_mseed[@]}"
 )
 
 # To read the installed manual page with man, and to make the Debian package with cpack (file;
@@ -96,17 +105,22 @@ PACKAGES_check_package=(
 )
 PACKAGES_check_pip=(
     "${PACKAGES_module[@]}"
-    python3-venv
-    python3-pip
+    "${PACKAGES_pip[@]}"
     python3-build       # python3 -m build
     git                 # the fresh clone pip installs from
 )
-PACKAGES_check_windows=(
+PACKAGES_windows=(
     g++-mingw-w64-x86-64-win32
-    wine
-    wine64
     groff-base          # the manual page as plain text in the zip
+)
+PACKAGES_wine=(
+    wine                # the zip's programs, tried on Linux
+    wine64
     unzip
+)
+PACKAGES_check_windows=(
+    "${PACKAGES_windows[@]}"
+    "${PACKAGES_wine[@]}"
     icoutils            # wrestool: the program's version resource, read back
     python3             # scripts/version_resource.py decodes it
 )
@@ -127,13 +141,13 @@ PACKAGES_release=(
     "${PACKAGES_check_big_endian[@]}"
 )
 
-# Fuzzing with libFuzzer (README, "Sanitizers, valgrind and fuzzing").
+# Fuzzing with libFuzzer (docs/building-and-testing.md).
 PACKAGES_fuzz=(
     clang
     libclang-rt-14-dev  # libFuzzer itself
 )
-# scripts/plot-example.sh and the README's gnuplot recipe.
-PACKAGES_plot=(
+# The README's gnuplot recipe, and scripts/plot-example.sh, which runs it.
+PACKAGES_gnuplot=(
     gnuplot-nox
 )
 
@@ -159,15 +173,6 @@ can_be_root() {
     [ "$(id -u)" -eq 0 ] || command -v sudo >/dev/null 2>&1
 }
 
-# cannot_install WHAT COMMAND: ends the script saying that WHAT is missing and that COMMAND, run
-# as root, installs it.
-cannot_install() {
-    echo "error: $1 is missing, and this is neither root nor has sudo to install it." >&2
-    echo "As root, run:  $2" >&2
-    echo "then run this again." >&2
-    exit 1
-}
-
 # missing_packages PACKAGE...: those of the packages dpkg does not have installed, each once.
 missing_packages() {
     local package
@@ -177,53 +182,30 @@ missing_packages() {
     done | awk '!seen[$0]++'
 }
 
-# apt_as_root ARGUMENT...: apt-get as root, its output kept and shown only when it fails.
+# apt_as_root ARGUMENT...: apt-get as root, non-interactive, its progress shown.
 apt_as_root() {
-    local log status=0
-    log=$(mktemp)
+    local status=0
     as_root env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=600 "$@" \
-        >"$log" 2>&1 </dev/null || status=$?
-    if [ "$status" -ne 0 ]; then
-        tail -n 30 "$log" >&2
-        echo "error: apt-get $* failed (status $status)" >&2
-    fi
-    rm -f "$log"
+        </dev/null || status=$?
+    [ "$status" -eq 0 ] || echo "error: apt-get $* failed (status $status)" >&2
     return "$status"
 }
 
-# install_packages PACKAGE...: installs those of the Debian packages that are missing, as root or
-# through sudo, after refreshing the package lists. Ends the script with a message where it
-# cannot.
-install_packages() {
-    if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
-        echo "error: this is no Debian system (no dpkg, no apt-get); install the equivalents of" \
-            "these Debian 12 packages: $*" >&2
-        exit 1
-    fi
-    local missing
-    missing=$(missing_packages "$@" | tr '\n' ' ')
-    missing=${missing% }
-    [ -n "$missing" ] || return 0
-    can_be_root || cannot_install "$missing" "apt-get install --no-install-recommends $missing"
-    echo "installing $missing"
-    apt_as_root update || exit 1
-    # shellcheck disable=SC2086 # the names are words
-    apt_as_root install -y --no-install-recommends $missing || exit 1
+# locale_missing LOCALE: true when the locale (de_DE.UTF-8, say) has not been generated.
+locale_missing() {
+    local listed
+    listed=$(tr '[:upper:]' '[:lower:]' <<<"${1/UTF-8/utf8}")
+    ! grep -qxF "$listed" <<<"$(locale -a 2>/dev/null | tr '[:upper:]' '[:lower:]')"
 }
 
-# need_locale LOCALE: generates LOCALE (de_DE.UTF-8, say) when it is not there yet, through
-# /etc/locale.gen so that a later locale-gen keeps it. Needs the locales package.
-need_locale() {
-    local wanted=$1 line listed
-    line="$wanted ${wanted#*.}"
-    listed=$(tr '[:upper:]' '[:lower:]' <<<"${wanted/UTF-8/utf8}")
-    grep -qxF "$listed" <<<"$(locale -a 2>/dev/null | tr '[:upper:]' '[:lower:]')" && return 0
-    can_be_root || cannot_install "the locale $wanted" \
-        "echo '$line' >>/etc/locale.gen && locale-gen"
-    echo "generating the locale $wanted"
+# generate_locale LOCALE: generates it through /etc/locale.gen, so that a later locale-gen keeps
+# it. Needs the locales package.
+generate_locale() {
+    local line="$1 ${1#*.}"
+    echo "generating the locale $1"
     as_root sh -c "grep -qx '$line' /etc/locale.gen || echo '$line' >>/etc/locale.gen
         locale-gen --keep-existing >/dev/null" ||
-        { echo "error: could not generate the locale $wanted" >&2; exit 1; }
+        { echo "error: could not generate the locale $1" >&2; exit 1; }
 }
 
 # add_packages_of ARRAY PURPOSE...: appends the packages of each purpose to the array named
@@ -243,30 +225,75 @@ add_packages_of() {
     done
 }
 
-# install_optional PURPOSE...: installs the packages of the purposes that are missing where
-# this can (as root or through sudo, and apt-get succeeds); where it cannot, says what is left
-# out of the build and how to install it, and returns 0, so that the build goes on without it.
-install_optional() {
-    local packages=() missing
-    add_packages_of packages "$@"
+# install_purposes PURPOSE... [--optional PURPOSE...]: installs the missing packages of each
+# purpose (apt-get as root, or through sudo) and, for the suite, generates its locale. The
+# purposes after --optional are installed where they can be; where not, a note says what the
+# build leaves out, and the build goes on. Where neither root nor sudo is at hand and something
+# required is missing, one message names everything root must do, and the script ends.
+install_purposes() {
+    local required=() optional=() wanted=() packages=() missing missing_optional locale=""
+    while [ $# -gt 0 ] && [ "$1" != --optional ]; do required+=("$1"); shift; done
+    [ $# -eq 0 ] || { shift; optional=("$@"); }
+    if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
+        add_packages_of wanted "${required[@]}" "${optional[@]}"
+        echo "error: this is no Debian system (no dpkg, no apt-get); install the equivalents of" \
+            "these Debian 12 packages: ${wanted[*]}" >&2
+        exit 1
+    fi
+    add_packages_of packages "${required[@]}"
     missing=$(missing_packages "${packages[@]}" | tr '\n' ' ')
     missing=${missing% }
-    [ -n "$missing" ] || return 0
-    if can_be_root && (install_packages "${packages[@]}"); then
+    packages=()
+    add_packages_of packages "${optional[@]}"
+    missing_optional=$(missing_packages "${packages[@]}" |
+        awk -v required=" $missing " 'index(required, " " $0 " ") == 0' | tr '\n' ' ')
+    missing_optional=${missing_optional% }
+    if [[ " ${required[*]} " == *" suite "* ]] && locale_missing "$SUITE_LOCALE"; then
+        locale=$SUITE_LOCALE
+    fi
+    if ! can_be_root; then
+        [ -z "$missing$locale" ] || root_must "$missing" "$missing_optional" "$locale"
+        [ -z "$missing_optional" ] || optional_note "$missing_optional"
         return 0
     fi
-    echo "note: $missing could not be installed, so the build leaves out what needs them" \
-        "(configuring says what: the Python module kvo, kvo2mseed); to build them, run as root" \
-        "\"apt-get install --no-install-recommends $missing\" and then this again." >&2
+    if [ -n "$missing" ]; then
+        echo "installing $missing"
+        apt_as_root update || exit 1
+        # shellcheck disable=SC2086 # the names are words
+        apt_as_root install -y --no-install-recommends $missing || exit 1
+    fi
+    if [ -n "$missing_optional" ]; then
+        echo "installing $missing_optional"
+        # The lists are fresh when the required packages were just installed.
+        # shellcheck disable=SC2086 # the names are words
+        if ! { [ -n "$missing" ] || apt_as_root update; } ||
+            ! apt_as_root install -y --no-install-recommends $missing_optional; then
+            optional_note "$missing_optional"
+        fi
+    fi
+    [ -z "$locale" ] || generate_locale "$locale"
 }
 
-# install_purposes PURPOSE...: installs the packages of each purpose; for the suite, generates its
-# locale as well.
-install_purposes() {
-    local purpose packages=()
-    add_packages_of packages "$@"
-    install_packages "${packages[@]}"
-    for purpose in "$@"; do
-        [ "$purpose" != suite ] || need_locale "$SUITE_LOCALE"
-    done
+# root_must PACKAGES OPTIONAL LOCALE: ends the script with one message naming everything root
+# must do: install the packages, the optional ones with them, and generate the locale.
+root_must() {
+    local what="" steps="" all="$1${2:+ $2}"
+    all=${all# }
+    [ -z "$1" ] || what="the Debian packages $1"
+    [ -z "$3" ] || what+="${what:+ and }the locale $3"
+    [ -z "$all" ] || steps="apt-get update && apt-get install --no-install-recommends $all"
+    [ -z "$3" ] || steps+="${steps:+ && }echo '$3 ${3#*.}' >>/etc/locale.gen && locale-gen"
+    echo "error: this needs $what, and this is neither root nor has sudo to install them." >&2
+    [ -z "$2" ] || echo "($2: optional, the build leaves out what needs them.)" >&2
+    echo "As root, run:  $steps" >&2
+    echo "then run this again." >&2
+    exit 1
+}
+
+# optional_note PACKAGES: says that the build leaves out what needs the packages, and how to
+# install them.
+optional_note() {
+    echo "note: $1 could not be installed, so the build leaves out what needs them" \
+        "(configuring says what: the Python module kvo, kvo2mseed); to build them, run as root" \
+        "\"apt-get update && apt-get install --no-install-recommends $1\" and then this again." >&2
 }

@@ -1,16 +1,16 @@
 # The installed library, used as the README says, by a program outside this project: the
-# README's C++ example is taken from README.md, built against a scratch installation of the
-# component "development" and run on the example event file and on a file too short to be one.
+# example examples/event_peak.cpp, built against a scratch installation of the component
+# "development" and run on the example event file and on a file too short to be one.
 #
-# MODE install: `cmake --install BUILD --component development --prefix WORK/prefix`, and the
-#   example written to WORK/event_peak.cpp.
-# MODE find_package: a CMake project (library_consumer/) that find_package(kvo)s it.
+# MODE install: `cmake --install BUILD --component development --prefix WORK/prefix`.
+# MODE find_package: the example's own CMake project (examples/CMakeLists.txt), which
+#   find_package(kvo)s it.
 # MODE pkg_config: one compiler command with the flags `pkg-config --cflags --libs kvo` gives.
 #
-# Also: BUILD, WORK, README, EXAMPLES, GOLDEN (the golden report), CXX, CXXFLAGS, LDFLAGS,
-# LIBDIR (the installed libdir below the prefix) and, for pkg_config, PKG_CONFIG.
+# Also: BUILD, WORK, EXAMPLES, GOLDEN (the golden report), CXX, CXXFLAGS, LDFLAGS, LIBDIR (the
+# installed libdir below the prefix) and, for pkg_config, PKG_CONFIG.
 set(prefix ${WORK}/prefix)
-set(source ${WORK}/event_peak.cpp)
+set(source ${EXAMPLES}/event_peak.cpp)
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -33,18 +33,13 @@ if(MODE STREQUAL "install")
   if(programs)
     message(FATAL_ERROR "the component development installs programs: ${programs}")
   endif()
-  file(READ ${README} readme)
-  if(NOT readme MATCHES "\n## The library\n.*\n```cpp\n([^`]+)```\n")
-    message(FATAL_ERROR "README.md has no ```cpp block under \"## The library\"")
-  endif()
-  file(WRITE ${source} "${CMAKE_MATCH_1}")
   return()
 endif()
 
 if(MODE STREQUAL "find_package")
   set(program ${WORK}/consumer/event_peak)
-  run(${CMAKE_COMMAND} -S ${CMAKE_CURRENT_LIST_DIR}/library_consumer -B ${WORK}/consumer
-    -DCMAKE_PREFIX_PATH=${prefix} -DEXAMPLE=${source} -DCMAKE_CXX_COMPILER=${CXX}
+  run(${CMAKE_COMMAND} -S ${EXAMPLES} -B ${WORK}/consumer
+    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX}
     -DCMAKE_CXX_FLAGS=${CXXFLAGS} -DCMAKE_EXE_LINKER_FLAGS=${LDFLAGS})
   run(${CMAKE_COMMAND} --build ${WORK}/consumer)
 elseif(MODE STREQUAL "pkg_config")

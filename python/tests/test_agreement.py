@@ -1,10 +1,13 @@
 """kvo.read agrees with the program: Event.data is the `kvo2ascii /d` listing and every header
 field is its line of `kvo2ascii /h`, on the comparison set, the fuzz seed corpus and regression
-files, and on headers changed to times that are no real date or time."""
+files, and on headers changed to times that are no real date or time; the module's docstring
+example shows what it prints."""
 
 import datetime
 import decimal
 import re
+import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -209,3 +212,10 @@ def test_times_that_are_no_real_time_are_none_and_times_are_dated_by_the_start(
     path.write_bytes(image)
     event = check_agrees_with_program(path)
     assert getattr(event.header, field) == expected
+
+
+def test_the_module_docstring_example_runs_as_shown():
+    code = "import doctest, kvo; print(tuple(doctest.testmod(kvo)))"
+    run = subprocess.run([sys.executable, "-c", code], cwd=EXAMPLE.parent,
+                         capture_output=True, text=True)
+    assert (run.returncode, run.stdout) == (0, "(0, 4)\n"), run.stdout + run.stderr
