@@ -504,6 +504,7 @@ void check_pieces(const PiecewiseSource& pieces, Status opened, kvo::EventFile& 
                   const std::vector<std::int16_t>& expected, const std::uint8_t* data,
                   std::size_t size) {
     reach_status(opened);
+    require(kvo::status_text(opened)[0] != '\0');
     if (pieces.fails() && pieces.fail_at < kvo::first_sample_offset) {
         require(opened == Status::read_error);
         return;

@@ -2,7 +2,8 @@
 // scratch folder from the input's bytes (scratch_files.h): the input, a copy, another event
 // file, links (to the input, to an old file, dangling, to itself), hard links, an old file, a
 // read-only and an unreadable one, an empty one, folders (empty, holding a file, read-only), a
-// name with no file, one in a missing folder, a FIFO that is being read, /dev/null, /dev/full.
+// name with no file, one in a missing folder, a FIFO that is being read, /dev/null, /dev/full,
+// the process's memory (whose writes fail).
 // The input's bytes are what is written.
 //
 // The control block (input_block.h):
@@ -276,7 +277,8 @@ void open_and_write(const InputParts& parts, const Hazard& hazard, std::FILE* in
     const bool finished = write_and_finish(parts, happening, bytes, output);
     const FolderState after = folder_state();
     require(temporary.empty() || ::access(temporary.c_str(), F_OK) != 0);
-    const bool failing_device = hazard.token == 'Z' && !bytes.empty();
+    // /dev/full takes no byte, and the process's memory none at its start.
+    const bool failing_device = (hazard.token == 'Z' || hazard.token == 'M') && !bytes.empty();
     const bool fills_up = happening == Mishap::disk_full && fill_point(parts) < bytes.size();
     std::set<std::string> changing = reached_names(hazard.token);
     if (finished) {
@@ -292,7 +294,7 @@ void open_and_write(const InputParts& parts, const Hazard& hazard, std::FILE* in
     } else {
         require(happening != Mishap::none || failing_device);
         if ((fills_up || failing_device) && happening != Mishap::abandoned) {
-            require(output.error == ENOSPC);
+            require(output.error == (hazard.token == 'M' && !fills_up ? EIO : ENOSPC));
         }
         if (happening == Mishap::flush_fails) require(output.error == EINVAL);
         // A whole replacement that fails keeps what was there.

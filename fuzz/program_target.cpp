@@ -6,8 +6,9 @@
 //   [0]    standard output's hazard (StreamHazard), [1] standard error's
 //   [2]    bit 0: the same command runs twice (the second replaces what the first wrote)
 //   [3...] the arguments, split at zero bytes as a program's arguments arrive; "@x" in an
-//          argument is the path of the hazard of token x (scratch_files.h), any other byte is
-//          itself. An argument that could name a file outside the scratch folder (a "/" or a
+//          argument is the name of the hazard of token x (scratch_files.h) in the working
+//          folder, "@/x" its full path (which kvo2ascii takes for an option); any other byte
+//          is itself. An argument that could name a file outside the scratch folder (a "/" or a
 //          ".." of its own; kvo2ascii's options begin with "/" and name no file) is not run.
 // The run's working folder is the scratch folder, so a plain name stays inside it too.
 //
@@ -67,16 +68,21 @@ bool arguments_of(const InputParts& parts, std::vector<std::string>& arguments) 
         literal_slash = literal_dots = false;
         return true;
     };
+    const auto byte = [&](std::size_t at) -> char {
+        return at < parts.block.size() ? static_cast<char>(parts.block[at]) : '\0';
+    };
     for (std::size_t at = 3; at < parts.block.size(); ++at) {
-        const char c = static_cast<char>(parts.block[at]);
+        const char c = byte(at);
+        // "@x" names a hazard from the working folder, "@/x" by its full path.
+        const bool full_path = c == '@' && byte(at + 1) == '/';
         const Hazard* const hazard =
-            c == '@' && at + 1 < parts.block.size()
-                ? hazard_of(static_cast<char>(parts.block[at + 1])) : nullptr;
+            c == '@' ? hazard_of(byte(at + (full_path ? 2 : 1))) : nullptr;
         if (c == '\0') {
             if (!take()) return false;
         } else if (hazard != nullptr) {
-            argument += hazard_path(*hazard);
-            ++at;
+            argument += full_path || hazard->name[0] == '/' ? hazard_path(*hazard)
+                                                            : std::string(hazard->name);
+            at += full_path ? 2 : 1;
         } else {
             literal_slash = literal_slash || (c == '/' && !argument.empty()) ||
                             (c == '/' && exporter);

@@ -20,7 +20,7 @@ HERE = pathlib.Path(__file__).resolve().parent
 REGRESSIONS = HERE.parent / "tests" / "fuzz_regressions"
 
 # The hazards in the order of the table in fuzz/scratch_files.cpp, by token.
-HAZARDS = "icelLdyhHprwEDFkKoOnmfzZ"
+HAZARDS = "icelLdyhHprwEDFkKoOnmfzZM"
 # StreamHazard in fuzz/scratch_files.h.
 STREAMS = ["capture", "input", "event_file", "copy", "old_file", "closed", "full", "null",
            "terminal", "other_stream"]
@@ -133,17 +133,25 @@ def command(event, arguments, out="capture", err="capture", twice=False):
     return joined(event, block + b"\0".join(arguments))
 
 
-def exporter_inputs(events, records):
-    event = events["event"]
+def program_inputs(events, onto):
+    """A program's inputs, begun with the input written onto every hazard (named `onto`_x),
+    and the function that adds one more."""
     inputs = {}
 
-    def add(name, arguments, data=event, **streams):
+    def add(name, arguments, data=events["event"], **streams):
         inputs[name] = command(data, arguments, **streams)
 
     for token in HAZARDS:
-        add(f"one_file_onto_{token}", [b"@i", b"@" + token.encode()])
+        add(f"{onto}_{token}", [b"@i", b"@" + token.encode()])
+    return inputs, add
+
+
+def exporter_inputs(events, records):
+    inputs, add = program_inputs(events, "one_file_onto")
     add("one_file_replaced_twice", [b"@i", b"@p"], twice=True)
-    for token in "nDpEw":
+    add("one_file_by_full_paths", [b"@/i", b"@/n"])
+    add("batch_by_full_paths", [b"-o", b"@/o", b"@/i", b"@/e"])
+    for token in "nDpEwM":
         add(f"input_{token}", [b"@" + token.encode(), b"x.out"])
     add("input_not_an_event", [b"@i", b"x.out"], data=events["not_an_event"])
     add("input_without_samples", [b"@i", b"x.out"], data=events["no_samples"])
@@ -218,14 +226,7 @@ def exporter_inputs(events, records):
 
 
 def converter_inputs(events):
-    event = events["event"]
-    inputs = {}
-
-    def add(name, arguments, data=event, **streams):
-        inputs[name] = command(data, arguments, **streams)
-
-    for token in HAZARDS:
-        add(f"dump_onto_{token}", [b"@i", b"@" + token.encode()])
+    inputs, add = program_inputs(events, "dump_onto")
     arguments = {
         "dump_to_standard_output": [b"@i"],
         "data_only": [b"/d", b"@i"],
@@ -235,10 +236,11 @@ def converter_inputs(events):
         "unknown_option": [b"/x", b"@i"],
         "no_arguments": [],
         "four_arguments": [b"@i", b"a", b"b", b"c"],
+        "full_path_is_an_option": [b"@/i"],
     }
     for name, argument_list in arguments.items():
         add(name, argument_list)
-    for token in "nDpEw":
+    for token in "nDpEwM":
         add(f"input_{token}", [b"@" + token.encode()])
     add("input_not_an_event", [b"@i"], data=events["not_an_event"])
     add("input_short_data", [b"@i", b"x.txt"], data=events["short_data"])

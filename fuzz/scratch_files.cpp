@@ -109,6 +109,8 @@ const std::vector<Hazard> hazard_table = {
     {'f', "fifo", "a FIFO that is being read"},
     {'z', "/dev/null", "the null device"},
     {'Z', "/dev/full", "a device that is always full"},
+    {'M', "memory.kvo", "a link to the process's memory, whose every read and write at its "
+                        "start fails (EIO)"},
 };
 
 int fifo_reader = -1;
@@ -337,6 +339,7 @@ void make_hazards(const std::string& input, bool with_fifo) {
     make_link("old.txt", "link_old.sac");
     make_link("absent.sac", "dangling.sac");
     make_link("loop.sac", "loop.sac");
+    make_link("/proc/self/mem", "memory.kvo");
     require(::link(scratch_path("in.kvo").c_str(), scratch_path("hard_in.kvo").c_str()) == 0);
     require(::link(scratch_path("old.txt").c_str(), scratch_path("hard_old.txt").c_str()) == 0);
     make_folder("folder", 0755);

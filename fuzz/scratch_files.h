@@ -58,7 +58,8 @@ struct Hazard {
 // old file, p the old file, r a read-only file, w a write-only event file, E an empty file, D a
 // folder, F a folder that holds a file, k a read-only folder, K a file in it, o an empty
 // folder (O the same, its name ending in a slash), n a new name, m a name in a missing folder,
-// f a FIFO (only where make_hazards is asked for it), z /dev/null, Z /dev/full.
+// f a FIFO (only where make_hazards is asked for it), z /dev/null, Z /dev/full, M a link to
+// the process's memory, whose reads and writes at its start fail (a real EIO).
 const std::vector<Hazard>& hazards();
 
 // The hazard of `token`, or null.
