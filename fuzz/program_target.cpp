@@ -86,7 +86,8 @@ bool arguments_of(const InputParts& parts, std::vector<std::string>& arguments) 
         } else {
             literal_slash = literal_slash || (c == '/' && !argument.empty()) ||
                             (c == '/' && exporter);
-            literal_dots = literal_dots || (c == '.' && !argument.empty() && argument.back() == '.');
+            literal_dots =
+                literal_dots || (c == '.' && !argument.empty() && argument.back() == '.');
             argument += c;
         }
     }
