@@ -12,12 +12,12 @@
 //          ".." of its own; kvo2ascii's options begin with "/" and name no file) is not run.
 // The run's working folder is the scratch folder, so a plain name stays inside it too.
 //
-// Whatever the arguments, every run ends with a defined status (0, 1 or 255); the input and
-// every event file are as they were; a run that fails changes no file beyond those its
-// standard streams are on; no temporary file and no descriptor is left; each line the exporters
-// write on standard error begins with the program's name (where no argument and no header
-// text holds a line break of its own), a run that succeeds says only notes, and one that is
-// refused says why.
+// Whatever the arguments, every run ends with a defined status (0, 1 or 255); every event file
+// is as it was, and no byte of a standard stream lands in a file that an argument names; a run
+// that fails changes no file beyond those its standard streams are on; no temporary file and
+// no descriptor is left. Where standard error holds the messages alone, each of its lines
+// begins with the program's name (unless an argument or a header text holds a line break of
+// its own), an export that succeeds says only notes, and one that is refused says why.
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -25,8 +25,8 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <getopt.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <kvo/header.h>
