@@ -1,13 +1,18 @@
-// kvo2sac and kvo2mseed on an input they cannot use whole: one that holds no sample, and one
-// whose prefix or header cannot be read (the read made to fail with strace). Each says so in
-// one line on standard error, ends with its status, and makes no output file.
+// kvo2sac and kvo2mseed at edges the other tables leave. An input they cannot use whole: one
+// that holds no sample, and one whose prefix or header cannot be read (the read made to fail
+// with strace); each says so in one line on standard error, ends with its status, and makes no
+// output file. And "--", which ends the options: the paths after it are paths, whatever they
+// begin with.
 #include <gtest/gtest.h>
 
 #include "support/param_names.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <kvo/sac.h>
 
 #include "support/process_runner.h"
 #include "support/scratch_dir.h"
@@ -78,6 +83,47 @@ INSTANTIATE_TEST_SUITE_P(
         InputFaultCase{"the prefix cannot be read, miniSEED", true, true, 1, 255, unreadable},
         InputFaultCase{"the header cannot be read, miniSEED", true, true, 2, 255, unreadable}),
     row_name<InputFaultCase>);
+
+struct EndOfOptionsCase {
+    const char* name;
+    std::vector<std::string> arguments;  // the input is ev.kvo, or -ev.kvo where named
+    std::string note = {};               // on standard error, after the program's name
+};
+
+void PrintTo(const EndOfOptionsCase& row, std::ostream* os) { *os << row.name; }
+
+class ExportEndOfOptions : public ::testing::TestWithParam<EndOfOptionsCase> {};
+
+TEST_P(ExportEndOfOptions, WritesTheOutputOfThePathsAfterIt) {
+    const EndOfOptionsCase& row = GetParam();
+    ScratchDir dir;
+    const std::vector<unsigned char> input = eventgen::file_bytes(full_v3_event());
+    ASSERT_TRUE(eventgen::write_file(dir.file("ev.kvo"), input));
+    ASSERT_TRUE(eventgen::write_file(dir.file("-ev.kvo"), input));
+    for (const std::string program : {KVO2SAC_BINARY, KVO2MSEED_BINARY}) {
+        if (program.empty()) continue;
+        ProcessRequest request{row.arguments, dir.path};
+        request.program = program;
+        const ProcessResult result = run_kvo2ascii(request);
+        EXPECT_EQ(0, result.exit_status) << program << ": " << result.stderr_text;
+        const std::string name = program.substr(program.rfind('/') + 1);
+        EXPECT_EQ(row.note.empty() ? "" : name + ": " + row.note + "\n", result.stderr_text);
+        EXPECT_LT(sac_header_size, read_bytes(dir.file("out")).size()) << program;
+        EXPECT_EQ((std::vector<std::string>{"-ev.kvo", "ev.kvo", "out"}), tree_of(dir.path));
+        ASSERT_EQ(0, std::remove(dir.file("out").c_str()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ExportEndOfOptions,
+    ::testing::Values(
+        EndOfOptionsCase{"before the paths", {"-t", "A", "--", "ev.kvo", "out"}},
+        EndOfOptionsCase{"before a path that begins with a minus",
+                         {"-t", "A", "--", "-ev.kvo", "out"}},
+        EndOfOptionsCase{"first of all", {"--", "ev.kvo", "out"},
+                         "note: ev.kvo: station code STATI made from the sensor location "
+                         "\"Station 7\" (-t gives another)"}),
+    row_name<EndOfOptionsCase>);
 
 }  // namespace
 }  // namespace kvo::testing
