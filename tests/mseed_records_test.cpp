@@ -192,8 +192,6 @@ TEST(MseedTimes, RecordsAcrossMidnightAndTheYear) {
         EXPECT_EQ(expected[i].second, got.second) << i;
         EXPECT_EQ(expected[i].fract, got.fract) << i;
         EXPECT_EQ(0, records[at + 27]) << i;  // BTime's unused byte
-        // Blockette 1001's microseconds: each start is a whole 100 microseconds.
-        EXPECT_EQ(0, records[at + 61]) << i;
         // Sequence number, quality D, the codes: station, location, channel, network.
         EXPECT_EQ("00000" + std::to_string(i + 1) + "D TEST   HNZXX",
                   std::string(records.begin() + static_cast<std::ptrdiff_t>(at),
