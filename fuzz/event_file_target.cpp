@@ -24,10 +24,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include <fcntl.h>
@@ -47,14 +45,79 @@
 #include "export_control.h"
 #include "fuzz_entry.h"
 #include "host/output_file.h"
+#include "scratch_files.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using kvo::DumpMode;
 using kvo::Status;
 using kvo::fuzz::ExportControl;
 using kvo::fuzz::Failure;
+using kvo::fuzz::require;
+
+// A block of its own for each status and each band code, so that the fuzzer keeps an input for
+// every check that refuses a file and every band: the header's bounds are a walk over a table,
+// and the band a chain of comparisons of computed values, which give it one edge for all of
+// them. The empty barrier keeps the compiler from making the cases one table lookup.
+#define KVO_FUZZ_EDGE(name) \
+    case name: asm volatile("" ::: "memory"); ++reached[__LINE__ % 64]; break
+
+void reach_status(Status status) {
+    static volatile unsigned reached[64];
+    switch (status) {
+        KVO_FUZZ_EDGE(Status::ok);
+        KVO_FUZZ_EDGE(Status::too_short);
+        KVO_FUZZ_EDGE(Status::wrong_marker);
+        KVO_FUZZ_EDGE(Status::unknown_version);
+        KVO_FUZZ_EDGE(Status::start_year_out_of_range);
+        KVO_FUZZ_EDGE(Status::start_month_out_of_range);
+        KVO_FUZZ_EDGE(Status::start_day_out_of_range);
+        KVO_FUZZ_EDGE(Status::start_hour_out_of_range);
+        KVO_FUZZ_EDGE(Status::start_minute_out_of_range);
+        KVO_FUZZ_EDGE(Status::start_second_out_of_range);
+        KVO_FUZZ_EDGE(Status::end_hour_out_of_range);
+        KVO_FUZZ_EDGE(Status::end_minute_out_of_range);
+        KVO_FUZZ_EDGE(Status::end_second_out_of_range);
+        KVO_FUZZ_EDGE(Status::sample_count_out_of_range);
+        KVO_FUZZ_EDGE(Status::read_error);
+    }
+}
+
+void reach_band(char band) {
+    static volatile unsigned reached[64];
+    switch (band) {
+        KVO_FUZZ_EDGE('J'); KVO_FUZZ_EDGE('F'); KVO_FUZZ_EDGE('C'); KVO_FUZZ_EDGE('H');
+        KVO_FUZZ_EDGE('B'); KVO_FUZZ_EDGE('M'); KVO_FUZZ_EDGE('L'); KVO_FUZZ_EDGE('V');
+        KVO_FUZZ_EDGE('U'); KVO_FUZZ_EDGE('W'); KVO_FUZZ_EDGE('R'); KVO_FUZZ_EDGE('P');
+        KVO_FUZZ_EDGE('T'); KVO_FUZZ_EDGE('Q');
+        default: std::abort();
+    }
+}
+#undef KVO_FUZZ_EDGE
+
+// The band code of a rate, as the field's table has it: the rate's decade (or half decade, below
+// 1 per second) in floating point, where the rate lies clear of a band's lower bound.
+void check_band(const kvo::ExactRate& rate) {
+    const char band = kvo::band_code(rate);
+    reach_band(band);
+    struct Band {
+        double lowest;
+        char code;
+    };
+    static const Band bands[] = {{5000, 'J'}, {1000, 'F'}, {250, 'C'}, {80, 'H'}, {10, 'B'},
+                                 {1, 'M'},    {0.31622776601683794, 'L'},
+                                 {0.031622776601683794, 'V'}, {0.0031622776601683794, 'U'},
+                                 {1e-3, 'W'}, {1e-4, 'R'}, {1e-5, 'P'}, {1e-6, 'T'}, {0, 'Q'}};
+    const double value = static_cast<double>(rate.samples) / rate.seconds;
+    for (const Band& lower : bands) {
+        const double margin = 1e-9 * lower.lowest;
+        if (value > lower.lowest + margin) {
+            require(band == lower.code);
+            return;
+        }
+        if (value >= lower.lowest - margin) return;  // on a bound: the exact comparison decides
+    }
+}
 
 struct DumpResult {
     Status status = Status::ok;
@@ -62,9 +125,6 @@ struct DumpResult {
     std::string text;
 };
 
-void require(bool property) {
-    if (!property) std::abort();
-}
 
 // Everything written to `stream` so far.
 std::string contents(std::FILE* stream) {
@@ -272,53 +332,10 @@ void write_output_failing(const std::vector<unsigned char>& expected, bool fails
     });
 }
 
-// A folder of this process for the files that the guarded output replaces, removed at exit.
-struct ScratchFolder {
-    std::string path;
-    ScratchFolder() {
-        std::error_code error;
-        const fs::path folder =
-            fs::temp_directory_path(error) / ("kvo_fuzz_" + std::to_string(getpid()));
-        fs::create_directories(folder, error);
-        require(!error);
-        path = folder.string();
-    }
-    ~ScratchFolder() {
-        std::error_code error;
-        fs::remove_all(path, error);
-    }
-};
-
-const std::string& scratch_folder() {
-    static const ScratchFolder folder;
-    return folder.path;
-}
-
-void put_file(const std::string& path, const std::string& bytes) {
-    std::FILE* const file = std::fopen(path.c_str(), "wb");
-    require(file != nullptr);
-    require(std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size());
-    require(std::fclose(file) == 0);
-}
-
 std::string file_contents(const std::string& path) {
-    std::FILE* const file = std::fopen(path.c_str(), "rb");
-    require(file != nullptr);
-    const std::string text = contents(file);
-    require(std::fclose(file) == 0);
-    return text;
-}
-
-// The files in the scratch folder.
-std::size_t scratch_files() {
-    std::error_code error;
-    std::size_t count = 0;
-    for (fs::directory_iterator entry(scratch_folder(), error), end; !error && entry != end;
-         entry.increment(error)) {
-        ++count;
-    }
-    require(!error);
-    return count;
+    std::string bytes;
+    require(kvo::fuzz::read_whole(path, bytes));
+    return bytes;
 }
 
 // An existing file replaced whole by `bytes` through the guarded output, the disk filling up
@@ -326,9 +343,9 @@ std::size_t scratch_files() {
 // /dev/full's): the replacement succeeds exactly when no byte is lost, and otherwise the file
 // keeps what it held and no temporary file is left.
 void replace_file(const std::vector<unsigned char>& bytes, bool fails, std::uint32_t fail_at) {
-    const std::string target = scratch_folder() + "/replaced";
+    const std::string target = kvo::fuzz::scratch_path("replaced");
     const std::string before = "what the output held before\n";
-    put_file(target, before);
+    kvo::fuzz::put_file(target, before);
     require(kvo::check_output_path(target, nullptr, nullptr) == kvo::OutputRefusal::none);
     kvo::OutputFile output;
     require(kvo::open_output(target, nullptr, kvo::OutputForm::binary,
@@ -349,14 +366,14 @@ void replace_file(const std::vector<unsigned char>& bytes, bool fails, std::uint
     }
     require(finished == !fill_up);
     require(file_contents(target) == (finished ? std::string(bytes.begin(), bytes.end()) : before));
-    require(scratch_files() == 1);
+    require(kvo::fuzz::folder_state().size() == 1);
     require(::unlink(target.c_str()) == 0);
 }
 
 // A file that holds the input is refused as an output exactly when the input is an event file.
 void check_input_as_output(const std::uint8_t* data, std::size_t size, Status status) {
-    const std::string held = scratch_folder() + "/held.kvo";
-    put_file(held, std::string(data, data + size));
+    const std::string held = kvo::fuzz::scratch_path("held.kvo");
+    kvo::fuzz::put_file(held, std::string(data, data + size));
     const kvo::OutputRefusal refusal = kvo::check_output_path(held, nullptr, nullptr);
     require(refusal == (status == Status::ok ? kvo::OutputRefusal::event_file
                                              : kvo::OutputRefusal::none));
@@ -377,6 +394,12 @@ void export_event(const std::uint8_t* data, std::size_t size, const ExportContro
     samples.resize(kvo::read_samples(event, samples.data(), samples.size()));
     kvo::ExportRequest request = control.request;
     request.mseed = control.format;
+
+    // The band of the file's rate, whatever the request: a plan of codes that are all given
+    // has the rate whenever the file gives one.
+    kvo::ExportPlan rate_plan{};
+    (void)kvo::plan_export(header, {"XX", "FUZZ", "00", "HNZ", "N"}, rate_plan);
+    if (rate_plan.rate.samples > 0) check_band(rate_plan.rate);
 
     kvo::ExportPlan plan{};
     const kvo::ExportRefusal refusal = kvo::plan_export(kvo::sac_format, header, request, plan);
@@ -486,6 +509,41 @@ std::vector<std::int16_t> all_samples(kvo::EventFile& event, const std::uint8_t*
     return samples;
 }
 
+// The read of an event from `pieces` gives what the event in memory gives, up to a failure: a
+// read error in the header, or the samples before the failure point.
+void check_pieces(const PiecewiseSource& pieces, Status opened, kvo::EventFile& event,
+                  Status status, const kvo::EventFile& in_memory,
+                  const std::vector<std::int16_t>& expected, const std::uint8_t* data,
+                  std::size_t size) {
+    reach_status(opened);
+    require(kvo::status_text(opened)[0] != '\0');
+    if (pieces.fails() && pieces.fail_at < kvo::first_sample_offset) {
+        require(opened == Status::read_error);
+        return;
+    }
+    require(opened == status);
+    if (status != Status::ok) return;
+    require(event.stored_samples ==
+            (pieces.size_known ? in_memory.stored_samples : in_memory.sample_count));
+    const std::vector<std::int16_t> samples = all_samples(event, data, size);
+    require(samples.size() <= expected.size() &&
+            std::equal(samples.begin(), samples.end(), expected.begin()));
+    // All of them, or, where the source failed (a trailing odd byte's read may be the one),
+    // those before the failure.
+    const std::size_t before_failure =
+        (pieces.fail_at - kvo::first_sample_offset) / kvo::sample_size;
+    require(!event.read_failed || pieces.fails());
+    require(samples.size() == (event.read_failed ? std::min(before_failure, expected.size())
+                                                 : expected.size()));
+}
+
+ssize_t read_cookie(void* cookie, char* buffer, std::size_t size) {
+    const std::ptrdiff_t got =
+        PiecewiseSource::read(cookie, reinterpret_cast<unsigned char*>(buffer), size);
+    if (got < 0) errno = EIO;
+    return got;
+}
+
 // The stream entry and a byte source give what the event in memory gives: the same status
 // and samples, or, after a failure, a read error in the header or the samples before it.
 void read_through_sources(const std::uint8_t* data, std::size_t size) {
@@ -509,29 +567,26 @@ void read_through_sources(const std::uint8_t* data, std::size_t size) {
 
     if (size == 0) return;
     const std::uint8_t last = data[size - 1];
-    PiecewiseSource pieces{data, size, 0, last % 3 == 0 ? (size * last) / 256 : size,
-                           last % 2 == 0};
+    const std::size_t fail_at = last % 3 == 0 ? (size * last) / 256 : size;
+    PiecewiseSource pieces{data, size, 0, fail_at, last % 2 == 0};
     const kvo::ByteSource source{&pieces, PiecewiseSource::read, PiecewiseSource::bytes_held};
     kvo::EventFile from_source;
     const Status opened = kvo::open_event_source(source, from_source);
-    if (pieces.fails() && pieces.fail_at < kvo::first_sample_offset) {
-        require(opened == Status::read_error);
-        return;
-    }
-    require(opened == status);
-    if (status != Status::ok) return;
-    require(from_source.stored_samples ==
-            (pieces.size_known ? in_memory.stored_samples : in_memory.sample_count));
-    const std::vector<std::int16_t> samples = all_samples(from_source, data, size);
-    require(samples.size() <= expected.size() &&
-            std::equal(samples.begin(), samples.end(), expected.begin()));
-    // All of them, or, where the source failed (a trailing odd byte's read may be the one),
-    // those before the failure.
-    const std::size_t before_failure =
-        (pieces.fail_at - kvo::first_sample_offset) / kvo::sample_size;
-    require(!from_source.read_failed || pieces.fails());
-    require(samples.size() == (from_source.read_failed ? std::min(before_failure, expected.size())
-                                                       : expected.size()));
+    check_pieces(pieces, opened, from_source, status, in_memory, expected, data, size);
+
+    // The same pieces through a C stream, read by the stream entry: fread meets the failure
+    // after the bytes before it in one request (the stream's error is then found by the next),
+    // or at the start of one. Its size is not known.
+    PiecewiseSource stream_pieces{data, size, 0, fail_at, false};
+    const cookie_io_functions_t calls{read_cookie, nullptr, nullptr, nullptr};
+    std::FILE* const stream = fopencookie(&stream_pieces, "rb", calls);
+    require(stream != nullptr);
+    if (last % 5 == 0) std::setvbuf(stream, nullptr, _IONBF, 0);
+    kvo::EventFile from_cookie;
+    const Status cookie_opened = kvo::open_event_file(stream, from_cookie);
+    check_pieces(stream_pieces, cookie_opened, from_cookie, status, in_memory, expected, data,
+                 size);
+    require(std::fclose(stream) == 0);
 }
 
 }  // namespace
@@ -545,6 +600,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t inp
     const DumpResult samples = dump(data, size, DumpMode::data_only);
 
     require(both.status == header.status && both.status == samples.status);
+    reach_status(both.status);
     if (size < kvo::first_sample_offset) require(both.status == Status::too_short);
     if (control.replace_the_input) check_input_as_output(data, size, both.status);
     // The stream and the byte source meet the short and invalid inputs too.

@@ -286,6 +286,14 @@ INSTANTIATE_TEST_SUITE_P(
         RateCase{"1000 per second", 10000, 10, 0, 10, 0, {1000, 1}, 'F'},
         RateCase{"slow: 382 in 10948 s", 382, 13, 2, 28, 0, {191, 5474}, 'V'},
         RateCase{"about one per second", 3600, 11, 0, 0, 0, {1, 1}, 'L'},
+        // The slow bands' bounds, 1/sqrt(10), 1/sqrt(1000) and 1/sqrt(100000) per second,
+        // between whole seconds.
+        RateCase{"L to its bound: 100 in 316 s", 100, 10, 5, 16, 0, {25, 79}, 'L'},
+        RateCase{"V past it: 100 in 317 s", 100, 10, 5, 17, 0, {100, 317}, 'V'},
+        RateCase{"V to its bound: 100 in 3162 s", 100, 10, 52, 42, 0, {50, 1581}, 'V'},
+        RateCase{"U past it: 100 in 3163 s", 100, 10, 52, 43, 0, {100, 3163}, 'U'},
+        RateCase{"U to its bound: 100 in 31622 s", 100, 18, 47, 2, 0, {50, 15811}, 'U'},
+        RateCase{"W past it: 100 in 31623 s", 100, 18, 47, 3, 0, {100, 31623}, 'W'},
         RateCase{"past the 16-bit factor: 250000 in 32771 s", 250000, 19, 6, 11, 0,
                  {250000, 32771}, 'M'},
         RateCase{"under one whole second: 100 in 0.9 s", 100, 10, 0, 0, 9, {1000, 9}, 'H'},
@@ -584,6 +592,8 @@ TEST(SacFile, HeaderFieldsOfAFullVersion3Event) {
     EXPECT_EQ(-12345.0F, float_at(sac, 3));
     EXPECT_EQ(-12345.0F, float_at(sac, 40));
     EXPECT_EQ(-12345, int_at(sac, 77));
+    EXPECT_EQ(-12345.0F, float_at(sac, 69));  // the last float word (unused)
+    EXPECT_EQ(-12345, int_at(sac, 109));      // the last integer word (unused)
     EXPECT_EQ("-12345          ", text_at(sac, 448, 16));
     EXPECT_EQ("-12345  ", text_at(sac, 624, 8));
     // The samples as float32, exact.

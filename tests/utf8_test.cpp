@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "host/utf8.h"
 
@@ -27,6 +28,7 @@ TEST(Utf8, CarriesUtf16NamesWithoutLoss) {
         {"last three-byte, first four-byte", u"\uFFFF\xD800\xDC00",
          "\xEF\xBF\xBF\xF0\x90\x80\x80"},
         {"high surrogate before a letter", u"\xD800" "A", "\xED\xA0\x80" "A"},
+        {"letter before a low surrogate", u"a\xDC00", "a\xED\xB0\x80"},
         {"high surrogate before a pair", u"\xDBFF\xD800\xDC00",
          "\xED\xAF\xBF\xF0\x90\x80\x80"},
         {"last low surrogate after a high one", u"\xD800\xDFFF", "\xF0\x90\x8F\xBF"},
@@ -56,8 +58,16 @@ TEST(Utf8, ReplacesEachByteThatStartsNoValidSequence) {
         {"a lead byte where a continuation belongs", "\xC5\xC5\x81", u"\uFFFD\u0141"},
         {"a byte past the continuations ends a sequence", "\xF4\x8F\xBF\xC0z",
          u"\uFFFD\uFFFD\uFFFD\uFFFDz"},
+        // Only F0 to F4 begin four bytes: a byte past them, or a continuation byte, before
+        // three continuation bytes would make a code point below U+10FFFF.
+        {"lead byte F9 before three continuations", "\xF9\x80\x80\x80",
+         u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"a continuation byte before three more", "\x81\x80\x80\x80",
+         u"\uFFFD\uFFFD\uFFFD\uFFFD"},
     };
     for (const auto& row : cases) EXPECT_EQ(row.utf16, utf16_from_utf8(row.utf8)) << row.name;
+    // A sequence cut by the end of the text, though its continuation byte follows in memory.
+    EXPECT_EQ(u"a\uFFFD", utf16_from_utf8(std::string_view("a\xC5\x81", 2)));
 }
 
 }  // namespace

@@ -135,6 +135,34 @@ def test_a_file_object_is_read_from_where_it_stands_to_the_last_sample(fuzz_seed
     assert stream.tell() == 22 + 207 + 2 * event.header.sample_count < 22 + len(data)
 
 
+def test_readinto_reads_the_samples_straight_into_the_events_array():
+    """Every read of the samples is handed a view of the array that the event then holds, from
+    the array's first byte to its last, even as the object answers less than it is asked; the
+    prefix and the header go through buffers of their own."""
+
+    class Handed(io.BytesIO):
+        def __init__(self, data):
+            super().__init__(data)
+            self.handed = []
+
+        def readinto(self, buffer):
+            self.handed.append((type(buffer).__name__, len(buffer),
+                                id(buffer.obj) if isinstance(buffer, memoryview) else None))
+            with memoryview(buffer) as view:
+                return super().readinto(view[:77])
+
+    data = EXAMPLE.read_bytes()
+    stream = Handed(data)
+    event = kvo.read(stream)
+    samples = len(data) - HEADER - 200  # the example holds its samples and nothing after them
+    array = id(event.data)
+    sample_reads = [("memoryview", samples - done, array) for done in range(0, samples, 77)]
+    header_reads = [("bytearray", 7, None)] + [
+        ("bytearray", 200 - done, None) for done in range(0, 200, 77)]
+    assert stream.handed == header_reads + sample_reads
+    assert np.array_equal(event.data, kvo.read(data).data)
+
+
 def change(image, offset, value, width=2):
     image = bytearray(image)
     image[offset:offset + width] = value.to_bytes(width, "little", signed=value < 0)

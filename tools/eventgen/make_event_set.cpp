@@ -109,6 +109,11 @@ std::vector<std::pair<std::string, Bytes>> event_file_seeds() {
             put_long_sample_count(i, count);
         };
     };
+    // 100 samples from 10:00:00 on.
+    const EventImage plain = valid_event(3, 100);
+    const auto starting_at_hour = [](std::int16_t hour) {
+        return [hour](EventImage& i) { put(i, start_hour, hour); };
+    };
     std::vector<std::pair<std::string, Bytes>> seeds = {
         {"v3_full.kvo", file_bytes(v3)},
         {"v2_full.kvo", file_bytes(v2)},
@@ -148,6 +153,16 @@ std::vector<std::pair<std::string, Bytes>> event_file_seeds() {
              put(i, depth_tenths, std::int16_t{32767});
              put(i, event_hour, std::int8_t{-128});
          }))},
+        // The bounds that no other file of the set breaks, and rates of the slowest bands: a
+        // start hour far below 0 passes the bounds and makes a recording of years (its start is
+        // no real time, so only the library's band code meets it).
+        {"start_minute_61.kvo", file_bytes(changed(v3, [](EventImage& i) { put(i, start_minute, std::int16_t{61}); }))},
+        {"end_hour_25.kvo", file_bytes(changed(v3, [](EventImage& i) { put(i, end_hour, std::int16_t{25}); }))},
+        {"end_minute_61.kvo", file_bytes(changed(v3, [](EventImage& i) { put(i, end_minute, std::int16_t{61}); }))},
+        {"band_r_50_hours.kvo", file_bytes(changed(plain, starting_at_hour(-40)))},
+        {"band_p_1000_hours.kvo", file_bytes(changed(plain, starting_at_hour(-990)))},
+        {"band_t_10000_hours.kvo", file_bytes(changed(plain, starting_at_hour(-9990)))},
+        {"band_q_32778_hours.kvo", file_bytes(changed(plain, starting_at_hour(-32768)))},
         {"bad_marker.kvo", file_bytes(changed(v3, [](EventImage& i) { i.prefix.bytes[0] = 0xFC; }))},
         {"version_4.kvo", file_bytes(changed(v3, [](EventImage& i) { put(i, header_version, std::int16_t{4}); }))},
         {"empty.kvo", {}},
