@@ -161,8 +161,15 @@ void probe_stream(const InputParts& parts, std::FILE* input, kvo::InputLook& loo
     const std::string bytes = probe.name != nullptr ? file_bytes_or_empty(scratch_path(probe.name))
                                                     : parts.event;
     const bool holds = bytes.size() >= kvo::first_sample_offset && is_event_start(bytes);
-    require(kvo::stream_holds_event_file(stream) == holds);
-    require(kvo::stream_barred(stream, arguments) == (named || holds));
+    // A start that cannot be read (a file open for writing only, without the permission to
+    // read it) tells nothing; any other answer is that of the bytes.
+    int error = 0;
+    const kvo::OutputRefusal refusal = kvo::check_output_stream(stream, error);
+    if (refusal != kvo::OutputRefusal::start_unreadable) {
+        require((refusal == kvo::OutputRefusal::event_file) == holds);
+    }
+    require(kvo::stream_barred(stream, arguments) ==
+            (named || refusal != kvo::OutputRefusal::none));
     if (input != nullptr) {
         const bool is_input = probe.name != nullptr && (std::string(probe.name) == "in.kvo" ||
                                                         std::string(probe.name) == "hard_in.kvo");
@@ -190,13 +197,23 @@ std::size_t fill_point(const InputParts& parts) {
     return static_cast<std::size_t>(parts.byte(3) | parts.byte(4) << 8 | parts.byte(5) << 16);
 }
 
+// The path of the new file that a whole replacement writes, or "" for one written in place.
+std::string temporary_path(const kvo::OutputFile& output) {
+    return output.host.temporary.empty() ? "" : output.host.folder + output.host.temporary;
+}
+
+// The path of the file the output reached, which a whole replacement replaces.
+std::string reached_path(const kvo::OutputFile& output) {
+    return output.host.folder + output.host.name;
+}
+
 // The mishap that can happen to this open output: a failing flush and a failing rename need a
 // temporary file that is put on the disk, or renamed.
 Mishap applicable(Mishap mishap, const kvo::OutputFile& output) {
-    if (mishap == Mishap::flush_fails && (output.temporary.empty() || !output.sync)) {
+    if (mishap == Mishap::flush_fails && (output.host.temporary.empty() || !output.sync)) {
         return Mishap::none;
     }
-    if (mishap == Mishap::rename_fails && output.temporary.empty()) return Mishap::none;
+    if (mishap == Mishap::rename_fails && output.host.temporary.empty()) return Mishap::none;
     if (mishap == Mishap::pointed_at_input || mishap == Mishap::became_folder) {
         return Mishap::none;
     }
@@ -221,9 +238,10 @@ bool write_and_finish(const InputParts& parts, Mishap mishap, const std::string&
         require(null >= 0 && ::dup2(null, fileno(output.stream)) >= 0 && ::close(null) == 0);
     }
     if (mishap == Mishap::rename_fails) {
-        require(::unlink(output.target.c_str()) == 0 || errno == ENOENT);
-        require(::mkdir(output.target.c_str(), 0755) == 0);
-        put_file(output.target + "/held.txt", "held\n");
+        const std::string target = reached_path(output);
+        require(::unlink(target.c_str()) == 0 || errno == ENOENT);
+        require(::mkdir(target.c_str(), 0755) == 0);
+        put_file(target + "/held.txt", "held\n");
     }
     if (mishap == Mishap::abandoned || !written) {
         kvo::abandon_output(output);
@@ -270,10 +288,10 @@ void open_and_write(const InputParts& parts, const Hazard& hazard, std::FILE* in
         return;
     }
 
-    const std::string temporary = output.temporary;
+    const std::string temporary = temporary_path(output);
     const bool whole_replacement = !temporary.empty();
     const Mishap happening = applicable(mishap, output);
-    const std::string target = below_scratch(output.target);
+    const std::string target = below_scratch(reached_path(output));
     const bool finished = write_and_finish(parts, happening, bytes, output);
     const FolderState after = folder_state();
     require(temporary.empty() || ::access(temporary.c_str(), F_OK) != 0);
@@ -315,7 +333,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t how = parts.byte(1);
     static constexpr kvo::Replacement replacements[] = {
         kvo::Replacement::in_place, kvo::Replacement::whole,
-        kvo::Replacement::whole_syncing_replacements, kvo::Replacement::whole};
+        kvo::Replacement::whole_in_batch, kvo::Replacement::whole};
     const kvo::Replacement replacement = replacements[how & 3];
     const kvo::OutputForm form = (how & 4) != 0 ? kvo::OutputForm::binary : kvo::OutputForm::text;
     const bool input_given = (how & 8) != 0;
