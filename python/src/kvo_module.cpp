@@ -25,6 +25,7 @@
 
 #include "event_header.h"
 #include "file_object_source.h"
+#include "layout_table.h"
 #include "module_errors.h"
 #include "output_file.h"
 #include "taken_buffer.h"
@@ -131,4 +132,5 @@ PYBIND11_MODULE(_kvo, module) {
     module.attr("has_mseed") = false;
 #endif
     kvo::python::bind_output_file(module);
+    kvo::python::bind_layout_table(module);
 }

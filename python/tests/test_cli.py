@@ -13,11 +13,12 @@ import threading
 import pytest
 
 import kvo
-from conftest import EXAMPLE, example_with
+from conftest import EXAMPLE
+from event_files import WRONG_MARKER, example_with
 from kvo.cli import main
 
 GOOD = EXAMPLE.read_bytes()
-BAD_MARKER = example_with((0, b"\xfc"))
+BAD_MARKER = example_with(**WRONG_MARKER)
 REFUSED = "The file does not begin with the marker byte 0xFD."
 
 

@@ -18,7 +18,9 @@ import numpy as np
 import pytest
 
 import kvo
-from conftest import EXAMPLE, example_with, run_program
+from conftest import EXAMPLE, run_program
+from event_files import (END_AT_START, END_BEFORE, NO_STATION, ORIENTATION_X, START_SECOND_60,
+                         example_with)
 
 KVO2MSEED = os.environ.get("KVO2MSEED", "")
 KVO2SAC = os.environ["KVO2SAC"]
@@ -138,17 +140,17 @@ WRITERS = ["write_sac"] + (["write_mseed"] if kvo._kvo.has_mseed else [])
 
 @pytest.mark.parametrize("writer", WRITERS)
 @pytest.mark.parametrize("change, options, reason", [
-    (None, {"station": "PARKFIELD"}, 'station code "PARKFIELD" is longer than 5 characters'),
-    (None, {"network": "x1"}, 'network code "x1" holds a character other than A-Z and 0-9'),
-    (None, {"channel": "HN"}, 'channel code "HN" is not 3 characters'),
-    (None, {"instrument": "L"}, 'instrument code "L" is neither N nor H'),
-    ((7 + 12, b"\x3c\x00"), {},  # start second 60
+    ({}, {"station": "PARKFIELD"}, 'station code "PARKFIELD" is longer than 5 characters'),
+    ({}, {"network": "x1"}, 'network code "x1" holds a character other than A-Z and 0-9'),
+    ({}, {"channel": "HN"}, 'channel code "HN" is not 3 characters'),
+    ({}, {"instrument": "L"}, 'instrument code "L" is neither N nor H'),
+    (START_SECOND_60, {},
      "the start 2004-09-28 10:21:60.0 is no real time"),
-    ((7 + 18, b"\x15\x00\x1e\x00"), {},  # end 10:21:30: no whole second
+    (END_AT_START, {},
      "the file gives no sampling rate (SPS: ?): it lasts less than one whole second"),
 ])
 def test_refusals_create_nothing(tmp_path, writer, change, options, reason):
-    event = kvo.read(example_with(*([change] if change is not None else [])))
+    event = kvo.read(example_with(**change))
     target = tmp_path / "out"
     with pytest.raises(ValueError) as refused:
         getattr(event, writer)(target, **options)
@@ -355,20 +357,20 @@ def test_a_replaced_header_is_not_ignored(tmp_path):
 
 
 @pytest.mark.parametrize("change, options, codes, reason", [
-    (None, {}, ("XX", "PARKF", "", "HNZ"), None),
-    (None, {"network": "KV", "location": "00", "instrument": "H"},
+    ({}, {}, ("XX", "PARKF", "", "HNZ"), None),
+    ({}, {"network": "KV", "location": "00", "instrument": "H"},
      ("KV", "PARKF", "00", "HHZ"), None),
-    ((7 + 50, b"-\x00-\x00" + b"\x00" * 26), {}, ("XX", "", "", "HNZ"),  # no station to make
+    (NO_STATION, {}, ("XX", "", "", "HNZ"),  # no station to make
      'the sensor location "--" holds no letter or digit to make a station code of; '
      "give one with -t"),
-    ((7 + 32, b"X"), {"station": "ABC"}, ("XX", "ABC", "", ""),  # no channel to make
+    (ORIENTATION_X, {"station": "ABC"}, ("XX", "ABC", "", ""),  # no channel to make
      'the sensor orientation "X" is none of Z, N and E, so no channel code can be made of it; '
      "give one with -c"),
-    (None, {"station": "abc"}, ("", "", "", ""),
+    ({}, {"station": "abc"}, ("", "", "", ""),
      'station code "abc" holds a character other than A-Z and 0-9'),
 ])
 def test_codes_are_those_the_writers_write(change, options, codes, reason):
-    event = kvo.read(example_with(*([change] if change is not None else [])))
+    event = kvo.read(example_with(**change))
     if reason is not None:
         with pytest.raises(kvo.CodesRefused) as refused:
             event.codes(**options)
@@ -392,10 +394,8 @@ def test_event_time_before_the_start_is_one_answer_in_header_and_sac():
     # The example starts at 10:21:30.0; an event at 10:21:23.0 and one at 10:20:58.0 of the
     # previous hour lie before it, on its own day.
     for minute, second, before in ((21, 23, 7.0), (20, 58, 32.0)):
-        data = bytearray(EXAMPLE.read_bytes())
-        data[7 + 95] = 10
-        data[7 + 44:7 + 50] = bytes([minute, 0, second, 0, 0, 0])
-        event = kvo.read(bytes(data))
+        event = kvo.read(example_with(event_hour=10, event_minute=minute, event_second=second,
+                                      event_tenths=0))
         header = event.header
         assert (header.event_time - header.start_time).total_seconds() == -before
         written = io.BytesIO()
@@ -409,20 +409,20 @@ Refusal = kvo.ExportRefusal
 
 
 @pytest.mark.parametrize("change, options, status", [
-    (None, {"network": "KVO"}, Refusal.network_too_long),
-    (None, {"location": "a"}, Refusal.location_character),
-    (None, {"channel": "HNZZ"}, Refusal.channel_too_long),
-    (None, {"instrument": "L"}, Refusal.instrument_unknown),
-    ((7 + 18, b"\x15\x00\x1e\x00"), {}, Refusal.no_rate_under_a_second),
-    ((7 + 18, b"\x15\x00\x14\x00"), {}, Refusal.no_rate_end_before_start),
-    ((7 + 12, b"\x3c\x00"), {}, Refusal.start_no_real_time),
-    ((7 + 50, b"-\x00-\x00" + b"\x00" * 26), {}, Refusal.no_station_to_make),
-    ((7 + 32, b"X"), {}, Refusal.no_channel_to_make),
-    (None, {"record_length": 1000}, None),
-    (None, {"encoding": 3}, None),
+    ({}, {"network": "KVO"}, Refusal.network_too_long),
+    ({}, {"location": "a"}, Refusal.location_character),
+    ({}, {"channel": "HNZZ"}, Refusal.channel_too_long),
+    ({}, {"instrument": "L"}, Refusal.instrument_unknown),
+    (END_AT_START, {}, Refusal.no_rate_under_a_second),
+    (END_BEFORE, {}, Refusal.no_rate_end_before_start),
+    (START_SECOND_60, {}, Refusal.start_no_real_time),
+    (NO_STATION, {}, Refusal.no_station_to_make),
+    (ORIENTATION_X, {}, Refusal.no_channel_to_make),
+    ({}, {"record_length": 1000}, None),
+    ({}, {"encoding": 3}, None),
 ])
 def test_a_refusal_carries_the_library_code(tmp_path, change, options, status):
-    event = kvo.read(example_with(*([change] if change is not None else [])))
+    event = kvo.read(example_with(**change))
     writers = WRITERS if "record_length" not in options and "encoding" not in options else (
         ["write_mseed"] if kvo._kvo.has_mseed else [])
     for writer in writers:
@@ -493,7 +493,7 @@ def test_headers_and_refusals_pickle_whole():
     assert invalid.value.status is kvo.Status.too_short
     with pytest.raises(TypeError, match="^an EventHeader is made of the stored bytes, not str$"):
         kvo._kvo.EventHeader("\xfd")
-    event = kvo.read(example_with((7 + 50, b"-\x00-\x00" + b"\x00" * 26)))
+    event = kvo.read(example_with(**NO_STATION))
     with pytest.raises(kvo.CodesRefused) as refused:
         event.codes()
     for raised in (invalid.value, refused.value):

@@ -12,33 +12,29 @@ import numpy as np
 import pytest
 
 import kvo
-from conftest import EXAMPLE, HEADER, example_with, run_program
+from conftest import EXAMPLE, run_program
+from event_files import (END_10_22_09, END_AT_START, END_BEFORE, NO_STATION,
+                         ORIENTATION_X, START_SECOND_60, WRONG_MARKER, example_with)
 from kvo import obspy_plugin, trace_stats
 
 GOOD = EXAMPLE.read_bytes()
 FULL = 207 + 2 * 4000
-NO_STATION = (HEADER + 50, b"-\x00-\x00" + b"\x00" * 26)  # sensor location "--"
-ORIENTATION_X = (HEADER + 32, b"X")
-END_AT_START = (HEADER + 18, b"\x15\x00\x1e\x00")
-END_BEFORE = (HEADER + 18, b"\x15\x00\x14\x00")
-START_SECOND_60 = (HEADER + 12, b"\x3c\x00")
-END_10_22_09 = (HEADER + 18, b"\x16\x00\x09\x00")
 
 
 @pytest.mark.parametrize("changes, codes, expected_codes, rate", [
-    ((), {}, ("XX", "PARKF", "", "HNZ"), 100.0),
-    ((), {"network": "KV", "station": "PY", "location": "00", "channel": "HHE"},
+    ({}, {}, ("XX", "PARKF", "", "HNZ"), 100.0),
+    ({}, {"network": "KV", "station": "PY", "location": "00", "channel": "HHE"},
      ("KV", "PY", "00", "HHE"), 100.0),
     # Where kvo2mseed would ask for -t or -c, that code stays empty and the rest are made.
-    ((NO_STATION,), {}, ("XX", "", "", "HNZ"), 100.0),
-    ((ORIENTATION_X,), {"location": "10"}, ("XX", "PARKF", "10", ""), 100.0),
-    ((NO_STATION, ORIENTATION_X), {}, ("XX", "", "", ""), 100.0),
-    ((NO_STATION,), {"station": "ST1"}, ("XX", "ST1", "", "HNZ"), 100.0),
+    (NO_STATION, {}, ("XX", "", "", "HNZ"), 100.0),
+    (ORIENTATION_X, {"location": "10"}, ("XX", "PARKF", "10", ""), 100.0),
+    ({**NO_STATION, **ORIENTATION_X}, {}, ("XX", "", "", ""), 100.0),
+    (NO_STATION, {"station": "ST1"}, ("XX", "ST1", "", "HNZ"), 100.0),
     # The rate exactly: 4000 samples over 39 whole seconds.
-    ((END_10_22_09,), {}, ("XX", "PARKF", "", "HNZ"), 4000 / 39),
+    (END_10_22_09, {}, ("XX", "PARKF", "", "HNZ"), 4000 / 39),
 ])
 def test_trace_header(changes, codes, expected_codes, rate):
-    event = kvo.read(example_with(*changes))
+    event = kvo.read(example_with(**changes))
     header = trace_stats.trace_header(event, **codes)
     assert (header["network"], header["station"], header["location"],
             header["channel"]) == expected_codes
@@ -46,24 +42,24 @@ def test_trace_header(changes, codes, expected_codes, rate):
     assert header["sampling_rate"] == rate
     assert header["npts"] == 4000
     assert header["kvo"] == {**dataclasses.asdict(event.header), "truncated": False}
-    headonly = kvo.read(example_with(*changes), headonly=True)
+    headonly = kvo.read(example_with(**changes), headonly=True)
     assert trace_stats.trace_header(headonly, **codes) == {
         **header, "npts": 4000, "kvo": {**header["kvo"], "truncated": None}}
 
 
 @pytest.mark.parametrize("changes, codes, error, reason", [
-    ((END_AT_START,), {}, ValueError,
+    (END_AT_START, {}, ValueError,
      "the file gives no sampling rate (SPS: ?): it lasts less than one whole second"),
-    ((END_BEFORE,), {"channel": "HNZ"}, ValueError,
+    (END_BEFORE, {"channel": "HNZ"}, ValueError,
      "the file gives no sampling rate: its end time lies before its start time"),
-    ((START_SECOND_60,), {}, ValueError, "the start 2004-09-28 10:21:60.0 is no real time"),
-    ((), {"station": "abc"}, kvo.CodesRefused,
+    (START_SECOND_60, {}, ValueError, "the start 2004-09-28 10:21:60.0 is no real time"),
+    ({}, {"station": "abc"}, kvo.CodesRefused,
      'station code "abc" holds a character other than A-Z and 0-9'),
-    ((NO_STATION,), {"channel": "HN"}, kvo.CodesRefused, 'channel code "HN" is not 3 characters'),
-    ((), {"instrument": "L"}, kvo.CodesRefused, 'instrument code "L" is neither N nor H'),
+    (NO_STATION, {"channel": "HN"}, kvo.CodesRefused, 'channel code "HN" is not 3 characters'),
+    ({}, {"instrument": "L"}, kvo.CodesRefused, 'instrument code "L" is neither N nor H'),
 ])
 def test_trace_header_refusals_are_the_exporters(changes, codes, error, reason):
-    event = kvo.read(example_with(*changes))
+    event = kvo.read(example_with(**changes))
     with pytest.raises(error) as refused:
         trace_stats.trace_header(event, **codes)
     assert str(refused.value) == reason
@@ -88,8 +84,8 @@ def test_samples_and_the_cut_note(tmp_path):
 @pytest.mark.parametrize("name, make, expected", [
     ("good.kvo", lambda p: p.write_bytes(GOOD), True),
     ("cut.kvo", lambda p: p.write_bytes(GOOD[:300]), True),
-    ("norate.kvo", lambda p: p.write_bytes(example_with(END_AT_START)), True),
-    ("invalid.kvo", lambda p: p.write_bytes(example_with((0, b"\xfc"))), False),
+    ("norate.kvo", lambda p: p.write_bytes(example_with(**END_AT_START)), True),
+    ("invalid.kvo", lambda p: p.write_bytes(example_with(**WRONG_MARKER)), False),
     ("short.kvo", lambda p: p.write_bytes(GOOD[:206]), False),
     ("empty.kvo", lambda p: p.write_bytes(b""), False),
     ("folder.kvo", lambda p: p.mkdir(), False),
@@ -176,9 +172,9 @@ def test_read_format_headonly_and_cut_files(tmp_path, size, headonly, npts, data
 
 
 @pytest.mark.parametrize("data, error", [
-    (example_with((0, b"\xfc")), kvo.InvalidEventFile),
-    (example_with(END_AT_START), ValueError),
-    (example_with(START_SECOND_60), ValueError),
+    (example_with(**WRONG_MARKER), kvo.InvalidEventFile),
+    (example_with(**END_AT_START), ValueError),
+    (example_with(**START_SECOND_60), ValueError),
 ])
 def test_read_format_refusals(tmp_path, data, error):
     pytest.importorskip("obspy")
