@@ -9,23 +9,39 @@ EXAMPLE=$SOURCE_DIR/examples/synthetic_event.kvo
 
 source "$SOURCE_DIR/scripts/packages.sh"
 
-# build_native TARGET...: the native build of the given targets. A build folder made here is
-# configured without the tests, which need GoogleTest; the README's test command turns them on.
+# Jobs of each build and ctest run.
+JOBS=${KVO2ASCII_JOBS:-$(nproc)}
+
+# build_native TARGET...: the native build of the given targets, with its tests (a cross check
+# runs its end-to-end rows with the native build's runner).
 build_native() {
-    if [ ! -f "$NATIVE_BUILD/CMakeCache.txt" ]; then
-        cmake -S "$SOURCE_DIR" -B "$NATIVE_BUILD" -DKVO2ASCII_TESTS=OFF >/dev/null
+    if [ ! -f "$NATIVE_BUILD/CMakeCache.txt" ] ||
+        grep -qx 'KVO2ASCII_TESTS:BOOL=OFF' "$NATIVE_BUILD/CMakeCache.txt"; then
+        cmake -S "$SOURCE_DIR" -B "$NATIVE_BUILD" -DKVO2ASCII_TESTS=ON >/dev/null
     fi
-    cmake --build "$NATIVE_BUILD" -j --target "$@" >/dev/null
+    cmake --build "$NATIVE_BUILD" -j "$JOBS" --target "$@" >/dev/null
 }
 
-# build_cross FOLDER TOOLCHAIN TARGET...: a release build with a toolchain file, no tests, the
-# program linked fully statically (it runs with no library of the target beside it).
-build_cross() {
-    local folder=$1 toolchain=$2
+# run_cross_tests FOLDER TOOLCHAIN [CTEST ARGUMENT...]: a release build with a toolchain file,
+# the programs linked fully statically (they run with no library of the target beside them),
+# and its tests (tests/cross), run by ctest through the toolchain's emulator with the native
+# build's end-to-end runner. Its status is ctest's.
+run_cross_tests() {
+    local folder=$1 toolchain=$2 started=$SECONDS
     shift 2
+    build_native kvo2ascii kvo2sac make_event_file make_event_set kvo2ascii_end_to_end_tests
     cmake -S "$SOURCE_DIR" -B "$folder" -DCMAKE_TOOLCHAIN_FILE="$SOURCE_DIR/cmake/$toolchain" \
-        -DCMAKE_BUILD_TYPE=Release -DKVO2ASCII_TESTS=OFF -DKVO2ASCII_LINK=full >/dev/null
-    cmake --build "$folder" -j --target "$@" >/dev/null
+        -DCMAKE_BUILD_TYPE=Release -DKVO2ASCII_TESTS=ON -DKVO2ASCII_LINK=full \
+        -DKVO2ASCII_HOST_BUILD="$NATIVE_BUILD" >"$SCRATCH/configure.log" 2>&1 ||
+        { cat "$SCRATCH/configure.log"; return 1; }
+    grep -E '^-- (End-to-end rows|Link form)' "$SCRATCH/configure.log"
+    cmake --build "$folder" -j "$JOBS" >/dev/null
+    echo "builds: $((SECONDS - started)) s"
+    started=$SECONDS
+    local status=0
+    ctest --test-dir "$folder" -j "$JOBS" --output-on-failure "$@" || status=$?
+    echo "tests: $((SECONDS - started)) s"
+    return "$status"
 }
 
 # A scratch folder for the run, removed on exit after any cleanup the script registers.
@@ -161,162 +177,6 @@ check_launcher() {
     else
         fail "$1: ${2#$SCRATCH/}: $(ls -l "$2" 2>&1; head -n 1 "$2" 2>/dev/null)"
     fi
-}
-
-# The case runner of the cross checks: one command line run by the native build and by the build
-# under test, each in a fresh copy of the same inputs, and the two runs compared. A script sets
-# first:
-#   CASE_INPUTS     the folder each run starts from a copy of (cp -a: hard links in it stay links)
-#   REFERENCE       the native build's command (an array), REFERENCE_NAME its name ("Linux")
-#   CANDIDATE       the command of the build under test (an array: wine X.exe, qemu-s390x X),
-#                   CANDIDATE_NAME its name
-# and defines same_text CANDIDATE_FILE REFERENCE_FILE, which prints how the candidate's text
-# differs from the native build's and nothing when it is right, and describe_text FILE, a few
-# words on a right text for the summary.
-case_number=0
-
-# shorten TEXT: TEXT, or for a long one its ends and its length, for a line of the report.
-shorten() {
-    if [ ${#1} -le 72 ]; then
-        echo "$1"
-    else
-        echo "${1:0:30}...${1: -30} (${#1} characters)"
-    fi
-}
-
-# lay_out FOLDER: a fresh copy of the inputs.
-lay_out() {
-    cp -a "$CASE_INPUTS" "$1"
-}
-
-# run_in FOLDER COMMAND...: runs COMMAND in FOLDER, standard error into FOLDER.stderr and
-# standard output into FOLDER.stdout, or where STDOUT_TO says: ">>FILE" appended to FILE,
-# "<>FILE" FILE opened for reading and writing, "&>>FILE" and "&<>FILE" the same with standard
-# error on it too (2>&1), "closed" no standard output. Returns its status.
-run_in() {
-    local folder=$1
-    shift
-    : >"$folder.stdout"
-    case ${STDOUT_TO:-} in
-        '>>'*) (cd "$folder" && exec "$@" >>"${STDOUT_TO#>>}") ;;
-        '<>'*) (cd "$folder" && exec "$@" 1<>"${STDOUT_TO#<>}") ;;
-        '&>>'*) (cd "$folder" && exec "$@" >>"${STDOUT_TO#&>>}" 2>&1) ;;
-        '&<>'*) (cd "$folder" && exec "$@" 1<>"${STDOUT_TO#&<>}" 2>&1) ;;
-        closed) (cd "$folder" && exec "$@" >&-) ;;
-        '') (cd "$folder" && exec "$@") >"$folder.stdout" ;;
-        *) echo "run_in: STDOUT_TO=$STDOUT_TO" >&2; return 99 ;;
-    esac 2>"$folder.stderr"
-}
-
-# The inputs' names and sums, taken at the first run, so CASE_INPUTS stays as it is from then on.
-note_inputs() {
-    [ ! -f "$SCRATCH/inputs.md5" ] || return 0
-    (cd "$CASE_INPUTS" && find . | sort) >"$SCRATCH/inputs.names"
-    (cd "$CASE_INPUTS" && find . -type f -print0 | sort -z | xargs -0 md5sum) >"$SCRATCH/inputs.md5"
-}
-
-# changed_inputs FOLDER EXCEPT: the files of the inputs that FOLDER no longer holds as they were,
-# leaving out EXCEPT (the output file the run writes). One md5sum a folder keeps the runs quick.
-changed_inputs() {
-    local folder=$1
-    skip="./$2" awk 'substr($0, 35) != ENVIRON["skip"]' "$SCRATCH/inputs.md5" >"$folder.md5"
-    (cd "$folder" && md5sum --quiet -c "$folder.md5" 2>/dev/null || true) | sed -n 's|^\./\(.*\): FAILED.*|\1|p'
-}
-
-# other_names FOLDER EXPECTED: the names FOLDER holds that the list EXPECTED does not, and those
-# it lacks (marked "-").
-other_names() {
-    (cd "$1" && find . | sort) | comm -3 - "$2" | sed -e 's|^\t|-|' -e 's|^\(-\?\)\./|\1|' | tr '\n' ' '
-}
-
-# run_case NAME OUTPUT ARGUMENT...: OUTPUT is "-" when the run writes no output file, FILE (a
-# path as given) for an output file that both builds must write or neither, and "kept:FILE" for
-# one that the run must leave as it was. An argument @FULL@ stands for a relative path to
-# /dev/full; STDOUT_TO, set for the call, sends standard output elsewhere (see run_in). Both
-# runs must end in the same status and print the same standard output and standard error; each
-# folder then holds its inputs, with their bytes, and the output written, nothing else.
-run_case() {
-    local name=$1 output=$2
-    shift 2
-    case_number=$((case_number + 1))
-    local reference_dir=$SCRATCH/reference/$case_number candidate_dir=$SCRATCH/candidate/$case_number
-    mkdir -p "$SCRATCH/reference" "$SCRATCH/candidate"
-    lay_out "$reference_dir"
-    lay_out "$candidate_dir"
-    local full argument arguments=()
-    full=$(realpath --relative-to="$reference_dir" /dev/full)
-    for argument in "$@"; do arguments+=("${argument/@FULL@/$full}"); done
-
-    local reference_status=0 candidate_status=0
-    run_in "$reference_dir" "${REFERENCE[@]}" "${arguments[@]}" || reference_status=$?
-    run_in "$candidate_dir" "${CANDIDATE[@]}" "${arguments[@]}" || candidate_status=$?
-
-    local problems=() difference stream
-    [ "$reference_status" -eq "$candidate_status" ] ||
-        problems+=("status $candidate_status on $CANDIDATE_NAME, $reference_status on $REFERENCE_NAME")
-    local summary="status $reference_status on both"
-    for stream in stdout stderr; do
-        difference=$(same_text "$candidate_dir.$stream" "$reference_dir.$stream")
-        if [ -n "$difference" ]; then
-            problems+=("$stream: $difference")
-        elif [ "$stream" = stdout ] || [ -s "$reference_dir.$stream" ]; then
-            summary+="; $stream $(describe_text "$candidate_dir.$stream")"
-        fi
-    done
-    local written=
-    if [ "${output#kept:}" != "$output" ]; then
-        summary+="; ${output#kept:} left as it was on both"
-    elif [ "$output" != - ]; then
-        written=$output
-        if [ -f "$reference_dir/$output" ] && [ -f "$candidate_dir/$output" ]; then
-            difference=$(same_text "$candidate_dir/$output" "$reference_dir/$output")
-            [ -z "$difference" ] || problems+=("$(shorten "$output"): $difference")
-            summary+="; $(shorten "$output") $(describe_text "$candidate_dir/$output")"
-        elif [ -f "$reference_dir/$output" ] || [ -f "$candidate_dir/$output" ]; then
-            problems+=("$(shorten "$output") written by one build only")
-        else
-            summary+="; $(shorten "$output") not created"
-        fi
-    fi
-    # Afterwards each folder holds the inputs as they were and the output written, nothing else.
-    note_inputs
-    local changed folder others
-    changed=$( (changed_inputs "$reference_dir" "$written"; changed_inputs "$candidate_dir" "$written") |
-        sort -u | tr '\n' ' ')
-    [ -z "$changed" ] || problems+=("inputs changed: $changed")
-    { cat "$SCRATCH/inputs.names"
-      [ -z "$written" ] || [ ! -e "$reference_dir/$written" ] || echo "./$written"; } |
-        sort -u >"$SCRATCH/expected.names"
-    for folder in "$reference_dir" "$candidate_dir"; do
-        others=$(other_names "$folder" "$SCRATCH/expected.names")
-        [ -z "$others" ] || problems+=("other names in the folder of ${folder#$SCRATCH/}: $others")
-    done
-    if [ ${#problems[@]} -eq 0 ]; then
-        pass "$name: $summary"
-    else
-        fail "$name: $(IFS=';'; echo "${problems[*]}")"
-    fi
-}
-
-# add_invalid_inputs FOLDER: files that are no event file, for the rows below: an empty file, one
-# that ends inside the header, a text file.
-add_invalid_inputs() {
-    : >"$1/empty.kvo"
-    head -c 100 "$EXAMPLE" >"$1/short.kvo"
-    printf 'not an event file\n' >"$1/text.kvo"
-}
-
-# run_shared_cases: the rows of every cross check, on inputs that hold synthetic_event.kvo and
-# those of add_invalid_inputs.
-run_shared_cases() {
-    run_case "example into a file" out.txt synthetic_event.kvo out.txt
-    run_case "usage asked for" - "/?"
-    run_case "unknown option" - /x synthetic_event.kvo
-    run_case "missing input creates no output" out.txt missing.kvo out.txt
-    run_case "empty file" - empty.kvo
-    run_case "file shorter than a header" - short.kvo
-    run_case "text file" - text.kvo
-    run_case "output names the input as ./" - synthetic_event.kvo ./synthetic_event.kvo
 }
 
 PASSED=0

@@ -103,11 +103,13 @@ PACKAGES_check_windows=(
     unzip
     icoutils            # wrestool: the program's version resource, read back
     python3             # scripts/version_resource.py decodes it
+    python3-pytest      # runs tests/cross/test_windows_release.py
+    libgtest-dev        # the native build's end-to-end runner runs the rows
 )
 PACKAGES_check_big_endian=(
     g++-s390x-linux-gnu
     qemu-user
-    file
+    libgtest-dev        # the native build's end-to-end runner runs the rows
 )
 # All of the release checks, as CI runs them.
 PACKAGES_release=(
