@@ -76,11 +76,13 @@ PACKAGES_bench_export=(
     libmseed-dev        # kvo2mseed, timed by bench/batch_export.sh
     pkg-config
 )
-PACKAGES_check_install=(
+# The install tests (tests/install, ctest -L install and -L slow).
+PACKAGES_install_test=(
     groff-base          # groff -ww
     "${PACKAGES_man[@]}"
 )
 PACKAGES_check_package=(
+    python3-pytest      # tests/install/test_installed_package.py on python3-kvo
     groff-base
     "${PACKAGES_man[@]}"
     "${PACKAGES_deb[@]}"  # also dpkg-buildflags and dpkg-parsechangelog
@@ -88,7 +90,7 @@ PACKAGES_check_package=(
     libmseed-dev        # kvo2mseed is in the package
     pkg-config
 )
-PACKAGES_check_pip=(
+PACKAGES_pip_test=(
     "${PACKAGES_module[@]}"
     python3-venv
     python3-pip
@@ -115,9 +117,9 @@ PACKAGES_check_big_endian=(
 PACKAGES_release=(
     "${PACKAGES_valgrind_runs[@]}"
     "${PACKAGES_bench[@]}"
-    "${PACKAGES_check_install[@]}"
+    "${PACKAGES_install_test[@]}"
     "${PACKAGES_check_package[@]}"
-    "${PACKAGES_check_pip[@]}"
+    "${PACKAGES_pip_test[@]}"
     "${PACKAGES_check_windows[@]}"
     "${PACKAGES_check_big_endian[@]}"
 )
