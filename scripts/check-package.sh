@@ -394,13 +394,16 @@ if [ "$WITH_PYTHON" = yes ]; then
             chmod +x "$SCRATCH/stand-ins/$tool"
         done
         : >"$SCRATCH/calls.txt"
-        PATH="$SCRATCH/stand-ins:$PATH" DPKG_ROOT= sh "$CONTROL/postinst" configure &&
-            PATH="$SCRATCH/stand-ins:$PATH" DPKG_ROOT= sh "$CONTROL/prerm" remove || true
-        if [ "$(stat -c %a "$CONTROL/postinst" "$CONTROL/prerm" | tr '\n' ' ')" = "755 755 " ] &&
+        postinst_status=0 prerm_status=0
+        PATH="$SCRATCH/stand-ins:$PATH" DPKG_ROOT= sh "$CONTROL/postinst" configure ||
+            postinst_status=$?
+        PATH="$SCRATCH/stand-ins:$PATH" DPKG_ROOT= sh "$CONTROL/prerm" remove || prerm_status=$?
+        if [ "$postinst_status $prerm_status" = "0 0" ] &&
+            [ "$(stat -c %a "$CONTROL/postinst" "$CONTROL/prerm" | tr '\n' ' ')" = "755 755 " ] &&
             [ "$(tr '\n' ';' <"$SCRATCH/calls.txt")" = "py3compile -p python3-kvo;py3clean -p python3-kvo;" ]; then
-            pass "postinst and prerm (mode 755): py3compile -p python3-kvo on install, py3clean -p python3-kvo on removal"
+            pass "postinst and prerm (mode 755, status 0): py3compile -p python3-kvo on install, py3clean -p python3-kvo on removal"
         else
-            fail "postinst and prerm: modes $(stat -c %a "$CONTROL/postinst" "$CONTROL/prerm" | tr '\n' ' '), calls: $(tr '\n' ';' <"$SCRATCH/calls.txt")"
+            fail "postinst and prerm: statuses $postinst_status and $prerm_status, modes $(stat -c %a "$CONTROL/postinst" "$CONTROL/prerm" | tr '\n' ' '), calls: $(tr '\n' ';' <"$SCRATCH/calls.txt")"
         fi
     else
         fail "cpack -G DEB made no python3-kvo package beside ${DEB##*/}"

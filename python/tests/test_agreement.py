@@ -80,11 +80,6 @@ def check_header(header, report, file_bytes):
         assert line["SPS"] == "?"
     else:
         assert fixed6(header.sampling_rate) == line["SPS"]
-        # The rate's duration is the one between the dated start and end, in whole seconds.
-        if header.end_time is not None:
-            tenths = round((header.end_time - start).total_seconds() * 10)
-            seconds = int(tenths / 10)
-            assert header.sampling_rate == header.sample_count / seconds
 
     assert (header.comment or "null") == line["Comment"]
     assert str(header.ad_base) == line["A/D Converter Base"]

@@ -19,8 +19,8 @@ import pytest
 
 import kvo
 from conftest import EXAMPLE, run_program
-from event_files import (END_AT_START, END_BEFORE, NO_STATION, ORIENTATION_X, START_SECOND_60,
-                         example_with)
+from event_files import NO_STATION, example_with
+from refusals import format_only, rows
 
 KVO2MSEED = os.environ.get("KVO2MSEED", "")
 KVO2SAC = os.environ["KVO2SAC"]
@@ -32,17 +32,16 @@ needs_tools = pytest.mark.skipif(MSEED2SAC is None or SAC2MSEED is None,
                                  reason="mseed2sac or sac2mseed is not installed")
 
 
+# The files of the comparison set with a rate and a start that is a real time; the others
+# (v2_empty_texts, v3_zero_duration_short_data, v3_invalid_year) are refused.
+EXPORTABLE = ["v2_past_midnight.kvo", "v3_long_count.kvo", "v3_nothing_given.kvo",
+              "v3_rounded_rate.kvo", "v3_slow_rate.kvo"]
+
+
 def exportable(comparison_set):
-    """The files of the comparison set with a rate and a start that is a real time."""
-    files = []
-    for path in comparison_set:
-        try:
-            header = kvo.read_header(path)
-        except kvo.InvalidEventFile:
-            continue
-        if header.sampling_rate and header.sampling_rate > 0 and header.start_time:
-            files.append(path)
-    return files
+    """The exportable files of the comparison set, every one of them."""
+    by_name = {path.name: path for path in comparison_set}
+    return [by_name[name] for name in EXPORTABLE]
 
 
 def dumped(path):
@@ -74,9 +73,7 @@ def mseed2sac(folder, name):
 @pytest.mark.parametrize("encoding", [1, 10, 11])
 @pytest.mark.parametrize("record_length", [512, 4096])
 def test_write_mseed_round_trip(comparison_set, tmp_path, encoding, record_length):
-    files = exportable(comparison_set)
-    assert len(files) >= 5
-    for number, path in enumerate(files):
+    for number, path in enumerate(exportable(comparison_set)):
         event = kvo.read(path)
         folder = tmp_path / str(number)
         folder.mkdir()
@@ -138,36 +135,35 @@ def test_defaults_and_a_file_object():
 WRITERS = ["write_sac"] + (["write_mseed"] if kvo._kvo.has_mseed else [])
 
 
-@pytest.mark.parametrize("writer", WRITERS)
-@pytest.mark.parametrize("change, options, reason", [
-    ({}, {"station": "PARKFIELD"}, 'station code "PARKFIELD" is longer than 5 characters'),
-    ({}, {"network": "x1"}, 'network code "x1" holds a character other than A-Z and 0-9'),
-    ({}, {"channel": "HN"}, 'channel code "HN" is not 3 characters'),
-    ({}, {"instrument": "L"}, 'instrument code "L" is neither N nor H'),
-    (START_SECOND_60, {},
-     "the start 2004-09-28 10:21:60.0 is no real time"),
-    (END_AT_START, {},
-     "the file gives no sampling rate (SPS: ?): it lasts less than one whole second"),
-])
-def test_refusals_create_nothing(tmp_path, writer, change, options, reason):
-    event = kvo.read(example_with(**change))
-    target = tmp_path / "out"
-    with pytest.raises(ValueError) as refused:
-        getattr(event, writer)(target, **options)
-    assert str(refused.value) == reason
-    assert not target.exists()
+@pytest.mark.parametrize("row", rows(lambda row: True, needs_mseed))
+def test_a_refusal_is_said_with_the_library_code_and_creates_nothing(tmp_path, row):
+    event = kvo.read(example_with(**row.change))
+    writers = ["write_mseed"] if format_only(row) else WRITERS
+    for writer in writers:
+        with pytest.raises(kvo.ExportRefused) as refused:
+            getattr(event, writer)(tmp_path / "out", **row.options)
+        assert str(refused.value) == refused.value.reason == row.reason
+        assert refused.value.status is row.status and isinstance(refused.value, ValueError)
+    assert not (tmp_path / "out").exists()
+
+
+@pytest.mark.parametrize("row", rows(lambda row: row.status is not None))
+def test_the_codes_meet_the_same_refusal_where_they_are_refused(row):
+    event = kvo.read(example_with(**row.change))
+    if row.codes is None:
+        assert len(event.codes(**row.options).channel) == 3
+        return
+    with pytest.raises(kvo.CodesRefused) as refused:
+        event.codes(**row.options)
+    assert (str(refused.value), refused.value.codes, refused.value.status) == (
+        row.reason, row.codes, row.status)
+    assert isinstance(refused.value, ValueError)
 
 
 @needs_mseed
-def test_mseed_format_and_headonly_refusals(tmp_path):
+def test_mseed_headonly_and_type_refusals(tmp_path):
     event = kvo.read(EXAMPLE)
     target = tmp_path / "out"
-    for options, reason in [
-            ({"record_length": 1000}, "record length 1000 is not a power of 2 from 256 to 8192"),
-            ({"encoding": 3},
-             "encoding 3 is none of 1 (16-bit integers), 10 (Steim-1) and 11 (Steim-2)")]:
-        with pytest.raises(ValueError, match=reason.replace("(", r"\(").replace(")", r"\)")):
-            event.write_mseed(target, **options)
     with pytest.raises(ValueError, match="no samples"):
         kvo.read(EXAMPLE, headonly=True).write_mseed(target)
     with pytest.raises(TypeError):
@@ -356,27 +352,13 @@ def test_a_replaced_header_is_not_ignored(tmp_path):
     assert not (tmp_path / "out").exists()
 
 
-@pytest.mark.parametrize("change, options, codes, reason", [
-    ({}, {}, ("XX", "PARKF", "", "HNZ"), None),
-    ({}, {"network": "KV", "location": "00", "instrument": "H"},
-     ("KV", "PARKF", "00", "HHZ"), None),
-    (NO_STATION, {}, ("XX", "", "", "HNZ"),  # no station to make
-     'the sensor location "--" holds no letter or digit to make a station code of; '
-     "give one with -t"),
-    (ORIENTATION_X, {"station": "ABC"}, ("XX", "ABC", "", ""),  # no channel to make
-     'the sensor orientation "X" is none of Z, N and E, so no channel code can be made of it; '
-     "give one with -c"),
-    ({}, {"station": "abc"}, ("", "", "", ""),
-     'station code "abc" holds a character other than A-Z and 0-9'),
+# The refusals of the codes are in refusals.py's table.
+@pytest.mark.parametrize("change, options, codes", [
+    ({}, {}, ("XX", "PARKF", "", "HNZ")),
+    ({}, {"network": "KV", "location": "00", "instrument": "H"}, ("KV", "PARKF", "00", "HHZ")),
 ])
-def test_codes_are_those_the_writers_write(change, options, codes, reason):
+def test_codes_are_those_the_writers_write(change, options, codes):
     event = kvo.read(example_with(**change))
-    if reason is not None:
-        with pytest.raises(kvo.CodesRefused) as refused:
-            event.codes(**options)
-        assert (str(refused.value), refused.value.codes) == (reason, codes)
-        assert isinstance(refused.value, ValueError)
-        return
     for wrong in ({"instrument": None}, {"station": 7}):
         with pytest.raises(TypeError, match=f"the {next(iter(wrong))} code is a str"):
             event.codes(**wrong)
@@ -401,45 +383,6 @@ def test_event_time_before_the_start_is_one_answer_in_header_and_sac():
         written = io.BytesIO()
         event.write_sac(written)
         assert np.frombuffer(written.getvalue(), "<f4", count=1, offset=4 * 7)[0] == -before
-
-
-# The library's refusal code on each kind of refusal: a code asked for, the file's rate, start
-# and defaults; none for the record format and an event without samples.
-Refusal = kvo.ExportRefusal
-
-
-@pytest.mark.parametrize("change, options, status", [
-    ({}, {"network": "KVO"}, Refusal.network_too_long),
-    ({}, {"location": "a"}, Refusal.location_character),
-    ({}, {"channel": "HNZZ"}, Refusal.channel_too_long),
-    ({}, {"instrument": "L"}, Refusal.instrument_unknown),
-    (END_AT_START, {}, Refusal.no_rate_under_a_second),
-    (END_BEFORE, {}, Refusal.no_rate_end_before_start),
-    (START_SECOND_60, {}, Refusal.start_no_real_time),
-    (NO_STATION, {}, Refusal.no_station_to_make),
-    (ORIENTATION_X, {}, Refusal.no_channel_to_make),
-    ({}, {"record_length": 1000}, None),
-    ({}, {"encoding": 3}, None),
-])
-def test_a_refusal_carries_the_library_code(tmp_path, change, options, status):
-    event = kvo.read(example_with(**change))
-    writers = WRITERS if "record_length" not in options and "encoding" not in options else (
-        ["write_mseed"] if kvo._kvo.has_mseed else [])
-    for writer in writers:
-        with pytest.raises(kvo.ExportRefused) as refused:
-            getattr(event, writer)(tmp_path / "out", **options)
-        assert refused.value.status is status
-        assert refused.value.reason == str(refused.value) and isinstance(refused.value, ValueError)
-    assert not (tmp_path / "out").exists()
-    codes = {name: value for name, value in options.items() if name not in ("record_length",
-                                                                             "encoding")}
-    if status is not None and status not in (Refusal.no_rate_end_before_start,
-                                             Refusal.start_no_real_time):
-        # The codes meet the same refusal (the start never touches them; no rate leaves no
-        # band letter to make, whichever way it is missing).
-        with pytest.raises(kvo.CodesRefused) as refused:
-            event.codes(**codes)
-        assert refused.value.status is status
 
 
 def test_without_samples_or_a_stored_header_the_writers_refuse(tmp_path):

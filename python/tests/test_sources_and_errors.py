@@ -136,30 +136,20 @@ def test_a_file_object_is_read_from_where_it_stands_to_the_last_sample(fuzz_seed
     assert stream.tell() == 22 + 207 + 2 * event.header.sample_count < 22 + len(data)
 
 
+# One row a status: the bounds themselves are the library's (tests/header_check_test.cpp); here
+# each status comes through as its exception, with its reason, from either read.
 INVALID = [
-    ("empty", dict(size=0), "The file ends inside its prefix or header.",
-     kvo.Status.too_short),
-    ("6 bytes", dict(size=6), "The file ends inside its prefix or header.",
-     kvo.Status.too_short),
     ("206 bytes", dict(size=206), "The file ends inside its prefix or header.",
      kvo.Status.too_short),
     ("marker 0xFC", dict(marker=0xFC),
      "The file does not begin with the marker byte 0xFD.",
      kvo.Status.wrong_marker),
-    ("version 1", dict(header_version=1), "The header version is neither 2 nor 3.",
-     kvo.Status.unknown_version),
     ("version 4", dict(header_version=4), "The header version is neither 2 nor 3.",
      kvo.Status.unknown_version),
-    ("year 1959", dict(start_year=1959), "The start year is outside 1960 to 2010.",
-     kvo.Status.start_year_out_of_range),
     ("year 2011", dict(start_year=2011), "The start year is outside 1960 to 2010.",
      kvo.Status.start_year_out_of_range),
-    ("month 0", dict(start_month=0), "The start month is outside 1 to 12.",
-     kvo.Status.start_month_out_of_range),
     ("month 13", dict(start_month=13), "The start month is outside 1 to 12.",
      kvo.Status.start_month_out_of_range),
-    ("day 0", dict(start_day=0), "The start day is outside 1 to 31.",
-     kvo.Status.start_day_out_of_range),
     ("day 32", dict(start_day=32), "The start day is outside 1 to 31.",
      kvo.Status.start_day_out_of_range),
     ("start hour 25", dict(start_hour=25), "The start hour is above 24.",
@@ -174,13 +164,7 @@ INVALID = [
      kvo.Status.end_minute_out_of_range),
     ("end second 61", dict(end_second=61), "The end second is above 60.",
      kvo.Status.end_second_out_of_range),
-    ("short count 199", dict(short_sample_count=199),
-     "The sample count is outside 100 to 250000.",
-     kvo.Status.sample_count_out_of_range),
     ("long count 250001", dict(short_sample_count=0xFFFF, long_sample_count=250001),
-     "The sample count is outside 100 to 250000.",
-     kvo.Status.sample_count_out_of_range),
-    ("long count -1", dict(short_sample_count=0xFFFF, long_sample_count=-1),
      "The sample count is outside 100 to 250000.",
      kvo.Status.sample_count_out_of_range),
 ]

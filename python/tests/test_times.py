@@ -16,16 +16,15 @@ START_TENTHS = dict(start_tenths=3)  # start 10:21:30.3
 START = datetime.datetime(2004, 9, 28, 10, 21, 30, tzinfo=datetime.timezone.utc)
 
 
-@pytest.mark.parametrize("changes, first, last_ns", [
-    ({}, START, 3999 * 10_000_000),
+@pytest.mark.parametrize("changes, rate, first, last_ns", [
+    ({}, 100.0, START, 3999 * 10_000_000),
     # 39.7 s to the end are 39 whole seconds: 3999 samples at 4000/39 per second take
     # 38.99025 s, exactly in nanoseconds.
-    (START_TENTHS, START + datetime.timedelta(seconds=0.3), 38_990_250_000),
-    (END_10_22_09, START, 38_990_250_000),
+    (START_TENTHS, 4000 / 39, START + datetime.timedelta(seconds=0.3), 38_990_250_000),
+    (END_10_22_09, 4000 / 39, START, 38_990_250_000),
 ])
-def test_the_three_kinds_agree(changes, first, last_ns):
+def test_the_three_kinds_agree(changes, rate, first, last_ns):
     event = kvo.read(example_with(**changes))
-    rate = event.header.sampling_rate
     with warnings.catch_warnings():
         warnings.simplefilter("error")  # numpy's time-zone deprecation among them
         relative = event.times()

@@ -2,7 +2,7 @@
 the ObsPy format KVO of kvo.obspy_plugin (is_format, read_format) and Event.to_obspy. The tests
 that need ObsPy run where it imports and are skipped elsewhere."""
 
-import dataclasses
+import datetime
 import importlib.metadata
 import io
 import os
@@ -13,56 +13,67 @@ import pytest
 
 import kvo
 from conftest import EXAMPLE, run_program
-from event_files import (END_10_22_09, END_AT_START, END_BEFORE, NO_STATION,
-                         ORIENTATION_X, START_SECOND_60, WRONG_MARKER, example_with)
+from event_files import (END_10_22_09, END_AT_START, NO_STATION, ORIENTATION_X, START_SECOND_60,
+                         WRONG_MARKER, example_with)
+from refusals import rows
 from kvo import obspy_plugin, trace_stats
 
 GOOD = EXAMPLE.read_bytes()
 FULL = 207 + 2 * 4000
 
 
-@pytest.mark.parametrize("changes, codes, expected_codes, rate", [
-    ({}, {}, ("XX", "PARKF", "", "HNZ"), 100.0),
+def utc(*fields):
+    return datetime.datetime(*fields, tzinfo=datetime.timezone.utc)
+
+
+# The example's header fields (tests/golden/synthetic_event_header.txt), as stats.kvo holds them.
+EXAMPLE_FIELDS = {
+    "start_time": utc(2004, 9, 28, 10, 21, 30), "end_time": utc(2004, 9, 28, 10, 22, 10),
+    "sample_count": 4000, "sampling_rate": 100.0,
+    "comment": "Synthetic test event made by make_event_file", "ad_base": 0, "ad_bits": 16,
+    "data_minimum": -2743, "data_maximum": 2739, "sensor_location": "PARKFIELD VINE",
+    "sensor_latitude": 35.815, "sensor_longitude": -120.374, "sensor_orientation": "Z",
+    "event_latitude": 35.818, "event_longitude": -120.366,
+    "event_time": utc(2004, 9, 28, 10, 21, 40, 300000), "magnitude_type": "ML",
+    "magnitude": 6.0, "depth": 7.9, "version": 3,
+}
+
+
+@pytest.mark.parametrize("changes, codes, expected_codes, fields", [
+    ({}, {}, ("XX", "PARKF", "", "HNZ"), {}),
     ({}, {"network": "KV", "station": "PY", "location": "00", "channel": "HHE"},
-     ("KV", "PY", "00", "HHE"), 100.0),
+     ("KV", "PY", "00", "HHE"), {}),
     # Where kvo2mseed would ask for -t or -c, that code stays empty and the rest are made.
-    (NO_STATION, {}, ("XX", "", "", "HNZ"), 100.0),
-    (ORIENTATION_X, {"location": "10"}, ("XX", "PARKF", "10", ""), 100.0),
-    ({**NO_STATION, **ORIENTATION_X}, {}, ("XX", "", "", ""), 100.0),
-    (NO_STATION, {"station": "ST1"}, ("XX", "ST1", "", "HNZ"), 100.0),
+    (NO_STATION, {}, ("XX", "", "", "HNZ"), {"sensor_location": "--"}),
+    (ORIENTATION_X, {"location": "10"}, ("XX", "PARKF", "10", ""), {"sensor_orientation": "X"}),
+    ({**NO_STATION, **ORIENTATION_X}, {}, ("XX", "", "", ""),
+     {"sensor_location": "--", "sensor_orientation": "X"}),
+    (NO_STATION, {"station": "ST1"}, ("XX", "ST1", "", "HNZ"), {"sensor_location": "--"}),
     # The rate exactly: 4000 samples over 39 whole seconds.
-    (END_10_22_09, {}, ("XX", "PARKF", "", "HNZ"), 4000 / 39),
+    (END_10_22_09, {}, ("XX", "PARKF", "", "HNZ"),
+     {"end_time": utc(2004, 9, 28, 10, 22, 9), "sampling_rate": 4000 / 39}),
 ])
-def test_trace_header(changes, codes, expected_codes, rate):
+def test_trace_header(changes, codes, expected_codes, fields):
     event = kvo.read(example_with(**changes))
     header = trace_stats.trace_header(event, **codes)
     assert (header["network"], header["station"], header["location"],
             header["channel"]) == expected_codes
-    assert header["starttime"] == event.header.start_time
-    assert header["sampling_rate"] == rate
+    assert header["starttime"] == utc(2004, 9, 28, 10, 21, 30)
+    assert header["sampling_rate"] == fields.get("sampling_rate", 100.0)
     assert header["npts"] == 4000
-    assert header["kvo"] == {**dataclasses.asdict(event.header), "truncated": False}
+    assert header["kvo"] == {**EXAMPLE_FIELDS, **fields, "truncated": False}
     headonly = kvo.read(example_with(**changes), headonly=True)
     assert trace_stats.trace_header(headonly, **codes) == {
         **header, "npts": 4000, "kvo": {**header["kvo"], "truncated": None}}
 
 
-@pytest.mark.parametrize("changes, codes, error, reason", [
-    (END_AT_START, {}, ValueError,
-     "the file gives no sampling rate (SPS: ?): it lasts less than one whole second"),
-    (END_BEFORE, {"channel": "HNZ"}, ValueError,
-     "the file gives no sampling rate: its end time lies before its start time"),
-    (START_SECOND_60, {}, ValueError, "the start 2004-09-28 10:21:60.0 is no real time"),
-    ({}, {"station": "abc"}, kvo.CodesRefused,
-     'station code "abc" holds a character other than A-Z and 0-9'),
-    (NO_STATION, {"channel": "HN"}, kvo.CodesRefused, 'channel code "HN" is not 3 characters'),
-    ({}, {"instrument": "L"}, kvo.CodesRefused, 'instrument code "L" is neither N nor H'),
-])
-def test_trace_header_refusals_are_the_exporters(changes, codes, error, reason):
-    event = kvo.read(example_with(**changes))
-    with pytest.raises(error) as refused:
-        trace_stats.trace_header(event, **codes)
-    assert str(refused.value) == reason
+# Every refusal of the exporters' table (refusals.py) that the trace meets: the same reason.
+@pytest.mark.parametrize("row", rows(lambda row: row.trace_error is not None))
+def test_trace_header_refusals_are_the_exporters(row):
+    event = kvo.read(example_with(**row.change))
+    with pytest.raises(row.trace_error) as refused:
+        trace_stats.trace_header(event, **row.options)
+    assert str(refused.value) == row.reason
 
 
 def test_samples_and_the_cut_note(tmp_path):

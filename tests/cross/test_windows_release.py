@@ -51,7 +51,10 @@ def windows_path(path):
 
 
 def native_dump(*arguments, cwd):
-    return subprocess.run([NATIVE, *arguments], cwd=cwd, capture_output=True).stdout
+    """What the native build prints of a valid file (the reference), ending in status 0."""
+    run = subprocess.run([NATIVE, *arguments], cwd=cwd, capture_output=True)
+    assert run.returncode == 0, (arguments, run.stderr)
+    return run.stdout
 
 
 def typed_in(folder, lines):
