@@ -210,7 +210,8 @@ void lay_out(const EndToEndRow& row, const ScratchDir& dir, const Placeholders& 
         }
         std::FILE* const out = std::fopen(path.c_str(), "wb");
         ASSERT_NE(nullptr, out) << path;
-        const std::size_t put = std::fwrite(file.bytes.data(), 1, file.bytes.size(), out);
+        const std::size_t put =
+            file.bytes.empty() ? 0 : std::fwrite(file.bytes.data(), 1, file.bytes.size(), out);
         ASSERT_EQ(0, std::fclose(out));
         ASSERT_EQ(file.bytes.size(), put);
         ASSERT_TRUE(make_old(path));

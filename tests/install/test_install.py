@@ -59,9 +59,12 @@ def test_the_installed_program_dumps_the_example_as_the_golden_output(prefix, mo
 
 def test_the_installed_page_formats_cleanly_and_man_finds_it(prefix):
     page = prefix / "share" / "man" / "man1" / "kvo2ascii.1"
-    warnings = subprocess.run(["groff", "-ww", "-z", "-man", page], capture_output=True, text=True)
+    # The system's tools, without the sanitizer runtime that a sanitizer build preloads.
+    environment = {name: value for name, value in os.environ.items() if name != "LD_PRELOAD"}
+    warnings = subprocess.run(["groff", "-ww", "-z", "-man", page], capture_output=True, text=True,
+                              env=environment)
     assert (warnings.returncode, warnings.stderr) == (0, "")
-    environment = {**os.environ, "MANWIDTH": "80"}
+    environment["MANWIDTH"] = "80"
     rendered = subprocess.run(["man", "--warnings", "-l", "-P", "cat", page], capture_output=True,
                               text=True, env=environment)
     assert rendered.stderr == ""
