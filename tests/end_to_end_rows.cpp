@@ -341,7 +341,8 @@ std::vector<EndToEndRow> read_rows(const std::string& path, const std::string& g
         }
         if (line.rfind("  ", 0) != 0 || !in_row) malformed(number, "neither a row nor its key");
         const std::size_t key_end = line.find(' ', 2);
-        const std::string key = line.substr(2, key_end == std::string::npos ? key_end : key_end - 2);
+        const std::string key =
+            line.substr(2, key_end == std::string::npos ? key_end : key_end - 2);
         const std::string rest = key_end == std::string::npos ? "" : line.substr(key_end + 1);
         if (key == "modes") {
             modes.clear();

@@ -165,7 +165,8 @@ std::string as_shown(const std::string& recorded) {
             continue;
         }
         ++i;  // ESC [ parameters, then a letter
-        while (i + 1 < recorded.size() && !std::isalpha(static_cast<unsigned char>(recorded[i + 1]))) {
+        while (i + 1 < recorded.size() &&
+               !std::isalpha(static_cast<unsigned char>(recorded[i + 1]))) {
             ++i;
         }
         ++i;

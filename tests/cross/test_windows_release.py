@@ -17,6 +17,7 @@ import pathlib
 import re
 import shutil
 import subprocess
+import tempfile
 
 import pytest
 
@@ -57,13 +58,25 @@ def native_dump(*arguments, cwd):
     return run.stdout
 
 
+def under_wine(command, folder, typed=b""):
+    """`command` run by wine in the folder, the zip's folder on the PATH, `typed` its input: its
+    status and what it prints. Its output goes to files, not pipes, which a wine process left
+    running could hold open."""
+    with tempfile.TemporaryFile() as typed_file, tempfile.TemporaryFile() as out:
+        typed_file.write(typed)
+        typed_file.seek(0)
+        run = subprocess.run(["wine", *command], stdin=typed_file, stdout=out,
+                             stderr=subprocess.DEVNULL, cwd=folder, timeout=300,
+                             env={**os.environ, "WINEPATH": windows_path(UNZIPPED)})
+        out.seek(0)
+        return run.returncode, out.read()
+
+
 def typed_in(folder, lines):
-    """The lines typed at a Command Prompt in the folder, the zip's folder on the PATH: what the
-    prompt shows, without its banner. cmd /q: wine's cmd shows no commands anyway, a real one
-    would show each before it runs."""
-    typed = "".join(line + "\r\n" for line in lines).encode()
-    shown = subprocess.run(["wine", "cmd", "/q"], input=typed, cwd=folder, capture_output=True,
-                           env={**os.environ, "WINEPATH": windows_path(UNZIPPED)}).stdout
+    """The lines typed at a Command Prompt in the folder: what the prompt shows, without its
+    banner. cmd /q: wine's cmd shows no commands anyway, a real one would show each before it
+    runs."""
+    _, shown = under_wine(["cmd", "/q"], folder, "".join(line + "\r\n" for line in lines).encode())
     return shown.split(b"\n", 1)[1] if b"\n" in shown else b""
 
 
@@ -305,16 +318,19 @@ def recipe(lines):
 
 
 def run_batch(folder, name, lines):
+    """The batch file of these lines saved in the folder as Notepad saves it, and run by cmd:
+    its status and what it prints."""
     (folder / name).write_bytes("".join(line + "\r\n" for line in lines).encode())
-    return subprocess.run(["wine", "cmd", "/c", name], cwd=folder, capture_output=True,
-                          env={**os.environ, "WINEPATH": windows_path(UNZIPPED)})
+    return under_wine(["cmd", "/c", name], folder)
 
 
 def test_every_command_prompt_recipe_is_run_here():
-    run_here = [["kvo2ascii synthetic_event.kvo synthetic_event.txt"],
-                ['for %f in (*.kvo) do kvo2ascii "%f" "%~nf.txt"'],
-                ["@echo off", "rem kvo2txt.bat: every .kvo file of this folder into a .txt file beside"],
-                ["@echo off", "rem headers.bat: the header of every .kvo file of this folder, a row"]]
+    run_here = [
+        ["kvo2ascii synthetic_event.kvo synthetic_event.txt"],
+        ['for %f in (*.kvo) do kvo2ascii "%f" "%~nf.txt"'],
+        ["@echo off", "rem kvo2txt.bat: every .kvo file of this folder into a .txt file beside"],
+        ["@echo off", "rem headers.bat: the header of every .kvo file of this folder, a row"],
+    ]
     blocks_run = [recipe(lines) for lines in run_here]
     assert [block for _, kind, block in blocks() if kind in ("cmd", "bat")] == blocks_run
 
@@ -342,14 +358,13 @@ def test_kvo2txt_bat_names_the_failed_file_and_ends_in_1(station, tmp_path):
     lines = recipe(["@echo off", "rem kvo2txt.bat: every .kvo file of this folder into a .txt "
                                  "file beside"])
     folder = station_copy(station, tmp_path / "with")
-    run = run_batch(folder, "kvo2txt.bat", lines)
-    assert run.returncode == 1
-    assert run.stdout == ("Invalid KVO event file.\r\nfailed: " + BAD
-                          + "\r\n1 file(s) failed\r\n").encode()
+    status, shown = run_batch(folder, "kvo2txt.bat", lines)
+    assert status == 1
+    assert shown == ("Invalid KVO event file.\r\nfailed: " + BAD
+                     + "\r\n1 file(s) failed\r\n").encode()
     dumps_beside(station, folder)
     clean = station_copy(station, tmp_path / "without", without=[BAD])
-    run = run_batch(clean, "kvo2txt.bat", lines)
-    assert (run.returncode, run.stdout) == (0, b"")
+    assert run_batch(clean, "kvo2txt.bat", lines) == (0, b"")
 
 
 def row_pattern(row):
@@ -363,8 +378,7 @@ def test_headers_bat_writes_a_row_per_file_with_the_reports_values(station, tmp_
     lines = recipe(["@echo off", "rem headers.bat: the header of every .kvo file of this folder, "
                                  "a row"])
     folder = station_copy(station, tmp_path)
-    run = run_batch(folder, "headers.bat", lines)
-    assert (run.returncode, run.stdout) == (0, b"")
+    assert run_batch(folder, "headers.bat", lines) == (0, b"")
     table = crlf_lines((folder / "headers.csv").read_bytes()).split(b"\n")[:-1]
     report = native_dump("/h", "synthetic_event.kvo", cwd=station).decode().splitlines()
     labels = [line.split(":")[0] for line in report if not line.startswith("!")]
