@@ -351,6 +351,5 @@ TEST(Batch, AProgressCountOnlyOnATerminal) {
     EXPECT_EQ(6U, tree_of(dir.file("out")).size());
 }
 
-
 }  // namespace
 }  // namespace kvo::testing

@@ -47,7 +47,6 @@ TEST(ExportOutput, IntoAFifoWithAReader) {
     EXPECT_EQ(sac_header_size + 4 * 100, received.size());
 }
 
-
 struct StreamCase {
     const char* name;
     bool mseed;

@@ -145,7 +145,6 @@ void expect_round_trip(const AlphaSac& sac, const RoundTripCase& row,
     EXPECT_EQ(0U, differing);
 }
 
-
 bool tools_missing() {
     return kvo2mseed.empty() || mseed2sac.empty() || sac2mseed.empty();
 }
