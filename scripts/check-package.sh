@@ -26,6 +26,7 @@
 #                                    the package is left in <build>/package)
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/tally.sh"
 
 # cpack fills Depends with dpkg-shlibdeps (dpkg-dev); without it, it leaves Depends out and says
 # no more.
@@ -37,17 +38,6 @@ fi
 # cpack installs from the build after bringing every target up to date, one job at a time; a
 # parallel build first leaves it nothing to do.
 build_native all
-
-# The tally of this script's checks: each passed or failed, and the status at the end.
-PASSED=0
-FAILED=0
-pass() { PASSED=$((PASSED + 1)); echo "ok    $*"; }
-fail() { FAILED=$((FAILED + 1)); echo "FAIL  $*"; }
-finish() {
-    echo "$PASSED passed, $FAILED failed"
-    [ "$FAILED" -eq 0 ]
-    exit
-}
 
 # check_dump BINARY MODE_ARGUMENT GOLDEN: runs BINARY on the example from inside examples/ and
 # compares what it prints with tests/golden/GOLDEN.

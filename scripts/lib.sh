@@ -12,12 +12,11 @@ source "$SOURCE_DIR/scripts/packages.sh"
 # Jobs of each build and ctest run.
 JOBS=${KVO2ASCII_JOBS:-$(nproc)}
 
-# build_native TARGET...: the native build of the given targets, with its tests (a cross check
-# runs its end-to-end rows with the native build's runner).
+# build_native TARGET...: the native build of the given targets. A build folder made here is
+# configured without the tests, which need GoogleTest; the README's test command turns them on.
 build_native() {
-    if [ ! -f "$NATIVE_BUILD/CMakeCache.txt" ] ||
-        grep -qx 'KVO2ASCII_TESTS:BOOL=OFF' "$NATIVE_BUILD/CMakeCache.txt"; then
-        cmake -S "$SOURCE_DIR" -B "$NATIVE_BUILD" -DKVO2ASCII_TESTS=ON >/dev/null
+    if [ ! -f "$NATIVE_BUILD/CMakeCache.txt" ]; then
+        cmake -S "$SOURCE_DIR" -B "$NATIVE_BUILD" -DKVO2ASCII_TESTS=OFF >/dev/null
     fi
     cmake --build "$NATIVE_BUILD" -j "$JOBS" --target "$@" >/dev/null
 }
@@ -29,6 +28,11 @@ build_native() {
 run_cross_tests() {
     local folder=$1 toolchain=$2 started=$SECONDS
     shift 2
+    # The native build's end-to-end runner runs the rows: its tests on.
+    if [ ! -f "$NATIVE_BUILD/CMakeCache.txt" ] ||
+        grep -qx 'KVO2ASCII_TESTS:BOOL=OFF' "$NATIVE_BUILD/CMakeCache.txt"; then
+        cmake -S "$SOURCE_DIR" -B "$NATIVE_BUILD" -DKVO2ASCII_TESTS=ON >/dev/null
+    fi
     build_native kvo2ascii kvo2sac make_event_file make_event_set kvo2ascii_end_to_end_tests
     cmake -S "$SOURCE_DIR" -B "$folder" -DCMAKE_TOOLCHAIN_FILE="$SOURCE_DIR/cmake/$toolchain" \
         -DCMAKE_BUILD_TYPE=Release -DKVO2ASCII_TESTS=ON -DKVO2ASCII_LINK=full \
