@@ -16,3 +16,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(KVO2ASCII_LINK_DEFAULT full)
+# The tests run the programs under wine (tests/cross).
+find_program(CMAKE_CROSSCOMPILING_EMULATOR NAMES wine wine64)

@@ -241,3 +241,17 @@ if(KVO2ASCII_PYTHON_BUILD)
   endif()
   string(APPEND KVO2ASCII_PYTHON_DEB_DEPENDS ", ${kvo_numpy_depends}")
 endif()
+
+# A sanitizer build's module needs the AddressSanitizer runtime loaded first, and the C++
+# runtime with it: the sanitizer's hook on throwing an exception finds the C++ runtime's only
+# when it is loaded at the start (the interpreter itself links none). The interpreter's own
+# allocations at exit are not this project's leaks. The environment of every test that loads it.
+set(KVO_PYTHON_SANITIZER_ENVIRONMENT "")
+if(KVO2ASCII_PYTHON_BUILD AND KVO2ASCII_SANITIZE)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+    OUTPUT_VARIABLE kvo_asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++.so
+    OUTPUT_VARIABLE kvo_cxx_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(KVO_PYTHON_SANITIZER_ENVIRONMENT "LD_PRELOAD=${kvo_asan_runtime}:${kvo_cxx_runtime}"
+    ASAN_OPTIONS=detect_leaks=0)
+endif()

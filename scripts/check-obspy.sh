@@ -20,7 +20,7 @@ if [ ! -x "$tool" ]; then
     echo "!!! (it lives beside the repository; KVO2ASCII_OBSPY_VENV_TOOL names another)" >&2
     exit 0
 fi
-install_purposes build suite check-pip
+install_purposes build suite pip-test
 
 echo "--- the ObsPy venv: $tool"
 if ! obspy_python=$("$tool"); then

@@ -26,6 +26,7 @@
 #                                    the package is left in <build>/package)
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/tally.sh"
 
 # cpack fills Depends with dpkg-shlibdeps (dpkg-dev); without it, it leaves Depends out and says
 # no more.
@@ -37,6 +38,54 @@ fi
 # cpack installs from the build after bringing every target up to date, one job at a time; a
 # parallel build first leaves it nothing to do.
 build_native all
+
+# check_dump BINARY MODE_ARGUMENT GOLDEN: runs BINARY on the example from inside examples/ and
+# compares what it prints with tests/golden/GOLDEN.
+check_dump() {
+    local binary=$1 golden=$SOURCE_DIR/tests/golden/$3 status=0
+    (cd "$SOURCE_DIR/examples" && "$binary" ${2:+"$2"} synthetic_event.kvo) >"$SCRATCH/dump.txt" ||
+        status=$?
+    if [ "$status" -eq 0 ] && cmp -s "$SCRATCH/dump.txt" "$golden"; then
+        pass "${binary#$SCRATCH/} ${2:+$2 }synthetic_event.kvo: status 0, $(wc -l <"$golden") lines identical to tests/golden/$3"
+    else
+        fail "${binary#$SCRATCH/} ${2:+$2 }synthetic_event.kvo: status $status, $(cmp "$SCRATCH/dump.txt" "$golden" 2>&1 || true)"
+    fi
+}
+
+# The manual page's section headings, their count, and a pattern for the lines of a rendering
+# that show them.
+MANUAL_SECTIONS=(NAME SYNOPSIS DESCRIPTION OPTIONS OUTPUT "EXIT STATUS" "EVENT FILE FORMAT" EXAMPLES NOTES)
+MANUAL_SECTION_COUNT=${#MANUAL_SECTIONS[@]}
+MANUAL_SECTION_LINE="^($(IFS='|'; echo "${MANUAL_SECTIONS[*]}"))\$"
+
+# The usage line, as the manual page's synopsis shows it.
+USAGE_LINE='kvo2ascii [ /d /h /? ] InputFile [ OutputFile ]'
+
+# check_page PAGE: groff -ww finds nothing to warn about, man -l renders it with its sections.
+# A PAGE ending in .gz is read through gzip -dc.
+check_page() {
+    local page=$1 warnings rendered
+    if [[ $page == *.gz ]]; then
+        warnings=$(gzip -dc "$page" | groff -ww -z -man 2>&1)
+    else
+        warnings=$(groff -ww -z -man "$page" 2>&1)
+    fi
+    if [ -z "$warnings" ]; then
+        pass "groff -ww -z -man ${page#$SCRATCH/}: no warnings"
+    else
+        fail "groff -ww -z -man ${page#$SCRATCH/}: $warnings"
+    fi
+    rendered=$(MANWIDTH=80 man --warnings -l -P cat "$page" 2>"$SCRATCH/man.err")
+    local sections
+    sections=$(grep -c -E "$MANUAL_SECTION_LINE" <<<"$rendered" || true)
+    if [ ! -s "$SCRATCH/man.err" ] && [ "$sections" -eq "$MANUAL_SECTION_COUNT" ] &&
+        grep -qF "$USAGE_LINE" <<<"$rendered"; then
+        pass "man -l ${page#$SCRATCH/}: $(wc -l <<<"$rendered") lines, all $MANUAL_SECTION_COUNT sections, the usage line; begins:"
+        sed -n '1,8p' <<<"$rendered" | sed 's/^/        | /'
+    else
+        fail "man -l ${page#$SCRATCH/}: $sections of $MANUAL_SECTION_COUNT sections; $(cat "$SCRATCH/man.err")"
+    fi
+}
 
 # make_package BUILD: cpack -G DEB in BUILD, into BUILD/package; prints the path of the
 # program's package (the module's, when made, lies beside it as python3-kvo_*). Fails when
@@ -105,7 +154,8 @@ lintian_row "$DEB"
 
 echo "--- control fields and contents"
 field() { dpkg-deb -f "$DEB" "$1"; }
-version=$(sed -n 's/^project(kvo2ascii VERSION \([0-9.]*\).*/\1/p' "$SOURCE_DIR/CMakeLists.txt")
+# The project's version, as CMake took it from CMakeLists.txt.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$NATIVE_BUILD/CMakeCache.txt")
 if [ "$(field Package)" = kvo2ascii ] && [ "$(field Version)" = "$version" ] &&
     [ "$(field Section)" = science ] && [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] &&
     [ -n "$(field Maintainer)" ]; then
@@ -305,9 +355,18 @@ if [ "$WITH_PYTHON" = yes ]; then
         fi
         # The installed module, by the interpreter the package is for: the example read as the
         # golden dump lists it, the metadata and entry points found, the miniSEED writer there.
-        check_python_package "python3-kvo installed" "$ROOT/usr/lib/python3/dist-packages" \
-            "/usr/bin/python$py_version" PYTHONPATH="$ROOT/usr/lib/python3/dist-packages"
-        check_launcher "python3-kvo installed" "$ROOT/usr/bin/kvo" /usr/bin/python3
+        if env KVO2ASCII_SOURCE_DIR="$SOURCE_DIR" KVO2ASCII_VERSION="$version" \
+            KVO2ASCII_PACKAGE_DIR="$ROOT/usr/lib/python3/dist-packages" \
+            KVO2ASCII_PACKAGE_PYTHON="/usr/bin/python$py_version" \
+            KVO2ASCII_PACKAGE_LAUNCHER="$ROOT/usr/bin/kvo" \
+            KVO2ASCII_PACKAGE_LAUNCHER_PYTHON=/usr/bin/python3 PYTHONDONTWRITEBYTECODE=1 \
+            /usr/bin/python3 -m pytest -q -p no:cacheprovider \
+            "$SOURCE_DIR/tests/install/test_installed_package.py" >"$SCRATCH/pytest.txt" 2>&1; then
+            pass "python3-kvo installed: $(tail -n 1 "$SCRATCH/pytest.txt") (tests/install/test_installed_package.py: the module by python$py_version, its metadata, the command kvo)"
+        else
+            fail "python3-kvo installed: tests/install/test_installed_package.py:"
+            sed 's/^/        | /' "$SCRATCH/pytest.txt"
+        fi
         check_page_renders "$ROOT/usr/share/man/man1/kvo.1.gz"
         dpkg --root="$ROOT" --force-script-chrootless -r python3-kvo >/dev/null
         if [ ! -e "$ROOT/usr/lib/python3" ] && [ ! -e "$ROOT/usr/share/doc/python3-kvo" ]; then
@@ -325,13 +384,16 @@ if [ "$WITH_PYTHON" = yes ]; then
             chmod +x "$SCRATCH/stand-ins/$tool"
         done
         : >"$SCRATCH/calls.txt"
-        PATH="$SCRATCH/stand-ins:$PATH" DPKG_ROOT= sh "$CONTROL/postinst" configure &&
-            PATH="$SCRATCH/stand-ins:$PATH" DPKG_ROOT= sh "$CONTROL/prerm" remove || true
-        if [ "$(stat -c %a "$CONTROL/postinst" "$CONTROL/prerm" | tr '\n' ' ')" = "755 755 " ] &&
+        postinst_status=0 prerm_status=0
+        PATH="$SCRATCH/stand-ins:$PATH" DPKG_ROOT= sh "$CONTROL/postinst" configure ||
+            postinst_status=$?
+        PATH="$SCRATCH/stand-ins:$PATH" DPKG_ROOT= sh "$CONTROL/prerm" remove || prerm_status=$?
+        if [ "$postinst_status $prerm_status" = "0 0" ] &&
+            [ "$(stat -c %a "$CONTROL/postinst" "$CONTROL/prerm" | tr '\n' ' ')" = "755 755 " ] &&
             [ "$(tr '\n' ';' <"$SCRATCH/calls.txt")" = "py3compile -p python3-kvo;py3clean -p python3-kvo;" ]; then
-            pass "postinst and prerm (mode 755): py3compile -p python3-kvo on install, py3clean -p python3-kvo on removal"
+            pass "postinst and prerm (mode 755, status 0): py3compile -p python3-kvo on install, py3clean -p python3-kvo on removal"
         else
-            fail "postinst and prerm: modes $(stat -c %a "$CONTROL/postinst" "$CONTROL/prerm" | tr '\n' ' '), calls: $(tr '\n' ';' <"$SCRATCH/calls.txt")"
+            fail "postinst and prerm: statuses $postinst_status and $prerm_status, modes $(stat -c %a "$CONTROL/postinst" "$CONTROL/prerm" | tr '\n' ' '), calls: $(tr '\n' ';' <"$SCRATCH/calls.txt")"
         fi
     else
         fail "cpack -G DEB made no python3-kvo package beside ${DEB##*/}"

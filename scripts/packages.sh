@@ -91,11 +91,13 @@ PACKAGES_bench_exporters=(
     pkg-config
     mseed2sac           # the reference kvo2sac is counted against
 )
-PACKAGES_check_install=(
+# The install tests (tests/install, ctest -L install and -L slow).
+PACKAGES_install_test=(
     groff-base          # groff -ww
     "${PACKAGES_man[@]}"
 )
 PACKAGES_check_package=(
+    python3-pytest      # tests/install/test_installed_package.py on python3-kvo
     groff-base
     "${PACKAGES_man[@]}"
     "${PACKAGES_deb[@]}"  # also dpkg-buildflags and dpkg-parsechangelog
@@ -103,7 +105,7 @@ PACKAGES_check_package=(
     libmseed-dev        # kvo2mseed is in the package
     pkg-config
 )
-PACKAGES_check_pip=(
+PACKAGES_pip_test=(
     "${PACKAGES_module[@]}"
     "${PACKAGES_pip[@]}"
     python3-build       # python3 -m build
@@ -123,20 +125,22 @@ PACKAGES_check_windows=(
     "${PACKAGES_wine[@]}"
     icoutils            # wrestool: the program's version resource, read back
     python3             # scripts/version_resource.py decodes it
+    python3-pytest      # runs tests/cross/test_windows_release.py
+    libgtest-dev        # the native build's end-to-end runner runs the rows
 )
 PACKAGES_check_big_endian=(
     g++-s390x-linux-gnu
     qemu-user
-    file
+    libgtest-dev        # the native build's end-to-end runner runs the rows
 )
 # All of the release checks, as CI runs them.
 PACKAGES_release=(
     "${PACKAGES_valgrind_runs[@]}"
     "${PACKAGES_bench[@]}"
     "${PACKAGES_bench_exporters[@]}"
-    "${PACKAGES_check_install[@]}"
+    "${PACKAGES_install_test[@]}"
     "${PACKAGES_check_package[@]}"
-    "${PACKAGES_check_pip[@]}"
+    "${PACKAGES_pip_test[@]}"
     "${PACKAGES_check_windows[@]}"
     "${PACKAGES_check_big_endian[@]}"
 )

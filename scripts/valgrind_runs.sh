@@ -14,6 +14,7 @@
 # Installs valgrind when it is missing (valgrind-runs in scripts/packages.sh).
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/tally.sh"
 
 build=$(cd "${1:?usage: scripts/valgrind_runs.sh BUILD_DIR}" && pwd)
 install_purposes valgrind-runs

@@ -254,11 +254,13 @@ TEST(Batch, NamesAreThoseMseed2sacGives) {
     const struct {
         EventImage image;
         std::vector<std::string> options;
+        std::string stem;  // the name of each file written, but its extension
     } rows[] = {
-        {full_v3_event(), {}},
-        {full_v3_event(), {"-n", "KV", "-t", "PMID", "-l", "00", "-c", "HNE"}},
-        {early, {"-t", "A", "-i", "H", "-l", "7"}},
-        {plain_v2_event(), {"-n", "N"}},
+        {full_v3_event(), {}, "XX.STATI..MNN.D.1999.365.235950"},
+        {full_v3_event(), {"-n", "KV", "-t", "PMID", "-l", "00", "-c", "HNE"},
+         "KV.PMID.00.HNE.D.1999.365.235950"},
+        {early, {"-t", "A", "-i", "H", "-l", "7"}, "XX.A.7.MHN.D.1999.005.010203"},
+        {plain_v2_event(), {"-n", "N"}, "N.VAULT..BNZ.D.2005.063.080500"},
     };
     for (const auto& row : rows) {
         ScratchDir dir;
@@ -271,12 +273,10 @@ TEST(Batch, NamesAreThoseMseed2sacGives) {
         ASSERT_EQ(0, run_in(kvo2mseed, dir.path, arguments).exit_status);
         arguments[arguments.size() - 2] = "s";
         ASSERT_EQ(0, run_in(kvo2sac, dir.path, arguments).exit_status);
-        const std::vector<std::string> mseed = tree_of(dir.file("m"));
-        ASSERT_EQ(1U, mseed.size());
-        const std::string stem = mseed[0].substr(0, mseed[0].size() - 6);
-        EXPECT_EQ(stem + ".mseed", mseed[0]);
+        const std::string& stem = row.stem;
+        ASSERT_EQ(std::vector<std::string>{stem + ".mseed"}, tree_of(dir.file("m")));
         EXPECT_EQ(std::vector<std::string>{stem + ".sac"}, tree_of(dir.file("s")));
-        const ProcessResult read = run_in(mseed2sac, dir.file("r"), {"../m/" + mseed[0]});
+        const ProcessResult read = run_in(mseed2sac, dir.file("r"), {"../m/" + stem + ".mseed"});
         ASSERT_EQ(0, read.exit_status) << read.stderr_text;
         EXPECT_EQ(std::vector<std::string>{stem + ".SAC"}, tree_of(dir.file("r")));
     }
@@ -340,7 +340,6 @@ TEST(Batch, AProgressCountOnlyOnATerminal) {
     EXPECT_EQ(bad, redirected.stderr_text);
     EXPECT_EQ(6U, tree_of(dir.file("out")).size());
 }
-
 
 }  // namespace
 }  // namespace kvo::testing

@@ -17,6 +17,7 @@
 #include <kvo/sac.h>
 
 #include "export_programs.h"
+#include "support/other_user.h"
 #include "support/param_names.h"
 #include "test_files.h"
 
@@ -45,7 +46,6 @@ TEST(ExportOutput, IntoAFifoWithAReader) {
     EXPECT_EQ(0, result.exit_status) << result.stderr_text;
     EXPECT_EQ(sac_header_size + 4 * 100, received.size());
 }
-
 
 struct StreamCase {
     const char* name;
@@ -215,20 +215,22 @@ TEST(ExportOutput, AnExistingOutputIsReplacedWholeAtItsTarget) {
 }
 
 // A read-only output is kept as it is, as a plain open would keep it, though its folder would
-// let a replacement be renamed over it.
+// let a replacement be renamed over it. Root may write a file without write permission, so the
+// runs are another user's (OtherUser).
 TEST(ExportOutput, AReadOnlyOutputIsRefusedAndKept) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "running as root, which may write a file without write permission";
-    }
     ScratchDir dir;
     ASSERT_TRUE(eventgen::write_file(dir.file("ev.kvo"), eventgen::file_bytes(full_v3_event())));
     const std::string old = "a protected output\n";
     ASSERT_TRUE(eventgen::write_file(dir.file("ro.sac"), {old.begin(), old.end()}));
-    ASSERT_EQ(0, chmod(dir.file("ro.sac").c_str(), 0444));
     for (const std::string& program : {kvo2sac, kvo2mseed}) {
         if (program.empty()) continue;
         const std::string name = program.substr(program.rfind('/') + 1);
-        const ProcessResult result = run_in(program, dir.path, {"-t", "A", "ev.kvo", "ro.sac"});
+        OtherUser user;
+        ProcessRequest request{{"-t", "A", "ev.kvo", "ro.sac"}, dir.path};
+        request.program = program;
+        ASSERT_TRUE(user.take(dir, request));
+        ASSERT_EQ(0, chmod(dir.file("ro.sac").c_str(), 0444));
+        const ProcessResult result = run_kvo2ascii(request);
         EXPECT_EQ(1, result.exit_status) << name;
         EXPECT_EQ(name + ": cannot open output file ro.sac: Permission denied\n",
                   result.stderr_text);

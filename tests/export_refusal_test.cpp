@@ -17,7 +17,6 @@ namespace {
 
 using namespace header_field;
 
-
 struct RefusalCase {
     const char* name;
     bool mseed;  // kvo2mseed, else kvo2sac
@@ -27,7 +26,6 @@ struct RefusalCase {
 };
 
 void PrintTo(const RefusalCase& row, std::ostream* os) { *os << row.name; }
-
 
 // The inputs of every refusal: valid files, files that cannot be exported, links to the valid
 // one, a copy of it, a full device and an older output.
@@ -56,7 +54,6 @@ void lay_out_inputs(const ScratchDir& dir) {
     const std::string old = "an older output, which a refused run must leave as it is\n";
     ASSERT_TRUE(eventgen::write_file(dir.file("old.sac"), {old.begin(), old.end()}));
 }
-
 
 class Refusal : public ::testing::TestWithParam<RefusalCase> {};
 

@@ -8,12 +8,11 @@
 
 #include <cstdio>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
-
-#include <kvo/header.h>
-#include <kvo/reader.h>
 
 #include "export_programs.h"
 #include "support/param_names.h"
@@ -146,7 +145,6 @@ void expect_round_trip(const AlphaSac& sac, const RoundTripCase& row,
     EXPECT_EQ(0U, differing);
 }
 
-
 bool tools_missing() {
     return kvo2mseed.empty() || mseed2sac.empty() || sac2mseed.empty();
 }
@@ -204,6 +202,24 @@ std::vector<std::string> metadata_fields(const std::string& text) {
     return fields;
 }
 
+// The sensor positions of the round trips' files, as kvo2ascii /h reports them.
+struct SensorPosition {
+    double latitude;
+    double longitude;
+};
+
+SensorPosition sensor_position(const std::string& name) {
+    const std::pair<const char*, SensorPosition> positions[] = {
+        {"v2_past_midnight.kvo", {-0.25, 0.007}},     {"v3_long_count.kvo", {35.815, -120.374}},
+        {"v3_nothing_given.kvo", {35.815, -120.374}}, {"v3_rounded_rate.kvo", {35.815, -120.374}},
+        {"v3_slow_rate.kvo", {35.815, -120.374}},
+    };
+    for (const auto& [file, position] : positions) {
+        if (name == file) return position;
+    }
+    throw std::runtime_error("no sensor position written down for " + name);
+}
+
 class SacRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(SacRoundTrip, Sac2mseedReadsTheHeaderAndMseed2sacTheSamples) {
@@ -228,13 +244,9 @@ TEST_P(SacRoundTrip, Sac2mseedReadsTheHeaderAndMseed2sacTheSamples) {
     EXPECT_EQ((std::vector<std::string>{row.network, row.station, row.location, row.channel}),
               std::vector<std::string>(meta.begin(), meta.begin() + 4));
     // The sensor position as the converter's report gives it, to sac2mseed's five decimals.
-    const Header header = [&] {
-        const EventImage& image = comparison_file(row.name);
-        const HeaderCheck check = check_event_header(image.prefix, image.header);
-        return decode_header(image.prefix, image.header, check.sample_count);
-    }();
-    EXPECT_NEAR(header.sensor_latitude, std::stod(meta[4]), 0.5e-5);
-    EXPECT_NEAR(header.sensor_longitude, std::stod(meta[5]), 0.5e-5);
+    const SensorPosition position = sensor_position(row.name);
+    EXPECT_NEAR(position.latitude, std::stod(meta[4]), 0.5e-5);
+    EXPECT_NEAR(position.longitude, std::stod(meta[5]), 0.5e-5);
     // The rate to sac2mseed's six significant digits; the start to its whole seconds.
     EXPECT_NEAR(1.0, std::stod(meta[14]) / row.samples_per_second, 5e-6) << meta[14];
     EXPECT_EQ(row.start_text, meta[15]);

@@ -145,6 +145,7 @@ struct StartCase {
     const char* name;
     std::int16_t year, month, day, hour, minute, second, tenths;
     std::int32_t day_of_year;  // 0: refused
+    const char* refusal = "";  // what the refusal says of the stored start, as stored
 };
 
 void PrintTo(const StartCase& row, std::ostream* os) { *os << row.name; }
@@ -168,7 +169,7 @@ TEST_P(StartTime, IsARealTimeOrRefused) {
     std::string refusal;
     const ExportPlan plan = planned(image, station_only("STA"), refusal);
     if (row.day_of_year == 0) {
-        EXPECT_NE(std::string::npos, refusal.find("is no real time")) << refusal;
+        EXPECT_EQ(row.refusal, refusal);
         return;
     }
     ASSERT_EQ("", refusal);
@@ -187,46 +188,34 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"last tenth of a leap year", 2000, 12, 31, 23, 59, 59, 9, 366},
         StartCase{"last day of a common year", 1999, 12, 31, 12, 0, 0, 0, 365},
         StartCase{"29 February of a leap year", 2004, 2, 29, 1, 2, 3, 4, 60},
-        StartCase{"29 February of a common year", 2003, 2, 29, 1, 2, 3, 4, 0},
-                StartCase{"31 February", 2004, 2, 31, 1, 0, 0, 0, 0},
-        StartCase{"31 April", 2004, 4, 31, 1, 0, 0, 0, 0},
-        StartCase{"hour 24", 2004, 5, 1, 24, 0, 0, 0, 0},
-        StartCase{"minute 60", 2004, 5, 1, 10, 60, 0, 0, 0},
-        StartCase{"second 60, not 10:01:00", 2004, 5, 1, 10, 0, 60, 0, 0},
-        StartCase{"negative hour", 2004, 5, 1, -1, 0, 0, 0, 0},
-        StartCase{"tenths 10", 2004, 5, 1, 10, 0, 0, 10, 0},
-        StartCase{"negative tenths", 2004, 5, 1, 10, 0, 0, -3, 0}),
+        StartCase{"29 February of a common year", 2003, 2, 29, 1, 2, 3, 4, 0,
+                  "the start 2003-02-29 01:02:03.4 is no real time"},
+        StartCase{"30 February", 2004, 2, 30, 1, 0, 0, 0, 0,
+                  "the start 2004-02-30 01:00:00.0 is no real time"},
+        StartCase{"31 February", 2004, 2, 31, 1, 0, 0, 0, 0,
+                  "the start 2004-02-31 01:00:00.0 is no real time"},
+        StartCase{"31 April", 2004, 4, 31, 1, 0, 0, 0, 0,
+                  "the start 2004-04-31 01:00:00.0 is no real time"},
+        StartCase{"hour 24", 2004, 5, 1, 24, 0, 0, 0, 0,
+                  "the start 2004-05-01 24:00:00.0 is no real time"},
+        StartCase{"minute 60", 2004, 5, 1, 10, 60, 0, 0, 0,
+                  "the start 2004-05-01 10:60:00.0 is no real time"},
+        StartCase{"second 60, not 10:01:00", 2004, 5, 1, 10, 0, 60, 0, 0,
+                  "the start 2004-05-01 10:00:60.0 is no real time"},
+        StartCase{"second 60 and a tenth", 2004, 5, 1, 10, 0, 60, 9, 0,
+                  "the start 2004-05-01 10:00:60.9 is no real time"},
+        StartCase{"negative hour", 2004, 5, 1, -1, 0, 0, 0, 0,
+                  "the start 2004-05-01 -1:00:00.0 is no real time"},
+        StartCase{"tenths 10", 2004, 5, 1, 10, 0, 0, 10, 0,
+                  "the start 2004-05-01 10:00:00 is no real time: its tenths of a second are 10, "
+                  "not 0 to 9"},
+        StartCase{"tenths -1", 2004, 5, 1, 10, 0, 0, -1, 0,
+                  "the start 2004-05-01 10:00:00 is no real time: its tenths of a second are -1, "
+                  "not 0 to 9"},
+        StartCase{"negative tenths", 2004, 5, 1, 10, 0, 0, -3, 0,
+                  "the start 2004-05-01 10:00:00 is no real time: its tenths of a second are -3, "
+                  "not 0 to 9"}),
     testing::row_name<StartCase>);
-
-// The refusal says what is wrong with the stored start, as stored.
-TEST(StartTime, TheRefusalNamesTheStoredValues) {
-    struct Row { std::int16_t month, day, hour, second, tenths; const char* text; };
-    const Row rows[] = {
-        {5, 1, 10, 60, 0, "the start 2004-05-01 10:00:60.0 is no real time"},
-        {5, 1, 10, 60, 9, "the start 2004-05-01 10:00:60.9 is no real time"},
-        {2, 30, 1, 0, 0, "the start 2004-02-30 01:00:00.0 is no real time"},
-        {5, 1, -1, 0, 0, "the start 2004-05-01 -1:00:00.0 is no real time"},
-        {5, 1, 10, 0, -1,
-         "the start 2004-05-01 10:00:00 is no real time: its tenths of a second are -1, not 0 "
-         "to 9"},
-        {5, 1, 10, 0, 10,
-         "the start 2004-05-01 10:00:00 is no real time: its tenths of a second are 10, not 0 "
-         "to 9"},
-    };
-    for (const Row& row : rows) {
-        EventImage image = eventgen::valid_event(3, 100);
-        put(image, start_year, 2004);
-        put(image, start_month, row.month);
-        put(image, start_day, row.day);
-        put(image, start_hour, row.hour);
-        put(image, start_second, row.second);
-        put(image, start_tenths, row.tenths);
-        put(image, end_hour, 11);
-        std::string refusal;
-        planned(image, station_only("STA"), refusal);
-        EXPECT_EQ(row.text, refusal);
-    }
-}
 
 // A Header made by hand: plan_export takes the start from start_utc alone, and names the
 // stored date as it is (month 13 is looked up in no table).
@@ -250,6 +239,7 @@ struct RateCase {
     std::int16_t end_hour, end_minute, end_second, end_tenths;  // start 10:00:00.0
     ExactRate rate;  // {0, 0}: refused
     char band;
+    const char* refusal = "";
 };
 
 void PrintTo(const RateCase& row, std::ostream* os) { *os << row.name; }
@@ -267,7 +257,7 @@ TEST_P(Rate, IsTheReducedFractionAndItsBand) {
     std::string refusal;
     const ExportPlan plan = planned(image, station_only("STA"), refusal);
     if (row.rate.samples == 0) {
-        EXPECT_NE(std::string::npos, refusal.find("no sampling rate")) << refusal;
+        EXPECT_EQ(row.refusal, refusal);
         return;
     }
     ASSERT_EQ("", refusal);
@@ -298,20 +288,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {250000, 32771}, 'M'},
         RateCase{"under one whole second: 100 in 0.9 s", 100, 10, 0, 0, 9, {1000, 9}, 'H'},
         RateCase{"one tenth: 100 in 0.1 s", 100, 10, 0, 0, 1, {1000, 1}, 'F'},
-        RateCase{"end equal to start", 100, 10, 0, 0, 0, {0, 0}, ' '},
-        RateCase{"end a whole second before the start", 100, 10, 0, 0, -10, {0, 0}, ' '}),
+        RateCase{"end equal to start", 100, 10, 0, 0, 0, {0, 0}, ' ',
+                 "the file gives no sampling rate: its end time is its start time (a span of 0 "
+                 "s); give the rate with --rate"},
+        RateCase{"end a whole second before the start", 100, 10, 0, 0, -10, {0, 0}, ' ',
+                 "the file gives no sampling rate: its end time lies before its start time; "
+                 "give the rate with --rate"}),
     testing::row_name<RateCase>);
-
-TEST(Rate, EndBeforeStartIsRefused) {
-    EventImage image = eventgen::valid_event(3, 100);
-    put(image, start_minute, 30);
-    put(image, end_minute, 10);  // same hour: -1200 s
-    std::string refusal;
-    planned(image, station_only("STA"), refusal);
-    EXPECT_EQ("the file gives no sampling rate: its end time lies before its start time; give "
-              "the rate with --rate",
-              refusal);
-}
 
 // The band letters at their bounds: SEED's lower bound of each band belongs to it.
 TEST(BandCode, EachBandFromItsLowerBound) {

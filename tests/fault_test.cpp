@@ -17,6 +17,7 @@
 
 #include <kvo/reader.h>
 
+#include "support/other_user.h"
 #include "support/process_runner.h"
 #include "support/scratch_dir.h"
 #include "test_files.h"
@@ -632,25 +633,27 @@ TEST(SecondFileSystem, TheInputThroughAMirrorIsRefused) {
     }
 }
 
-// Root reads a file whatever its mode, so the case only means something for another user.
+// Root reads a file whatever its mode, so the case runs as another user (OtherUser).
 TEST(InputUnreadable, ReportedAsNotFoundAndNoOutputMade) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "running as root, which can read a file without read permission";
-    }
     ScratchDir dir;
     ASSERT_TRUE(eventgen::write_file(dir.file("locked.kvo"), eventgen::file_bytes(full_v3_event())));
+    const Bytes input = eventgen::file_bytes(full_v3_event());
+    ASSERT_TRUE(eventgen::write_file(dir.file("wo.kvo"), input));
+    OtherUser user;
+    ProcessRequest locked{{"locked.kvo", "out.txt"}, dir.path};
+    ASSERT_TRUE(user.take(dir, locked));
     ASSERT_EQ(0, chmod(dir.file("locked.kvo").c_str(), 0));
-    const ProcessResult result = run_kvo2ascii({{"locked.kvo", "out.txt"}, dir.path});
+    const ProcessResult result = run_kvo2ascii(locked);
     EXPECT_EQ("Input file locked.kvo not found.\n", result.stdout_text);
     EXPECT_EQ(1, result.exit_status);
     EXPECT_FALSE(file_exists(dir.file("out.txt")));
 
     // A write-only input with standard output appending to it (kvo2ascii wo.kvo >> wo.kvo): the
     // input cannot be opened, but the message still takes standard error.
-    const Bytes input = eventgen::file_bytes(full_v3_event());
-    ASSERT_TRUE(eventgen::write_file(dir.file("wo.kvo"), input));
     ASSERT_EQ(0, chmod(dir.file("wo.kvo").c_str(), 0200));
     ProcessRequest onto_itself{{"wo.kvo"}, dir.path, dir.file("wo.kvo"), StdoutKind::appending};
+    onto_itself.program = locked.program;
+    onto_itself.launcher = locked.launcher;
     const ProcessResult appended = run_kvo2ascii(onto_itself);
     EXPECT_EQ("Input file wo.kvo not found.\n", appended.stderr_text);
     EXPECT_EQ(1, appended.exit_status);

@@ -67,17 +67,26 @@ TEST(CoordinateToDegrees, WorkedExamples) {
     }
 }
 
-// The multiplication and the addition are each rounded; a fused multiply-add would give a
-// different last bit for some pairs.
+// The multiplication and the addition are each rounded: these pairs are some of those whose
+// last bit a fused multiply-add changes (it gives the second value), of every sign.
 TEST(CoordinateToDegrees, RoundsMultiplicationAndAdditionSeparately) {
-    for (int whole = -180; whole <= 180; whole += 7) {
-        for (int thousandths = -999; thousandths <= 999; thousandths += 13) {
-            const int fraction = (whole < 0 && thousandths > 0) ? -thousandths : thousandths;
-            volatile double scaled = static_cast<double>(fraction) * 0.001;  // stored: rounded
-            const double expected = scaled + static_cast<double>(whole);
-            ASSERT_EQ(expected, coordinate_to_degrees(static_cast<std::int16_t>(whole),
-                                                      static_cast<std::int16_t>(thousandths)));
-        }
+    const struct {
+        std::int16_t whole, thousandths;
+        double degrees, fused;
+    } cases[] = {
+        {-26, 548, -0x1.a8c49ba5e3540p+4, -0x1.a8c49ba5e353fp+4},
+        {-19, 548, -0x1.38c49ba5e3540p+4, -0x1.38c49ba5e353fp+4},
+        {-12, -726, -0x1.973b645a1cac0p+3, -0x1.973b645a1cac1p+3},
+        {-5, -895, -0x1.7947ae147ae14p+2, -0x1.7947ae147ae15p+2},
+        {2, 288, 0x1.24dd2f1a9fbe8p+1, 0x1.24dd2f1a9fbe7p+1},
+        {2, 353, 0x1.2d2f1a9fbe76cp+1, 0x1.2d2f1a9fbe76dp+1},
+        {2, -973, 0x1.06e978d4fdf3cp+0, 0x1.06e978d4fdf3bp+0},
+        {2, -934, 0x1.10e5604189374p+0, 0x1.10e5604189375p+0},
+    };
+    for (const auto& row : cases) {
+        const double degrees = coordinate_to_degrees(row.whole, row.thousandths);
+        EXPECT_EQ(row.degrees, degrees) << row.whole << ", " << row.thousandths;
+        EXPECT_NE(row.fused, degrees) << row.whole << ", " << row.thousandths;
     }
 }
 
@@ -131,9 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
         RateCase{"-0.9 s truncates to 0", {10, 0, 0, 9}, {10, 0, 0, 0}, 100, std::nullopt},
         RateCase{"halfway rate", {0, 0, 0, 0}, {0, 2, 8, 0}, 12801, 12801.0 / 128.0},
         // Extremes that pass validation: negative fields are allowed and stay in int32.
+        // Start -1199669248 tenths, end 933367: 1200602615 tenths, 120060261 whole seconds.
         RateCase{"most negative start", {-32768, -32768, -32768, -32768}, {24, 60, 60, 32767},
-                 250000, 250000.0 / ((((24 * 60 + 60) * 60 + 60) * 10 + 32767 -
-                                      (((-32768 * 60 - 32768) * 60 - 32768) * 10 - 32768)) / 10)},
+                 250000, 250000.0 / 120060261.0},
         // Start 933367 tenths; the end hour wraps to -32744, end -1198805248 tenths.
         RateCase{"most negative end wraps a day", {24, 60, 60, 32767},
                  {-32768, -32768, -32768, -32768}, 250000, 250000.0 / -119973861.0},

@@ -6,6 +6,7 @@
 
 #include "dump/sample_list.h"
 #include "event_builder.h"
+#include "support/param_names.h"
 #include "support/scratch_dir.h"
 #include "test_files.h"
 
@@ -29,31 +30,40 @@ std::string listing_of(const eventgen::EventImage& image) {
     return text;
 }
 
-TEST(SampleList, ExtremesAsSignedDecimals) {
-    eventgen::EventImage image = eventgen::valid_event(3, 100);
-    image.data.assign({0xFF, 0x7F, 0x00, 0x80, 0xFF, 0xFF, 0x00, 0x00});
-    EXPECT_EQ("32767\n-32768\n-1\n0\n", listing_of(image));
+// The samples the reader delivers (event_reader_test.cpp's SampleDelivery), one signed decimal a
+// line: the int16 extremes, a short block with an odd byte, samples past the count, and every
+// int16 value through several text and read blocks.
+struct ListingCase {
+    const char* name;
+    std::int32_t count;
+    std::vector<std::int16_t> stored;
+    bool odd_byte;
+    std::string listed;
+};
+
+void PrintTo(const ListingCase& row, std::ostream* os) { *os << row.name; }
+
+class SampleList : public ::testing::TestWithParam<ListingCase> {};
+
+TEST_P(SampleList, ListsEachDeliveredSampleAsASignedDecimal) {
+    const ListingCase& row = GetParam();
+    eventgen::EventImage image = eventgen::valid_event(3, row.count);
+    eventgen::set_samples(image, row.stored);
+    if (row.odd_byte) image.data.push_back(0x01);
+    EXPECT_EQ(row.listed, listing_of(image));
 }
 
-TEST(SampleList, ShortBlockWithOddByteListsWhatIsThere) {
-    eventgen::EventImage image = eventgen::valid_event(3, 100);
-    eventgen::set_samples(image, eventgen::ramp(40, -20));
-    image.data.push_back(0x01);
-    EXPECT_EQ(testing::sample_lines(eventgen::ramp(40, -20)), listing_of(image));
-}
-
-TEST(SampleList, SurplusIsIgnored) {
-    eventgen::EventImage image = eventgen::valid_event(3, 100);
-    eventgen::set_samples(image, eventgen::ramp(130, 0));
-    EXPECT_EQ(testing::sample_lines(eventgen::ramp(100, 0)), listing_of(image));
-}
-
-// Every int16 value, through several text and read blocks.
-TEST(SampleList, EveryValueAcrossBlocks) {
-    eventgen::EventImage image = eventgen::valid_event(3, 65536);
-    eventgen::set_samples(image, eventgen::ramp(65536, -32768));
-    EXPECT_EQ(testing::sample_lines(eventgen::ramp(65536, -32768)), listing_of(image));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SampleList,
+    ::testing::Values(
+        ListingCase{"extremes", 100, {32767, -32768, -1, 0}, false, "32767\n-32768\n-1\n0\n"},
+        ListingCase{"a short block with an odd byte", 100, eventgen::ramp(40, -20), true,
+                    testing::sample_lines(eventgen::ramp(40, -20))},
+        ListingCase{"samples past the count are left out", 100, eventgen::ramp(130, 0), false,
+                    testing::sample_lines(eventgen::ramp(100, 0))},
+        ListingCase{"every value across blocks", 65536, eventgen::ramp(65536, -32768), false,
+                    testing::sample_lines(eventgen::ramp(65536, -32768))}),
+    testing::row_name<ListingCase>);
 
 // The text that write_sample_list writes of `event` after `leading`, into a temporary file.
 std::string listed_text(EventFile& event, const std::string& leading, DumpResult& result) {

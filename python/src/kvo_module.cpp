@@ -25,6 +25,7 @@
 
 #include "event_header.h"
 #include "file_object_source.h"
+#include "layout_table.h"
 #include "module_errors.h"
 #include "output_file.h"
 #include "station_table.h"
@@ -149,4 +150,5 @@ PYBIND11_MODULE(_kvo, module) {
     module.attr("has_mseed") = false;
 #endif
     kvo::python::bind_output_file(module);
+    kvo::python::bind_layout_table(module);
 }

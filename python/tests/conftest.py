@@ -1,5 +1,6 @@
 """Shared by the module's tests: the programs of the build (named by ctest in the environment),
-the event files made with tools/eventgen, and kvo2ascii's own view of a file."""
+the event files made with tools/eventgen, and kvo2ascii's own view of a file. Event files with
+named fields changed are built by event_files.py."""
 
 import os
 import pathlib
@@ -15,9 +16,6 @@ MAKE_EVENT_FILE = os.environ["KVO2ASCII_MAKE_EVENT_FILE"]
 SOURCE_DIR = pathlib.Path(os.environ["KVO2ASCII_SOURCE_DIR"])
 EXAMPLE = SOURCE_DIR / "examples" / "synthetic_event.kvo"
 FUZZ_REGRESSIONS = SOURCE_DIR / "tests" / "fuzz_regressions" / "event_file"
-
-# File offsets of header fields that the tests change: 7 bytes of prefix, then the header.
-HEADER = 7
 
 
 @pytest.fixture(scope="session")
@@ -36,14 +34,6 @@ def fuzz_seeds(tmp_path_factory):
     root = tmp_path_factory.mktemp("seeds")
     subprocess.run([MAKE_EVENT_SET, "--fuzz-seeds", root], check=True)
     return {path.name: path for path in sorted((root / "event_file").iterdir())}
-
-
-def example_with(*changes, size=None):
-    """The example file's bytes with (file offset, bytes) changes, cut to ``size`` bytes."""
-    data = bytearray(EXAMPLE.read_bytes())
-    for offset, value in changes:
-        data[offset:offset + len(value)] = value
-    return bytes(data[:size])
 
 
 def run_program(option, path):

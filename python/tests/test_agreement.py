@@ -13,7 +13,8 @@ import numpy as np
 import pytest
 
 import kvo
-from conftest import EXAMPLE, FUZZ_REGRESSIONS, HEADER, report_values, run_program
+from conftest import EXAMPLE, FUZZ_REGRESSIONS, report_values, run_program
+from event_files import field_value, with_fields
 
 ONE_DAY = datetime.timedelta(days=1)
 
@@ -66,7 +67,7 @@ def check_dated_clock(time, line, start, what):
 def check_header(header, report, file_bytes):
     """Each field of the header against its line of the report."""
     line = report_values(report)
-    assert header.version == int.from_bytes(file_bytes[HEADER:HEADER + 2], "little", signed=True)
+    assert header.version == field_value(file_bytes, "header_version")
 
     start = header.start_time
     if start is None:
@@ -168,35 +169,31 @@ def utc(*fields):
 
 
 # Changes to the full version 3 file, which starts 1999-12-31 23:59:50.5, ends at 00:00:10.7
-# and gives the event time 23:59:55.2: (file offset, int16 value or a signed byte).
-START_YEAR, START_MONTH, START_DAY, START_HOUR, START_MINUTE, START_SECOND, START_TENTHS = (
-    HEADER + offset for offset in (2, 4, 6, 8, 10, 12, 14))
-END_HOUR, END_MINUTE = HEADER + 16, HEADER + 18
-EVENT_HOUR, EVENT_MINUTE = HEADER + 95, HEADER + 44
+# and gives the event time 23:59:55.2: the fields by name.
 TIME_CASES = [
     ("as made", {}, "end_time", utc(2000, 1, 1, 0, 0, 10, 700000)),
-    ("start hour 24", {START_HOUR: 24}, "start_time", None),
-    ("start minute 60", {START_MINUTE: 60}, "start_time", None),
-    ("start second 60", {START_SECOND: 60}, "start_time", None),
-    ("start tenths 10", {START_TENTHS: 10}, "start_time", None),
-    ("negative start hour", {START_HOUR: -1}, "start_time", None),
-    ("31 February", {START_MONTH: 2}, "start_time", None),
-    ("29 February 1999", {START_MONTH: 2, START_DAY: 29}, "start_time", None),
-    ("29 February 2000", {START_YEAR: 2000, START_MONTH: 2, START_DAY: 29}, "start_time",
+    ("start hour 24", {"start_hour": 24}, "start_time", None),
+    ("start minute 60", {"start_minute": 60}, "start_time", None),
+    ("start second 60", {"start_second": 60}, "start_time", None),
+    ("start tenths 10", {"start_tenths": 10}, "start_time", None),
+    ("negative start hour", {"start_hour": -1}, "start_time", None),
+    ("31 February", {"start_month": 2}, "start_time", None),
+    ("29 February 1999", {"start_month": 2, "start_day": 29}, "start_time", None),
+    ("29 February 2000", {"start_year": 2000, "start_month": 2, "start_day": 29}, "start_time",
      utc(2000, 2, 29, 23, 59, 50, 500000)),
-    ("no start, no end", {START_HOUR: 24}, "end_time", None),
-    ("end hour 24", {END_HOUR: 24}, "end_time", None),
-    ("end earlier in the start's hour", {END_HOUR: 23, END_MINUTE: 10}, "end_time",
+    ("no start, no end", {"start_hour": 24}, "end_time", None),
+    ("end hour 24", {"end_hour": 24}, "end_time", None),
+    ("end earlier in the start's hour", {"end_hour": 23, "end_minute": 10}, "end_time",
      utc(1999, 12, 31, 23, 10, 10, 700000)),
-    ("event before the start, same hour", {EVENT_MINUTE: 58}, "event_time",
+    ("event before the start, same hour", {"event_minute": 58}, "event_time",
      utc(1999, 12, 31, 23, 58, 55, 200000)),
-    ("event in an earlier hour", {EVENT_HOUR: 22}, "event_time",
+    ("event in an earlier hour", {"event_hour": 22}, "event_time",
      utc(1999, 12, 31, 22, 59, 55, 200000)),
-    ("event past midnight", {EVENT_HOUR: 0, EVENT_MINUTE: 0}, "event_time",
+    ("event past midnight", {"event_hour": 0, "event_minute": 0}, "event_time",
      utc(2000, 1, 1, 0, 0, 55, 200000)),
-    ("event just under 12 hours before", {EVENT_HOUR: 11}, "event_time",
+    ("event just under 12 hours before", {"event_hour": 11}, "event_time",
      utc(1999, 12, 31, 11, 59, 55, 200000)),
-    ("negative event hour", {EVENT_HOUR: -1}, "event_time", None),
+    ("negative event hour", {"event_hour": -1}, "event_time", None),
 ]
 
 
@@ -204,12 +201,8 @@ TIME_CASES = [
                          ids=[case[0] for case in TIME_CASES])
 def test_times_that_are_no_real_time_are_none_and_times_are_dated_by_the_start(
         fuzz_seeds, tmp_path, case, changes, field, expected):
-    image = bytearray(fuzz_seeds["v3_full.kvo"].read_bytes())
-    for offset, value in changes.items():
-        width = 1 if offset == EVENT_HOUR else 2
-        image[offset:offset + width] = value.to_bytes(width, "little", signed=True)
     path = tmp_path / "changed.kvo"
-    path.write_bytes(image)
+    path.write_bytes(with_fields(fuzz_seeds["v3_full.kvo"].read_bytes(), **changes))
     event = check_agrees_with_program(path)
     assert getattr(event.header, field) == expected
 

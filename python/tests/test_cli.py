@@ -14,11 +14,12 @@ import threading
 import pytest
 
 import kvo
-from conftest import EXAMPLE, example_with, unless_it_waits_on
+from conftest import EXAMPLE, unless_it_waits_on
+from event_files import WRONG_MARKER, example_with
 from kvo.cli import main
 
 GOOD = EXAMPLE.read_bytes()
-BAD_MARKER = example_with((0, b"\xfc"))
+BAD_MARKER = example_with(**WRONG_MARKER)
 REFUSED = "The file does not begin with the marker byte 0xFD."
 
 
@@ -216,7 +217,7 @@ def locale_installed(name):
 def test_info_escapes_names_and_texts_and_lists_every_file(tmp_path, environment, location):
     if not locale_installed(environment["LC_ALL"]):
         pytest.skip(f"the locale {environment['LC_ALL']} is not installed")
-    data = example_with((7 + 50, b"C\0a\0f\0\xe9\0" + b" \0" * 11))  # the sensor location
+    data = example_with(sensor_location="Caf\xe9" + " " * 11)
     folder = os.fsencode(tmp_path)
     for name in (b"caf\xe9.kvo", b"a\nb.kvo", b"\x1b[31mred.kvo", b"good.kvo"):
         with open(os.path.join(folder, name), "wb") as file:
@@ -236,7 +237,7 @@ def test_info_escapes_names_and_texts_and_lists_every_file(tmp_path, environment
 def test_info_csv_gives_one_line_a_file_whatever_its_texts_hold(capsys, tmp_path):
     # A sensor location "P\rQ" (a lone carriage return, which csv leaves unquoted), the
     # orientation byte 0 and a name holding a carriage return.
-    data = example_with((7 + 50, b"P\0\r\0Q\0" + b" \0" * 12), (7 + 32, b"\0"))
+    data = example_with(sensor_location="P\rQ" + " " * 12, sensor_orientation=0)
     for name in ("r\rs.kvo", "t.kvo"):
         (tmp_path / name).write_bytes(data)
     status, out, _ = run(capsys, "info", "--csv", tmp_path)

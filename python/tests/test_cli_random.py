@@ -22,7 +22,8 @@ import stat
 import pytest
 
 import kvo
-from conftest import EXAMPLE, HEADER, example_with
+from conftest import EXAMPLE
+from event_files import FIRST_SAMPLE, WRONG_MARKER, example_with
 from kvo.cli import main
 
 CASES = 1000
@@ -33,14 +34,14 @@ GOOD = EXAMPLE.read_bytes()
 FILES = {
     "ev.kvo": GOOD,
     "COPY.KVO": GOOD,
-    "bad.kvo": example_with((0, b"\xfc")),
+    "bad.kvo": example_with(**WRONG_MARKER),
     "cut.kvo": GOOD[:2000],
-    "header_only.kvo": GOOD[:HEADER + 200],
+    "header_only.kvo": GOOD[:FIRST_SAMPLE],
     "short.kvo": GOOD[:100],
     "empty.kvo": b"",
     "notes.txt": b"no event\n",
     "many/a.kvo": GOOD,
-    "many/b.KVO": example_with((HEADER + 2, (2011).to_bytes(2, "little"))),
+    "many/b.KVO": example_with(start_year=2011),
     "many/c.txt": b"text\n",
     "none/readme.txt": b"nothing to read\n",
 }

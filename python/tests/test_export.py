@@ -18,7 +18,9 @@ import numpy as np
 import pytest
 
 import kvo
-from conftest import EXAMPLE, HEADER, example_with, run_program
+from conftest import EXAMPLE, run_program
+from event_files import END_AT_START, NO_STATION, example_with
+from refusals import format_only, rows
 
 KVO2MSEED = os.environ.get("KVO2MSEED", "")
 KVO2SAC = os.environ["KVO2SAC"]
@@ -30,17 +32,16 @@ needs_tools = pytest.mark.skipif(MSEED2SAC is None or SAC2MSEED is None,
                                  reason="mseed2sac or sac2mseed is not installed")
 
 
+# The files of the comparison set with a rate and a start that is a real time; the others
+# (v2_empty_texts, v3_zero_duration_short_data, v3_invalid_year) are refused.
+EXPORTABLE = ["v2_past_midnight.kvo", "v3_long_count.kvo", "v3_nothing_given.kvo",
+              "v3_rounded_rate.kvo", "v3_slow_rate.kvo"]
+
+
 def exportable(comparison_set):
-    """The files of the comparison set with a rate and a start that is a real time."""
-    files = []
-    for path in comparison_set:
-        try:
-            header = kvo.read_header(path)
-        except kvo.InvalidEventFile:
-            continue
-        if header.sampling_rate and header.sampling_rate > 0 and header.start_time:
-            files.append(path)
-    return files
+    """The exportable files of the comparison set, every one of them."""
+    by_name = {path.name: path for path in comparison_set}
+    return [by_name[name] for name in EXPORTABLE]
 
 
 def dumped(path):
@@ -72,9 +73,7 @@ def mseed2sac(folder, name):
 @pytest.mark.parametrize("encoding", [1, 10, 11])
 @pytest.mark.parametrize("record_length", [512, 4096])
 def test_write_mseed_round_trip(comparison_set, tmp_path, encoding, record_length):
-    files = exportable(comparison_set)
-    assert len(files) >= 5
-    for number, path in enumerate(files):
+    for number, path in enumerate(exportable(comparison_set)):
         event = kvo.read(path)
         folder = tmp_path / str(number)
         folder.mkdir()
@@ -139,13 +138,9 @@ WRITERS = ["write_sac"] + (["write_mseed"] if kvo._kvo.has_mseed else [])
 # --- the rate (the count over the exact span, or a nominal one) and the station table: the
 # bytes of kvo2sac and kvo2mseed with --rate and --stations ---
 
-def word(value):
-    return value.to_bytes(2, "little", signed=value < 0)
-
-
 # 10:21:30.5 to 10:22:10.4: 4000 samples over 39.9 s, where the report's SPS takes 39 s.
-TENTHS = ((HEADER + 14, word(5)), (HEADER + 22, word(4)))
-ZERO_SPAN = (HEADER + 18, word(21) + word(30))  # end 10:21:30.0, the start itself
+TENTHS = dict(start_tenths=5, end_tenths=4)
+ZERO_SPAN = END_AT_START  # end 10:21:30.0, the start itself
 TABLE = ("sensor_location,network,station,channel,sampling_rate,elevation\n"
          "PARKFIELD VINE,BK,PKD,HH,200,250.5\n")
 
@@ -159,7 +154,7 @@ def program_bytes(program, options, data, folder):
 
 
 def test_the_rate_of_the_exact_span_and_the_report_s_sps():
-    event = kvo.read(example_with(*TENTHS))
+    event = kvo.read(example_with(**TENTHS))
     assert (event.header.sampling_rate, event.header.sps) == (100.25062656641605,
                                                                102.56410256410257)
     assert event.trace_rate() == 100.25062656641605
@@ -167,7 +162,7 @@ def test_the_rate_of_the_exact_span_and_the_report_s_sps():
     assert event.trace_rate(stations=table) == 200.0
     assert event.trace_rate(table, sampling_rate=50) == 50.0
     assert event.trace_rate(sampling_rate="0.5") == 0.5
-    zero = kvo.read(example_with(ZERO_SPAN))
+    zero = kvo.read(example_with(**ZERO_SPAN))
     assert (zero.header.sampling_rate, zero.header.sps, zero.trace_rate()) == (None, None, None)
     assert zero.trace_rate(sampling_rate=100) == 100.0
     with pytest.raises(kvo.CodesRefused, match="span of 0 s"):
@@ -185,7 +180,7 @@ def test_the_rate_of_the_exact_span_and_the_report_s_sps():
     (TENTHS, {"sampling_rate": 100}, ["--rate", "100"]),
     (TENTHS, {"sampling_rate": 100.0}, ["--rate", "100"]),
     (TENTHS, {"sampling_rate": "0.50"}, ["--rate", "0.5"]),
-    ((ZERO_SPAN,), {"sampling_rate": 0.1}, ["--rate", "0.1"]),
+    (ZERO_SPAN, {"sampling_rate": 0.1}, ["--rate", "0.1"]),
     (TENTHS, {"stations": "TABLE"}, ["--stations", "st.csv"]),
     (TENTHS, {"stations": "PATH", "sampling_rate": 20, "station": "ALT"},
      ["-t", "ALT", "--rate", "20", "--stations", "st.csv"]),
@@ -193,7 +188,7 @@ def test_the_rate_of_the_exact_span_and_the_report_s_sps():
 def test_the_writers_write_what_the_programs_write(tmp_path, writer, program, changes,
                                                    arguments, options):
     (tmp_path / "st.csv").write_text(TABLE)
-    data = example_with(*changes)
+    data = example_with(**changes)
     stations = {"TABLE": kvo.read_stations(tmp_path / "st.csv"), "PATH": tmp_path / "st.csv"}
     arguments = {name: stations.get(value, value) if name == "stations" else value
                  for name, value in arguments.items()}
@@ -203,7 +198,7 @@ def test_the_writers_write_what_the_programs_write(tmp_path, writer, program, ch
 
 
 def test_sac_of_a_station_row_and_a_nominal_rate():
-    event = kvo.read(example_with(*TENTHS))
+    event = kvo.read(example_with(**TENTHS))
     written = io.BytesIO()
     event.write_sac(written, stations=kvo.StationTable.from_text(TABLE))
     header = np.frombuffer(written.getvalue()[:632], "<f4")
@@ -252,37 +247,35 @@ def test_a_refused_table_or_stations_of_the_wrong_type_create_nothing(tmp_path):
     assert sorted(path.name for path in tmp_path.iterdir()) == ["bad.csv"]
 
 
-@pytest.mark.parametrize("writer", WRITERS)
-@pytest.mark.parametrize("change, options, reason", [
-    (None, {"station": "PARKFIELD"}, 'station code "PARKFIELD" is longer than 5 characters'),
-    (None, {"network": "x1"}, 'network code "x1" holds a character other than A-Z and 0-9'),
-    (None, {"channel": "HN"}, 'channel code "HN" is not 3 characters'),
-    (None, {"instrument": "L"}, 'instrument code "L" is neither N nor H'),
-    ((7 + 12, b"\x3c\x00"), {},  # start second 60
-     "the start 2004-09-28 10:21:60.0 is no real time"),
-    ((7 + 18, b"\x15\x00\x1e\x00"), {},  # end 10:21:30.0, the start itself
-     "the file gives no sampling rate: its end time is its start time (a span of 0 s); give "
-     "the rate with --rate"),
-])
-def test_refusals_create_nothing(tmp_path, writer, change, options, reason):
-    event = kvo.read(example_with(*([change] if change is not None else [])))
-    target = tmp_path / "out"
-    with pytest.raises(ValueError) as refused:
-        getattr(event, writer)(target, **options)
-    assert str(refused.value) == reason
-    assert not target.exists()
+@pytest.mark.parametrize("row", rows(lambda row: True, needs_mseed))
+def test_a_refusal_is_said_with_the_library_code_and_creates_nothing(tmp_path, row):
+    event = kvo.read(example_with(**row.change))
+    writers = ["write_mseed"] if format_only(row) else WRITERS
+    for writer in writers:
+        with pytest.raises(kvo.ExportRefused) as refused:
+            getattr(event, writer)(tmp_path / "out", **row.options)
+        assert str(refused.value) == refused.value.reason == row.reason
+        assert refused.value.status is row.status and isinstance(refused.value, ValueError)
+    assert not (tmp_path / "out").exists()
+
+
+@pytest.mark.parametrize("row", rows(lambda row: not format_only(row)))
+def test_the_codes_meet_the_same_refusal_where_they_are_refused(row):
+    event = kvo.read(example_with(**row.change))
+    if row.codes is None:
+        assert len(event.codes(**row.options).channel) == 3
+        return
+    with pytest.raises(kvo.CodesRefused) as refused:
+        event.codes(**row.options)
+    assert (str(refused.value), refused.value.codes, refused.value.status) == (
+        row.reason, row.codes, row.status)
+    assert isinstance(refused.value, ValueError)
 
 
 @needs_mseed
-def test_mseed_format_and_headonly_refusals(tmp_path):
+def test_mseed_headonly_and_type_refusals(tmp_path):
     event = kvo.read(EXAMPLE)
     target = tmp_path / "out"
-    for options, reason in [
-            ({"record_length": 1000}, "record length 1000 is not a power of 2 from 256 to 8192"),
-            ({"encoding": 3},
-             "encoding 3 is none of 1 (16-bit integers), 10 (Steim-1) and 11 (Steim-2)")]:
-        with pytest.raises(ValueError, match=reason.replace("(", r"\(").replace(")", r"\)")):
-            event.write_mseed(target, **options)
     with pytest.raises(ValueError, match="no samples"):
         kvo.read(EXAMPLE, headonly=True).write_mseed(target)
     with pytest.raises(TypeError):
@@ -475,31 +468,13 @@ def test_a_replaced_header_is_not_ignored(tmp_path):
     assert not (tmp_path / "out").exists()
 
 
-@pytest.mark.parametrize("change, options, codes, reason", [
-    (None, {}, ("XX", "PARKF", "", "HNZ"), None),
-    (None, {"network": "KV", "location": "00", "instrument": "H"},
-     ("KV", "PARKF", "00", "HHZ"), None),
-    ((7 + 50, b"-\x00-\x00" + b"\x00" * 26), {}, ("XX", "", "", "HNZ"),  # no station to make
-     'the sensor location "--" holds no letter or digit to make a station code of; '
-     "give one with -t"),
-    # Header.sensor_location "é\n": a byte that is no UTF-8 and a line break, quoted escaped.
-    ((7 + 50, b"\xe9\x00\n\x00" + b"\x00" * 26), {}, ("XX", "", "", "HNZ"),
-     'the sensor location "\\xe9\\n" holds no letter or digit to make a station code of; '
-     "give one with -t"),
-    ((7 + 32, b"X"), {"station": "ABC"}, ("XX", "ABC", "", ""),  # no channel to make
-     'the sensor orientation "X" is none of Z, N and E, so no channel code can be made of it; '
-     "give one with -c"),
-    (None, {"station": "abc"}, ("", "", "", ""),
-     'station code "abc" holds a character other than A-Z and 0-9'),
+# The refusals of the codes are in refusals.py's table.
+@pytest.mark.parametrize("change, options, codes", [
+    ({}, {}, ("XX", "PARKF", "", "HNZ")),
+    ({}, {"network": "KV", "location": "00", "instrument": "H"}, ("KV", "PARKF", "00", "HHZ")),
 ])
-def test_codes_are_those_the_writers_write(change, options, codes, reason):
-    event = kvo.read(example_with(*([change] if change is not None else [])))
-    if reason is not None:
-        with pytest.raises(kvo.CodesRefused) as refused:
-            event.codes(**options)
-        assert (str(refused.value), refused.value.codes) == (reason, codes)
-        assert isinstance(refused.value, ValueError)
-        return
+def test_codes_are_those_the_writers_write(change, options, codes):
+    event = kvo.read(example_with(**change))
     for wrong in ({"instrument": None}, {"station": 7}):
         with pytest.raises(TypeError, match=f"the {next(iter(wrong))} code is a str"):
             event.codes(**wrong)
@@ -517,10 +492,8 @@ def test_event_time_before_the_start_is_one_answer_in_header_and_sac():
     # The example starts at 10:21:30.0; an event at 10:21:23.0 and one at 10:20:58.0 of the
     # previous hour lie before it, on its own day.
     for minute, second, before in ((21, 23, 7.0), (20, 58, 32.0)):
-        data = bytearray(EXAMPLE.read_bytes())
-        data[7 + 95] = 10
-        data[7 + 44:7 + 50] = bytes([minute, 0, second, 0, 0, 0])
-        event = kvo.read(bytes(data))
+        event = kvo.read(example_with(event_hour=10, event_minute=minute, event_second=second,
+                                      event_tenths=0))
         header = event.header
         assert (header.event_time - header.start_time).total_seconds() == -before
         written = io.BytesIO()
@@ -528,46 +501,9 @@ def test_event_time_before_the_start_is_one_answer_in_header_and_sac():
         assert np.frombuffer(written.getvalue(), "<f4", count=1, offset=4 * 7)[0] == -before
 
 
-# The library's refusal code on each kind of refusal: a code asked for, the file's rate, start
-# and defaults; none for the record format and an event without samples.
-Refusal = kvo.ExportRefusal
-
-
-@pytest.mark.parametrize("change, options, status", [
-    (None, {"network": "KVO"}, Refusal.network_too_long),
-    (None, {"location": "a"}, Refusal.location_character),
-    (None, {"channel": "HNZZ"}, Refusal.channel_too_long),
-    (None, {"instrument": "L"}, Refusal.instrument_unknown),
-    ((7 + 18, b"\x15\x00\x1e\x00"), {}, Refusal.no_rate_zero_span),
-    ((7 + 18, b"\x15\x00\x14\x00"), {}, Refusal.no_rate_end_before_start),
-    ((7 + 12, b"\x3c\x00"), {}, Refusal.start_no_real_time),
-    ((7 + 50, b"-\x00-\x00" + b"\x00" * 26), {}, Refusal.no_station_to_make),
-    ((7 + 50, b"\xe9\x00" + b"\x00" * 28), {}, Refusal.no_station_to_make),
-    ((7 + 32, b"X"), {}, Refusal.no_channel_to_make),
-    (None, {"record_length": 1000}, Refusal.record_length_invalid),
-    (None, {"encoding": 3}, Refusal.encoding_unknown),
-])
-def test_a_refusal_carries_the_library_code(tmp_path, change, options, status):
-    # The name of a span of zero from when a span under a second gave no rate stays.
-    assert Refusal.no_rate_under_a_second is Refusal.no_rate_zero_span
-    event = kvo.read(example_with(*([change] if change is not None else [])))
-    writers = WRITERS if "record_length" not in options and "encoding" not in options else (
-        ["write_mseed"] if kvo._kvo.has_mseed else [])
-    for writer in writers:
-        with pytest.raises(kvo.ExportRefused) as refused:
-            getattr(event, writer)(tmp_path / "out", **options)
-        assert refused.value.status is status
-        assert refused.value.reason == str(refused.value) and isinstance(refused.value, ValueError)
-    assert not (tmp_path / "out").exists()
-    codes = {name: value for name, value in options.items() if name not in ("record_length",
-                                                                             "encoding")}
-    if status not in (Refusal.no_rate_end_before_start, Refusal.start_no_real_time,
-                      Refusal.record_length_invalid, Refusal.encoding_unknown):
-        # The codes meet the same refusal (the start never touches them; no rate leaves no
-        # band letter to make, whichever way it is missing).
-        with pytest.raises(kvo.CodesRefused) as refused:
-            event.codes(**codes)
-        assert refused.value.status is status
+def test_the_old_name_of_a_span_of_zero_is_the_same_refusal():
+    # The name it had when a span under a second gave no rate stays.
+    assert kvo.ExportRefusal.no_rate_under_a_second is kvo.ExportRefusal.no_rate_zero_span
 
 
 def test_without_samples_or_a_stored_header_the_writers_refuse(tmp_path):
@@ -621,7 +557,7 @@ def test_headers_and_refusals_pickle_whole():
     assert invalid.value.status is kvo.Status.too_short
     with pytest.raises(TypeError, match="^an EventHeader is made of the stored bytes, not str$"):
         kvo._kvo.EventHeader("\xfd")
-    event = kvo.read(example_with((7 + 50, b"-\x00-\x00" + b"\x00" * 26)))
+    event = kvo.read(example_with(**NO_STATION))
     with pytest.raises(kvo.CodesRefused) as refused:
         event.codes()
     for raised in (invalid.value, refused.value):

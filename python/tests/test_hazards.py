@@ -23,7 +23,6 @@ input is never changed and no temporary file (.kvo-*.tmp) is left. The outcomes:
 import atexit
 import contextlib
 import dataclasses
-import errno
 import os
 import pathlib
 import pwd
@@ -39,6 +38,7 @@ import pytest
 
 import kvo
 from conftest import EXAMPLE, KVO2ASCII
+from event_files import example_with
 
 KVO2SAC = os.environ["KVO2SAC"]
 KVO2MSEED = os.environ.get("KVO2MSEED", "")
@@ -505,9 +505,7 @@ def test_hazard(references, writer, hazard, expected):
 
 def start_second(second):
     """The example with its start at 10:21:<second> (the end stays at 10:22:10)."""
-    data = bytearray(EXAMPLE.read_bytes())
-    data[7 + 12:7 + 14] = second.to_bytes(2, "little")
-    return bytes(data)
+    return example_with(start_second=second)
 
 
 @pytest.mark.skipif(shutil.which("strace") is None, reason="strace is not installed")
@@ -552,10 +550,8 @@ def test_descriptors_are_closed_after_each_check_and_each_file(tmp_path):
     file would fail the twelfth."""
     names = []
     for second in range(60):
-        data = bytearray(EXAMPLE.read_bytes())
-        data[7 + 10:7 + 12] = (21 - second // 30).to_bytes(2, "little", signed=True)
-        data[7 + 12:7 + 14] = (second % 30).to_bytes(2, "little")
-        (tmp_path / f"e{second:02d}.kvo").write_bytes(bytes(data))
+        data = example_with(start_minute=21 - second // 30, start_second=second % 30)
+        (tmp_path / f"e{second:02d}.kvo").write_bytes(data)
         names.append(f"e{second:02d}.kvo")
     out = tmp_path / "out"
     out.mkdir()

@@ -8,7 +8,6 @@ package installed (scripts/check-obspy.sh), where nothing of it may skip."""
 import importlib.metadata
 import io
 import os
-import struct
 import subprocess
 import warnings
 
@@ -16,7 +15,8 @@ import numpy as np
 import pytest
 
 import kvo
-from conftest import EXAMPLE, HEADER, SOURCE_DIR, example_with, unless_it_waits_on
+from conftest import EXAMPLE, SOURCE_DIR, unless_it_waits_on
+from event_files import END_AT_START, NO_STATION, START_SECOND_60, WRONG_MARKER, example_with
 from kvo import obspy_plugin
 
 obspy = pytest.importorskip("obspy")
@@ -24,11 +24,8 @@ obspy = pytest.importorskip("obspy")
 KVO2SAC = os.environ["KVO2SAC"]
 GOOD = EXAMPLE.read_bytes()
 FULL = 207 + 2 * 4000
-END_AT_START = (HEADER + 18, b"\x15\x00\x1e\x00")
-START_SECOND_60 = (HEADER + 12, b"\x3c\x00")
-BAD_MARKER = (0, b"\xfc")
-SENSOR_LATITUDE_32766 = (HEADER + 34, struct.pack("<hh", 32766, 978))
-NO_STATION = (HEADER + 50, b"-\x00-\x00" + b"\x00" * 26)
+BAD_MARKER = WRONG_MARKER
+SENSOR_LATITUDE_32766 = dict(sensor_latitude=(32766, 978))
 TABLE_TEXT = (
     "sensor_location,network,station,location,channel,sampling_rate,elevation,sensitivity,unit\n"
     "MOUNT HAMILTON,BK,MHC,00,HN,,1283,418000,M/S**2\n"
@@ -36,28 +33,24 @@ TABLE_TEXT = (
 
 
 def located(text):
-    """The sensor location: one character a 16-bit word, 15 of them."""
-    return HEADER + 50, b"".join(bytes([ord(c), 0]) for c in text).ljust(30, b"\x00")
+    return {"sensor_location": text}
 
 
 def oriented(letter):
-    return HEADER + 32, letter.encode("ascii")
+    return {"sensor_orientation": letter}
 
 
 def started(day, hour):
     """The start's day and hour; the end moves with it (the end hour is stored alone)."""
-    return [(HEADER + 6, struct.pack("<h", day)), (HEADER + 8, struct.pack("<h", hour)),
-            (HEADER + 16, struct.pack("<h", hour))]
+    return {"start_day": day, "start_hour": hour, "end_hour": hour}
 
 
 def commented(text):
-    """The version 3 comment: 60 bytes, each pair stored swapped."""
-    raw = text.encode("latin-1").ljust(60, b" ")
-    return HEADER + 140, b"".join(raw[i + 1:i + 2] + raw[i:i + 1] for i in range(0, 60, 2))
+    return {"comment_v3": text}
 
 
 def event_at(hour, magnitude_tenths=60):
-    return [(HEADER + 95, bytes([hour])), (HEADER + 104, struct.pack("<h", magnitude_tenths))]
+    return {"event_hour": hour, "magnitude_tenths": magnitude_tenths}
 
 
 def caught_notes(function, *args, **kwargs):
@@ -86,8 +79,8 @@ def plugin_installed():
 @pytest.fixture
 def mountains(tmp_path):
     """Two stations whose locations make the one station code MOUNT, and their table."""
-    (tmp_path / "a.kvo").write_bytes(example_with(located("MOUNT HAMILTON")))
-    (tmp_path / "b.kvo").write_bytes(example_with(located("MOUNT DIABLO")))
+    (tmp_path / "a.kvo").write_bytes(example_with(**located("MOUNT HAMILTON")))
+    (tmp_path / "b.kvo").write_bytes(example_with(**located("MOUNT DIABLO")))
     (tmp_path / "stations.csv").write_text(TABLE_TEXT)
     return tmp_path
 
@@ -151,12 +144,12 @@ def test_headonly_of_a_file_object_that_cannot_seek():
 
 
 @pytest.mark.parametrize("data, error, reason", [
-    (example_with(BAD_MARKER), kvo.InvalidEventFile,
+    (example_with(**BAD_MARKER), kvo.InvalidEventFile,
      "The file does not begin with the marker byte 0xFD."),
-    (example_with(END_AT_START), kvo.ExportRefused,
+    (example_with(**END_AT_START), kvo.ExportRefused,
      "the file gives no sampling rate: its end time is its start time (a span of 0 s); give "
      "the rate with --rate"),
-    (example_with(START_SECOND_60), kvo.ExportRefused,
+    (example_with(**START_SECOND_60), kvo.ExportRefused,
      "the start 2004-09-28 10:21:60.0 is no real time"),
 ])
 def test_plugin_refusals_name_their_file(tmp_path, data, error, reason):
@@ -175,7 +168,7 @@ def test_obspy_read_finds_the_format_and_names_a_refused_file(tmp_path, plugin_i
         (tmp_path / name).write_bytes(GOOD)
     stream = obspy.read(str(tmp_path / "*.kvo"))
     assert [trace.stats._format for trace in stream] == ["KVO", "KVO"]
-    (tmp_path / "c.kvo").write_bytes(example_with(END_AT_START))
+    (tmp_path / "c.kvo").write_bytes(example_with(**END_AT_START))
     with pytest.raises(kvo.ExportRefused, match=f"^{tmp_path / 'c.kvo'}: the file gives no "):
         obspy.read(str(tmp_path / "*.kvo"))
     # The plugin's own arguments go through obspy.read.
@@ -256,7 +249,7 @@ def test_to_obspy_of_a_cut_file_warns_as_the_plugin(tmp_path):
 
 def test_coordinates_out_of_bounds_are_not_given_to_obspy(tmp_path):
     path = tmp_path / "far.kvo"
-    path.write_bytes(example_with(SENSOR_LATITUDE_32766))
+    path.write_bytes(example_with(**SENSOR_LATITUDE_32766))
     note = (f"{path}: the sensor latitude 32766.978 lies outside -90 to 90 degrees: taken as "
             "not given")
     (trace,), notes = caught_notes(obspy_plugin.read_format, str(path))
@@ -277,7 +270,7 @@ def test_coordinates_out_of_bounds_are_not_given_to_obspy(tmp_path):
 
 def test_an_event_position_out_of_bounds_is_none_in_the_catalog(tmp_path):
     path = tmp_path / "far.kvo"
-    path.write_bytes(example_with((HEADER + 108, struct.pack("<hh", -91, 0))))
+    path.write_bytes(example_with(event_latitude=(-91, 0)))
     made, notes = caught_notes(kvo.catalog, path)
     assert notes == [f"{path}: the event latitude -91.0 lies outside -90 to 90 degrees: taken "
                      "as not given"]
@@ -291,12 +284,12 @@ def test_an_event_position_out_of_bounds_is_none_in_the_catalog(tmp_path):
 def event_folder(tmp_path):
     """Good files of two stations and three components, and one of each refusal."""
     files = {
-        "z.kvo": [], "n.kvo": [oriented("N")], "e.kvo": [oriented("E")],
-        "other.kvo": [located("MOUNT DIABLO")],
-        "bad.kvo": [BAD_MARKER], "norate.kvo": [END_AT_START], "start60.kvo": [START_SECOND_60],
+        "z.kvo": {}, "n.kvo": oriented("N"), "e.kvo": oriented("E"),
+        "other.kvo": located("MOUNT DIABLO"),
+        "bad.kvo": BAD_MARKER, "norate.kvo": END_AT_START, "start60.kvo": START_SECOND_60,
     }
     for name, changes in files.items():
-        (tmp_path / name).write_bytes(example_with(*changes))
+        (tmp_path / name).write_bytes(example_with(**changes))
     (tmp_path / "cut.kvo").write_bytes(GOOD[:FULL - 2000])
     return tmp_path
 
@@ -364,13 +357,14 @@ def test_a_fifo_in_a_folder_is_left_out_unopened(tmp_path):
 @pytest.fixture
 def origins_folder(tmp_path):
     """One origin recorded at two stations, a second origin, a file with no origin fields."""
-    (tmp_path / "a.kvo").write_bytes(example_with(located("MOUNT HAMILTON")))
-    (tmp_path / "b.kvo").write_bytes(example_with(located("MOUNT DIABLO"),
-                                                  commented("Recorded at Mount Diablo")))
-    (tmp_path / "c.kvo").write_bytes(example_with(*event_at(9, 45), (HEADER + 100, b"wM")))
-    no_origin = [(HEADER + 42, b"\xff\xff"), (HEADER + 104, bytes(12))]
-    (tmp_path / "d.kvo").write_bytes(example_with(*no_origin))
-    (tmp_path / "x.kvo").write_bytes(example_with(BAD_MARKER))
+    (tmp_path / "a.kvo").write_bytes(example_with(**located("MOUNT HAMILTON")))
+    (tmp_path / "b.kvo").write_bytes(example_with(**located("MOUNT DIABLO"),
+                                                  **commented("Recorded at Mount Diablo")))
+    (tmp_path / "c.kvo").write_bytes(example_with(**event_at(9, 45), magnitude_type="Mw"))
+    no_origin = dict(event_time_flag=-1, magnitude_tenths=0, depth_tenths=0,
+                     event_latitude=(0, 0), event_longitude=(0, 0))
+    (tmp_path / "d.kvo").write_bytes(example_with(**no_origin))
+    (tmp_path / "x.kvo").write_bytes(example_with(**BAD_MARKER))
     return tmp_path
 
 
@@ -408,7 +402,7 @@ def test_catalog_one_event_per_origin(origins_folder):
 def test_inventory_of_stations_channels_and_their_sensitivity(event_folder):
     table = event_folder / "stations.csv"
     table.write_text(TABLE_TEXT.replace("MOUNT HAMILTON", "PARKFIELD VINE"))
-    (event_folder / "later.kvo").write_bytes(example_with(*started(29, 11)))
+    (event_folder / "later.kvo").write_bytes(example_with(**started(29, 11)))
     made, notes = caught_notes(kvo.inventory, event_folder, stations=table)
     assert [note.split(": left out: ")[0] for note in notes] == [
         str(event_folder / name) for name in ("bad.kvo", "norate.kvo", "start60.kvo")]
@@ -446,7 +440,7 @@ def test_inventory_of_stations_channels_and_their_sensitivity(event_folder):
 
 def test_inventory_without_a_table_and_of_files_without_codes(tmp_path):
     (tmp_path / "a.kvo").write_bytes(GOOD)
-    (tmp_path / "b.kvo").write_bytes(example_with(NO_STATION))
+    (tmp_path / "b.kvo").write_bytes(example_with(**NO_STATION))
     made, notes = caught_notes(kvo.inventory, tmp_path)
     assert notes == [f"{tmp_path / 'b.kvo'}: left out: the sensor location \"--\" holds no "
                      "letter or digit to make a station code of; give one with -t"]

@@ -9,16 +9,16 @@ import numpy as np
 import pytest
 
 import kvo
-from conftest import EXAMPLE, HEADER, MAKE_EVENT_FILE, example_with
+from conftest import EXAMPLE, MAKE_EVENT_FILE
+from event_files import END_AT_START, example_with
 
 matplotlib = pytest.importorskip("matplotlib")
 from matplotlib import dates  # noqa: E402
 from matplotlib.figure import Figure  # noqa: E402
 
-AD_BITS_12 = (HEADER + 88, b"\x0c\x00")
-AD_BITS_0 = (HEADER + 88, b"\x00\x00")
-NO_EVENT_TIME = (HEADER + 42, b"\xff\xff")
-END_AT_START = (HEADER + 18, b"\x15\x00\x1e\x00")
+AD_BITS_12 = dict(ad_bits=12)
+AD_BITS_0 = dict(ad_bits=0)
+NO_EVENT_TIME = dict(event_time_flag=-1)
 
 
 @pytest.fixture(scope="module")
@@ -35,12 +35,12 @@ def lines_by_label(figure):
 
 @pytest.mark.parametrize("source, low, high", [
     ("clipped", -32768, 32767),            # 16 bits: the int16 limits
-    ((AD_BITS_12,), -2048, 2047),          # the example's peaks pass 12 bits
-    ((), None, None),                      # 16 bits, far from full scale
-    ((AD_BITS_0,), None, None),            # no bits given: nothing is known to be clipped
+    (AD_BITS_12, -2048, 2047),          # the example's peaks pass 12 bits
+    ({}, None, None),                      # 16 bits, far from full scale
+    (AD_BITS_0, None, None),            # no bits given: nothing is known to be clipped
 ])
 def test_clipped_samples_are_marked(tmp_path, clipped_file, source, low, high):
-    event = kvo.read(clipped_file if source == "clipped" else example_with(*source))
+    event = kvo.read(clipped_file if source == "clipped" else example_with(**source))
     picture = tmp_path / "ev.png"
     figure = event.plot(outfile=picture)
     assert picture.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
@@ -79,7 +79,7 @@ def test_samples_against_utc_time_with_title_and_event_time():
     (20, "event time 20:21:40.3, 9 h 59 min 30.3 s after the end \u25b6"),
 ])
 def test_an_event_time_outside_the_samples_is_named_at_their_edge(event_hour, text):
-    event = kvo.read(example_with((HEADER + 95, bytes([event_hour]))))
+    event = kvo.read(example_with(event_hour=event_hour))
     ax, lines = lines_by_label(event.plot(ax=Figure().add_subplot()))
     assert not [label for label in lines if label.startswith("event time")]
     assert [note.get_text() for note in ax.texts] == [text]
@@ -91,11 +91,11 @@ def test_an_event_time_outside_the_samples_is_named_at_their_edge(event_hour, te
 
 
 def test_no_event_time_no_marker_and_no_rate_the_sample_numbers():
-    figure = kvo.read(example_with(NO_EVENT_TIME)).plot(ax=Figure().add_subplot())
+    figure = kvo.read(example_with(**NO_EVENT_TIME)).plot(ax=Figure().add_subplot())
     _, lines = lines_by_label(figure)
     assert not [label for label in lines if label.startswith("event time")]
 
-    event = kvo.read(example_with(END_AT_START))
+    event = kvo.read(example_with(**END_AT_START))
     ax, _ = lines_by_label(event.plot(ax=Figure().add_subplot()))
     np.testing.assert_array_equal(ax.get_lines()[0].get_xdata(), np.arange(4000))
     assert ax.get_xlabel().startswith("sample number (the event gives no sampling rate")

@@ -9,12 +9,13 @@ import sys
 import pytest
 
 import kvo
-from conftest import EXAMPLE, HEADER, example_with, unless_it_waits_on
+from conftest import EXAMPLE, unless_it_waits_on
+from event_files import END_AT_START, WRONG_MARKER, example_with
 
 GOOD = EXAMPLE.read_bytes()
 FULL = 207 + 2 * 4000
-NO_RATE = example_with((HEADER + 18, b"\x15\x00\x1e\x00"))  # end 10:21:30, the start
-BAD_MARKER = example_with((0, b"\xfc"))
+NO_RATE = example_with(**END_AT_START)
+BAD_MARKER = example_with(**WRONG_MARKER)
 
 
 @pytest.fixture

@@ -17,7 +17,8 @@ import numpy as np
 import pytest
 
 import kvo
-from conftest import EXAMPLE, HEADER
+from conftest import EXAMPLE
+from event_files import FIRST_SAMPLE, with_fields
 
 
 class ShortReads(io.RawIOBase):
@@ -154,7 +155,7 @@ def test_readinto_reads_the_samples_straight_into_the_events_array():
     data = EXAMPLE.read_bytes()
     stream = Handed(data)
     event = kvo.read(stream)
-    samples = len(data) - HEADER - 200  # the example holds its samples and nothing after them
+    samples = len(data) - FIRST_SAMPLE  # the example holds its samples and nothing after them
     array = id(event.data)
     sample_reads = [("memoryview", samples - done, array) for done in range(0, samples, 77)]
     header_reads = [("bytearray", 7, None)] + [
@@ -163,66 +164,44 @@ def test_readinto_reads_the_samples_straight_into_the_events_array():
     assert np.array_equal(event.data, kvo.read(data).data)
 
 
-def change(image, offset, value, width=2):
-    image = bytearray(image)
-    image[offset:offset + width] = value.to_bytes(width, "little", signed=value < 0)
-    return bytes(image)
-
-
+# One row a status: the bounds themselves are the library's (tests/header_check_test.cpp); here
+# each status comes through as its exception, with its reason, from either read.
 INVALID = [
-    ("empty", lambda v3: b"", "The file ends inside its prefix or header.",
+    ("206 bytes", dict(size=206), "The file ends inside its prefix or header.",
      kvo.Status.too_short),
-    ("6 bytes", lambda v3: v3[:6], "The file ends inside its prefix or header.",
-     kvo.Status.too_short),
-    ("206 bytes", lambda v3: v3[:206], "The file ends inside its prefix or header.",
-     kvo.Status.too_short),
-    ("marker 0xFC", lambda v3: change(v3, 0, 0xFC, 1),
+    ("marker 0xFC", dict(marker=0xFC),
      "The file does not begin with the marker byte 0xFD.",
      kvo.Status.wrong_marker),
-    ("version 1", lambda v3: change(v3, HEADER, 1), "The header version is neither 2 nor 3.",
+    ("version 4", dict(header_version=4), "The header version is neither 2 nor 3.",
      kvo.Status.unknown_version),
-    ("version 4", lambda v3: change(v3, HEADER, 4), "The header version is neither 2 nor 3.",
-     kvo.Status.unknown_version),
-    ("year 1959", lambda v3: change(v3, HEADER + 2, 1959), "The start year is outside 1960 to 2010.",
+    ("year 2011", dict(start_year=2011), "The start year is outside 1960 to 2010.",
      kvo.Status.start_year_out_of_range),
-    ("year 2011", lambda v3: change(v3, HEADER + 2, 2011), "The start year is outside 1960 to 2010.",
-     kvo.Status.start_year_out_of_range),
-    ("month 0", lambda v3: change(v3, HEADER + 4, 0), "The start month is outside 1 to 12.",
+    ("month 13", dict(start_month=13), "The start month is outside 1 to 12.",
      kvo.Status.start_month_out_of_range),
-    ("month 13", lambda v3: change(v3, HEADER + 4, 13), "The start month is outside 1 to 12.",
-     kvo.Status.start_month_out_of_range),
-    ("day 0", lambda v3: change(v3, HEADER + 6, 0), "The start day is outside 1 to 31.",
+    ("day 32", dict(start_day=32), "The start day is outside 1 to 31.",
      kvo.Status.start_day_out_of_range),
-    ("day 32", lambda v3: change(v3, HEADER + 6, 32), "The start day is outside 1 to 31.",
-     kvo.Status.start_day_out_of_range),
-    ("start hour 25", lambda v3: change(v3, HEADER + 8, 25), "The start hour is above 24.",
+    ("start hour 25", dict(start_hour=25), "The start hour is above 24.",
      kvo.Status.start_hour_out_of_range),
-    ("start minute 61", lambda v3: change(v3, HEADER + 10, 61), "The start minute is above 60.",
+    ("start minute 61", dict(start_minute=61), "The start minute is above 60.",
      kvo.Status.start_minute_out_of_range),
-    ("start second 61", lambda v3: change(v3, HEADER + 12, 61), "The start second is above 60.",
+    ("start second 61", dict(start_second=61), "The start second is above 60.",
      kvo.Status.start_second_out_of_range),
-    ("end hour 25", lambda v3: change(v3, HEADER + 16, 25), "The end hour is above 24.",
+    ("end hour 25", dict(end_hour=25), "The end hour is above 24.",
      kvo.Status.end_hour_out_of_range),
-    ("end minute 61", lambda v3: change(v3, HEADER + 18, 61), "The end minute is above 60.",
+    ("end minute 61", dict(end_minute=61), "The end minute is above 60.",
      kvo.Status.end_minute_out_of_range),
-    ("end second 61", lambda v3: change(v3, HEADER + 20, 61), "The end second is above 60.",
+    ("end second 61", dict(end_second=61), "The end second is above 60.",
      kvo.Status.end_second_out_of_range),
-    ("short count 199", lambda v3: change(v3, HEADER + 24, 199),
-     "The sample count is outside 100 to 250000.",
-     kvo.Status.sample_count_out_of_range),
-    ("long count 250001", lambda v3: change(change(v3, HEADER + 24, 0xFFFF, 2), 1, 250001, 4),
-     "The sample count is outside 100 to 250000.",
-     kvo.Status.sample_count_out_of_range),
-    ("long count -1", lambda v3: change(change(v3, HEADER + 24, 0xFFFF, 2), 1, -1, 4),
+    ("long count 250001", dict(short_sample_count=0xFFFF, long_sample_count=250001),
      "The sample count is outside 100 to 250000.",
      kvo.Status.sample_count_out_of_range),
 ]
 
 
-@pytest.mark.parametrize("case, make, reason, status", INVALID,
+@pytest.mark.parametrize("case, fields, reason, status", INVALID,
                          ids=[case[0] for case in INVALID])
-def test_an_invalid_file_gives_its_reason(fuzz_seeds, case, make, reason, status):
-    image = make(fuzz_seeds["v3_full.kvo"].read_bytes())
+def test_an_invalid_file_gives_its_reason(fuzz_seeds, case, fields, reason, status):
+    image = with_fields(fuzz_seeds["v3_full.kvo"].read_bytes(), **fields)
     for headonly in (False, True):
         with pytest.raises(kvo.InvalidEventFile) as raised:
             kvo.read(image, headonly=headonly)
@@ -579,7 +558,7 @@ def test_randomly_damaged_files_are_refused_or_read_within_their_bytes(fuzz_seed
     outcomes = set()
     for case in range(3000):
         image = bytearray(images[case % 2])
-        for offset in rng.integers(0, 207, size=rng.integers(1, 4)):
+        for offset in rng.integers(0, FIRST_SAMPLE, size=rng.integers(1, 4)):
             image[offset] = int(rng.integers(0, 256))
         if case % 3 == 0:
             del image[int(rng.integers(0, len(image) + 1)):]
@@ -589,8 +568,9 @@ def test_randomly_damaged_files_are_refused_or_read_within_their_bytes(fuzz_seed
             assert error.reason
             outcomes.add("refused")
             continue
-        stored = (len(image) - 207) // 2
-        expected = np.frombuffer(bytes(image), "<i2", min(event.header.sample_count, stored), 207)
+        stored = (len(image) - FIRST_SAMPLE) // 2
+        expected = np.frombuffer(bytes(image), "<i2", min(event.header.sample_count, stored),
+                                 FIRST_SAMPLE)
         assert np.array_equal(event.data, expected)
         assert event.truncated == (stored < event.header.sample_count)
         outcomes.add("truncated" if event.truncated else "read")

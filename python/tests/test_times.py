@@ -9,32 +9,22 @@ import numpy as np
 import pytest
 
 import kvo
-from conftest import HEADER, example_with
+from event_files import END_10_22_09, END_AT_START, END_BEFORE, START_SECOND_60, example_with
 
-
-def word(value):
-    return value.to_bytes(2, "little", signed=value < 0)
-
-
-START_TENTHS = (HEADER + 14, word(3))           # start 10:21:30.3
-END_10_22_09 = (HEADER + 18, word(22) + word(9))  # 39 whole seconds: 4000 / 39 per second
-END_AT_START = (HEADER + 18, word(21) + word(30))  # the start itself: no rate
-END_BEFORE = (HEADER + 18, word(21) + word(20))   # 10 s before the start: a negative rate
-START_SECOND_60 = (HEADER + 12, word(60))        # passes the file's checks, no real time
+START_TENTHS = dict(start_tenths=3)  # start 10:21:30.3
 
 START = datetime.datetime(2004, 9, 28, 10, 21, 30, tzinfo=datetime.timezone.utc)
 
 
-@pytest.mark.parametrize("changes, first, last_ns", [
-    ((), START, 3999 * 10_000_000),
-    # 39.7 s to the end, tenths counted: 3999 samples at 4000/39.7 per second take
-    # 39.690075 s, exactly in nanoseconds.
-    ((START_TENTHS,), START + datetime.timedelta(seconds=0.3), 39_690_075_000),
-    ((END_10_22_09,), START, 38_990_250_000),
+@pytest.mark.parametrize("changes, rate, first, last_ns", [
+    ({}, 100.0, START, 3999 * 10_000_000),
+    # 39.7 s to the end, tenths counted: 3999 samples at 40000/397 per second take 39.690075 s,
+    # exactly in nanoseconds.
+    (START_TENTHS, 40000 / 397, START + datetime.timedelta(seconds=0.3), 39_690_075_000),
+    (END_10_22_09, 4000 / 39, START, 38_990_250_000),
 ])
-def test_the_three_kinds_agree(changes, first, last_ns):
-    event = kvo.read(example_with(*changes))
-    rate = event.header.sampling_rate
+def test_the_three_kinds_agree(changes, rate, first, last_ns):
+    event = kvo.read(example_with(**changes))
     with warnings.catch_warnings():
         warnings.simplefilter("error")  # numpy's time-zone deprecation among them
         relative = event.times()
@@ -53,21 +43,20 @@ def test_the_three_kinds_agree(changes, first, last_ns):
 
 
 @pytest.mark.parametrize("changes, kinds, message", [
-    ((END_AT_START,), ["relative", "timestamp", "datetime64"],
-     "start and end are the same time"),
-    ((END_BEFORE,), ["relative", "timestamp", "datetime64"], "end time lies before its start"),
-    ((START_SECOND_60,), ["timestamp", "datetime64"], "start is no real time"),
-    ((), ["utcdatetime", "matplotlib", "", None], "takes the kind"),
+    (END_AT_START, ["relative", "timestamp", "datetime64"], "start and end are the same time"),
+    (END_BEFORE, ["relative", "timestamp", "datetime64"], "end time lies before its start"),
+    (START_SECOND_60, ["timestamp", "datetime64"], "start is no real time"),
+    ({}, ["utcdatetime", "matplotlib", "", None], "takes the kind"),
 ])
 def test_no_times_raise_valueerror(changes, kinds, message):
-    event = kvo.read(example_with(*changes))
+    event = kvo.read(example_with(**changes))
     for kind in kinds:
         with pytest.raises(ValueError, match=message):
             event.times(kind)
 
 
 def test_a_start_that_is_no_real_time_still_has_relative_times():
-    event = kvo.read(example_with(START_SECOND_60))  # 10 s to the end: 400 per second
+    event = kvo.read(example_with(**START_SECOND_60))  # 10 s to the end: 400 per second
     np.testing.assert_array_equal(event.times(), np.arange(4000) / 400)
 
 

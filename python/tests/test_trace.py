@@ -3,32 +3,28 @@ kvo.trace_stats that the ObsPy plugin's Trace is made of (with a station table t
 coordinates ObsPy can take (kvo.positions), the notes on a trace, the refusals that name their
 file, and is_format. What needs ObsPy itself is in test_obspy.py."""
 
-import dataclasses
+import datetime
 import io
 import os
 import pickle
-import struct
 import sys
 
 import numpy as np
 import pytest
 
 import kvo
-from conftest import EXAMPLE, HEADER, example_with, run_program
+from conftest import EXAMPLE, run_program
+from event_files import (END_10_22_09, END_AT_START, NO_STATION, ORIENTATION_X, WRONG_MARKER,
+                         example_with)
+from refusals import rows
 from kvo import obspy_plugin, positions, trace_stats
 
 GOOD = EXAMPLE.read_bytes()
 FULL = 207 + 2 * 4000
-NO_STATION = (HEADER + 50, b"-\x00-\x00" + b"\x00" * 26)  # sensor location "--"
-LOCATION_E9 = (HEADER + 50, b"\xe9\x00" + b"\x00" * 28)  # "\xe9": no letter, no UTF-8
-ORIENTATION_X = (HEADER + 32, b"X")
-END_AT_START = (HEADER + 18, b"\x15\x00\x1e\x00")
-END_BEFORE = (HEADER + 18, b"\x15\x00\x14\x00")
-START_SECOND_60 = (HEADER + 12, b"\x3c\x00")
-END_10_22_09 = (HEADER + 18, b"\x16\x00\x09\x00")
-SENSOR_LATITUDE_32766 = (HEADER + 34, struct.pack("<hh", 32766, 978))
-SENSOR_LATITUDE_90 = (HEADER + 34, struct.pack("<hh", 90, 0))
-EVENT_LONGITUDE_181 = (HEADER + 112, struct.pack("<hh", 181, 0))
+LOCATION_E9 = dict(sensor_location="\xe9")  # no letter, and no UTF-8
+SENSOR_LATITUDE_32766 = dict(sensor_latitude=(32766, 978))
+SENSOR_LATITUDE_90 = dict(sensor_latitude=(90, 0))
+EVENT_LONGITUDE_181 = dict(event_longitude=(181, 0))
 SAC_OF_DATA = ("depmin", "depmax", "depmen")
 # The example's row: codes, a nominal rate of 200 and an elevation.
 TABLE = kvo.StationTable.from_text(
@@ -36,34 +32,53 @@ TABLE = kvo.StationTable.from_text(
     "PARKFIELD VINE,BK,PKV,00,HH,200,455.5\n")
 
 
-@pytest.mark.parametrize("changes, codes, expected_codes, rate", [
-    ((), {}, ("XX", "PARKF", "", "HNZ"), 100.0),
-    ((), {"network": "KV", "station": "PY", "location": "00", "channel": "HHE"},
-     ("KV", "PY", "00", "HHE"), 100.0),
+def utc(*fields):
+    return datetime.datetime(*fields, tzinfo=datetime.timezone.utc)
+
+
+# The example's header fields (tests/golden/synthetic_event_header.txt), as stats.kvo holds them.
+EXAMPLE_FIELDS = {
+    "start_time": utc(2004, 9, 28, 10, 21, 30), "end_time": utc(2004, 9, 28, 10, 22, 10),
+    "sample_count": 4000, "sampling_rate": 100.0, "sps": 100.0,
+    "comment": "Synthetic test event made by make_event_file", "ad_base": 0, "ad_bits": 16,
+    "data_minimum": -2743, "data_maximum": 2739, "sensor_location": "PARKFIELD VINE",
+    "sensor_latitude": 35.815, "sensor_longitude": -120.374, "sensor_orientation": "Z",
+    "event_latitude": 35.818, "event_longitude": -120.366,
+    "event_time": utc(2004, 9, 28, 10, 21, 40, 300000), "magnitude_type": "ML",
+    "magnitude": 6.0, "depth": 7.9, "version": 3,
+}
+
+
+@pytest.mark.parametrize("changes, codes, expected_codes, fields", [
+    ({}, {}, ("XX", "PARKF", "", "HNZ"), {}),
+    ({}, {"network": "KV", "station": "PY", "location": "00", "channel": "HHE"},
+     ("KV", "PY", "00", "HHE"), {}),
     # Where kvo2mseed would ask for -t or -c, that code stays empty and the rest are made.
-    ((NO_STATION,), {}, ("XX", "", "", "HNZ"), 100.0),
-    ((LOCATION_E9,), {}, ("XX", "", "", "HNZ"), 100.0),
-    ((ORIENTATION_X,), {"location": "10"}, ("XX", "PARKF", "10", ""), 100.0),
-    ((NO_STATION, ORIENTATION_X), {}, ("XX", "", "", ""), 100.0),
-    ((NO_STATION,), {"station": "ST1"}, ("XX", "ST1", "", "HNZ"), 100.0),
+    (NO_STATION, {}, ("XX", "", "", "HNZ"), {"sensor_location": "--"}),
+    (LOCATION_E9, {}, ("XX", "", "", "HNZ"), {"sensor_location": "\xe9"}),
+    (ORIENTATION_X, {"location": "10"}, ("XX", "PARKF", "10", ""), {"sensor_orientation": "X"}),
+    ({**NO_STATION, **ORIENTATION_X}, {}, ("XX", "", "", ""),
+     {"sensor_location": "--", "sensor_orientation": "X"}),
+    (NO_STATION, {"station": "ST1"}, ("XX", "ST1", "", "HNZ"), {"sensor_location": "--"}),
     # The rate exactly: 4000 samples over 39 whole seconds.
-    ((END_10_22_09,), {}, ("XX", "PARKF", "", "HNZ"), 4000 / 39),
+    (END_10_22_09, {}, ("XX", "PARKF", "", "HNZ"),
+     {"end_time": utc(2004, 9, 28, 10, 22, 9), "sampling_rate": 4000 / 39, "sps": 4000 / 39}),
 ])
-def test_trace_header(changes, codes, expected_codes, rate):
-    event = kvo.read(example_with(*changes))
+def test_trace_header(changes, codes, expected_codes, fields):
+    event = kvo.read(example_with(**changes))
     header = trace_stats.trace_header(event, **codes)
     assert (header["network"], header["station"], header["location"],
             header["channel"]) == expected_codes
-    assert header["starttime"] == event.header.start_time
-    assert header["sampling_rate"] == rate
+    assert header["starttime"] == utc(2004, 9, 28, 10, 21, 30)
+    assert header["sampling_rate"] == fields.get("sampling_rate", 100.0)
     assert header["npts"] == 4000
-    assert header["kvo"] == {**dataclasses.asdict(event.header), "truncated": False}
+    assert header["kvo"] == {**EXAMPLE_FIELDS, **fields, "truncated": False}
     assert header["coordinates"] == {"latitude": 35.815, "longitude": -120.374,
                                      "elevation": None}
     # A code that cannot be made is not written to SAC either.
     assert ("kstnm" in header["sac"], "kcmpnm" in header["sac"]) == (
         expected_codes[1] != "", expected_codes[3] != "")
-    headonly = kvo.read(example_with(*changes), headonly=True)
+    headonly = kvo.read(example_with(**changes), headonly=True)
     assert trace_stats.trace_header(headonly, **codes) == {
         **header, "npts": 4000, "kvo": {**header["kvo"], "truncated": None},
         "sac": {name: value for name, value in header["sac"].items()
@@ -82,15 +97,15 @@ def test_the_sac_header_of_the_example():
 
 @pytest.mark.parametrize("changes, options, codes, rate, delta", [
     # The table's codes (its two-letter channel completed by the orientation), rate, elevation.
-    ((), {"stations": TABLE}, ("BK", "PKV", "00", "HHZ"), 200.0, 0.005),
+    ({}, {"stations": TABLE}, ("BK", "PKV", "00", "HHZ"), 200.0, 0.005),
     # A file with no rate of its own takes the table's.
-    ((END_AT_START,), {"stations": TABLE}, ("BK", "PKV", "00", "HHZ"), 200.0, 0.005),
+    (END_AT_START, {"stations": TABLE}, ("BK", "PKV", "00", "HHZ"), 200.0, 0.005),
     # A rate given wins over the table's; the band letter follows the rate given.
-    ((), {"stations": TABLE, "sampling_rate": 250}, ("BK", "PKV", "00", "HHZ"), 250.0, 0.004),
-    ((), {"sampling_rate": "50"}, ("XX", "PARKF", "", "BNZ"), 50.0, 0.02),
+    ({}, {"stations": TABLE, "sampling_rate": 250}, ("BK", "PKV", "00", "HHZ"), 250.0, 0.004),
+    ({}, {"sampling_rate": "50"}, ("XX", "PARKF", "", "BNZ"), 50.0, 0.02),
 ])
 def test_trace_header_with_a_station_table_or_a_rate(changes, options, codes, rate, delta):
-    header = trace_stats.trace_header(kvo.read(example_with(*changes)), **options)
+    header = trace_stats.trace_header(kvo.read(example_with(**changes)), **options)
     assert (header["network"], header["station"], header["location"],
             header["channel"]) == codes
     assert header["sampling_rate"] == rate
@@ -113,24 +128,13 @@ def test_trace_header_from_a_station_table_file(tmp_path):
         str(path), 2, "network")
 
 
-@pytest.mark.parametrize("changes, codes, error, reason", [
-    ((END_AT_START,), {}, ValueError,
-     "the file gives no sampling rate: its end time is its start time (a span of 0 s); give "
-     "the rate with --rate"),
-    ((END_BEFORE,), {"channel": "HNZ"}, ValueError,
-     "the file gives no sampling rate: its end time lies before its start time; give the rate "
-     "with --rate"),
-    ((START_SECOND_60,), {}, ValueError, "the start 2004-09-28 10:21:60.0 is no real time"),
-    ((), {"station": "abc"}, kvo.CodesRefused,
-     'station code "abc" holds a character other than A-Z and 0-9'),
-    ((NO_STATION,), {"channel": "HN"}, kvo.CodesRefused, 'channel code "HN" is not 3 characters'),
-    ((), {"instrument": "L"}, kvo.CodesRefused, 'instrument code "L" is neither N nor H'),
-])
-def test_trace_header_refusals_are_the_exporters(changes, codes, error, reason):
-    event = kvo.read(example_with(*changes))
-    with pytest.raises(error) as refused:
-        trace_stats.trace_header(event, **codes)
-    assert str(refused.value) == reason
+# Every refusal of the exporters' table (refusals.py) that the trace meets: the same reason.
+@pytest.mark.parametrize("row", rows(lambda row: row.trace_error is not None))
+def test_trace_header_refusals_are_the_exporters(row):
+    event = kvo.read(example_with(**row.change))
+    with pytest.raises(row.trace_error) as refused:
+        trace_stats.trace_header(event, **row.options)
+    assert str(refused.value) == row.reason
 
 
 def test_samples_and_the_cut_note(tmp_path):
@@ -171,19 +175,19 @@ def test_samples_in_a_path_or_a_file_object_from_its_size(tmp_path):
 
 
 @pytest.mark.parametrize("changes, given, note", [
-    ((), {"sensor_latitude": 35.815, "sensor_longitude": -120.374,
+    ({}, {"sensor_latitude": 35.815, "sensor_longitude": -120.374,
           "event_latitude": 35.818, "event_longitude": -120.366}, None),
-    ((SENSOR_LATITUDE_32766, EVENT_LONGITUDE_181),
+    ({**SENSOR_LATITUDE_32766, **EVENT_LONGITUDE_181},
      {"sensor_latitude": None, "sensor_longitude": -120.374, "event_latitude": 35.818,
       "event_longitude": None},
      "ev.kvo: the sensor latitude 32766.978 lies outside -90 to 90 degrees, the event "
      "longitude 181.0 lies outside -180 to 180 degrees: taken as not given"),
     # The bound itself is a position.
-    ((SENSOR_LATITUDE_90,), {"sensor_latitude": 90.0, "sensor_longitude": -120.374,
+    (SENSOR_LATITUDE_90, {"sensor_latitude": 90.0, "sensor_longitude": -120.374,
                              "event_latitude": 35.818, "event_longitude": -120.366}, None),
 ])
 def test_positions_out_of_bounds_are_not_given(changes, given, note):
-    event = kvo.read(example_with(*changes))
+    event = kvo.read(example_with(**changes))
     assert positions.positions(event.header)[0] == given
     assert positions.position_note("ev.kvo", positions.positions(event.header)[1]) == note
     header = trace_stats.trace_header(event)
@@ -197,7 +201,7 @@ def test_positions_out_of_bounds_are_not_given(changes, given, note):
 
 
 def test_the_notes_on_a_cut_file_with_a_coordinate_out_of_bounds():
-    event = kvo.read(example_with(SENSOR_LATITUDE_32766, size=FULL - 2000))
+    event = kvo.read(example_with(size=FULL - 2000, **SENSOR_LATITUDE_32766))
     assert trace_stats.trace_notes(event, "cut.kvo", 3000) == [
         "cut.kvo: the file holds 3000 of its 4000 samples",
         "cut.kvo: the sensor latitude 32766.978 lies outside -90 to 90 degrees: taken as not "
@@ -220,7 +224,7 @@ def test_texts_for_xml():
 
 
 def test_refusals_name_their_file_and_pickle_with_it():
-    event = kvo.read(example_with(NO_STATION))
+    event = kvo.read(example_with(**NO_STATION))
     with pytest.raises(kvo.CodesRefused) as refused:
         event.codes()
     made = [kvo.InvalidEventFile("The file is too short.", kvo.Status.too_short, "ev.kvo"),
@@ -237,8 +241,8 @@ def test_refusals_name_their_file_and_pickle_with_it():
 @pytest.mark.parametrize("name, make, expected", [
     ("good.kvo", lambda p: p.write_bytes(GOOD), True),
     ("cut.kvo", lambda p: p.write_bytes(GOOD[:300]), True),
-    ("norate.kvo", lambda p: p.write_bytes(example_with(END_AT_START)), True),
-    ("invalid.kvo", lambda p: p.write_bytes(example_with((0, b"\xfc"))), False),
+    ("norate.kvo", lambda p: p.write_bytes(example_with(**END_AT_START)), True),
+    ("invalid.kvo", lambda p: p.write_bytes(example_with(**WRONG_MARKER)), False),
     ("short.kvo", lambda p: p.write_bytes(GOOD[:206]), False),
     ("empty.kvo", lambda p: p.write_bytes(b""), False),
     ("folder.kvo", lambda p: p.mkdir(), False),
