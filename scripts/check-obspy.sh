@@ -12,6 +12,7 @@
 # Usage: scripts/check-obspy.sh
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/tally.sh"
 
 top=$(git -C "$SOURCE_DIR" rev-parse --show-toplevel 2>/dev/null || echo "$SOURCE_DIR")
 tool=${KVO2ASCII_OBSPY_VENV_TOOL:-$top/../shared/tools/obspy-venv}

@@ -1,4 +1,5 @@
-# The tally of the two check scripts that are not tests yet (check-package.sh, valgrind_runs.sh):
+# The tally of the check scripts that are not tests yet (check-package.sh, valgrind_runs.sh,
+# check-obspy.sh):
 # each check passed or failed, and the status at the end. Sourced, never run.
 PASSED=0
 FAILED=0
