@@ -15,7 +15,11 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/tally.sh"
 
 top=$(git -C "$SOURCE_DIR" rev-parse --show-toplevel 2>/dev/null || echo "$SOURCE_DIR")
+# Beside the repository's top folder; a clone elsewhere finds it where the workplace keeps it.
 tool=${KVO2ASCII_OBSPY_VENV_TOOL:-$top/../shared/tools/obspy-venv}
+if [ -z "${KVO2ASCII_OBSPY_VENV_TOOL:-}" ] && [ ! -x "$tool" ] && [ -x /work/shared/tools/obspy-venv ]; then
+    tool=/work/shared/tools/obspy-venv
+fi
 if [ ! -x "$tool" ]; then
     echo "!!! $tool is missing: the tests with ObsPy (python/tests/test_obspy.py) did NOT run" >&2
     echo "!!! (it lives beside the repository; KVO2ASCII_OBSPY_VENV_TOOL names another)" >&2
