@@ -6,7 +6,7 @@
 #include <string>
 
 #include "export/batch_names.h"
-#include "export/export_steps.h"
+#include "export_steps.h"
 #include "host/host_files.h"
 
 namespace kvo {

@@ -1,4 +1,4 @@
-#include "export_run.h"
+#include "export/export_run.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +11,7 @@
 #include <kvo/reader.h>
 #include <kvo/version.h>
 
-#include "export/export_steps.h"
+#include "export_steps.h"
 #include "frame/message_streams.h"
 #include "frame/program_input.h"
 #include "host/host_files.h"

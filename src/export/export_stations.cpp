@@ -6,7 +6,7 @@
 
 #include <kvo/stations.h>
 
-#include "export/export_steps.h"
+#include "export_steps.h"
 #include "host/host_files.h"
 
 namespace kvo {

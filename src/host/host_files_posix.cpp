@@ -1,4 +1,4 @@
-#include "host_files.h"
+#include "host/host_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/temporary_guard.h"
+#include "temporary_guard.h"
 
 namespace kvo {
 namespace {

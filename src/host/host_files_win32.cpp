@@ -2,7 +2,7 @@
 // wide API: the narrow one goes through the ANSI code page, which cannot name every file and
 // maps some names onto others. The C library's inode number means nothing here, so files are
 // compared by the platform's own identity: volume serial number and file index.
-#include "host_files.h"
+#include "host/host_files.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -15,8 +15,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/temporary_guard.h"
-#include "utf8_win32.h"
+#include "host/utf8_win32.h"
+#include "temporary_guard.h"
 
 namespace kvo {
 namespace {

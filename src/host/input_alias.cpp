@@ -1,8 +1,8 @@
-#include "input_alias.h"
+#include "host/input_alias.h"
 
 #include <kvo/reader.h>
 
-#include "host_files.h"
+#include "host/host_files.h"
 
 namespace kvo {
 

@@ -1,4 +1,4 @@
-#include "run.h"
+#include "run/run.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,12 +6,12 @@
 
 #include <kvo/reader.h>
 
-#include "command_line.h"
 #include "dump/dump.h"
 #include "frame/message_streams.h"
 #include "frame/program_input.h"
 #include "host/host_files.h"
 #include "host/output_file.h"
+#include "run/command_line.h"
 #include "usage.h"
 
 namespace kvo {
