@@ -390,7 +390,7 @@ TEST_P(EndToEnd, PrintsWritesAndEndsAsTheRowSays) {
     request.stderr_to_stdout = row.stderr_on_stdout;
     if (!row.stderr_file.empty()) request.stderr_path = dir.file(row.stderr_file);
     request.closed_descriptors = row.closed;
-    const ProcessResult result = run_kvo2ascii(request);
+    const ProcessResult result = run_program(request);
     EXPECT_EQ(row.expected_stdout, result.stdout_text) << row.name;
     EXPECT_EQ(row.expected_status, result.exit_status) << row.name;
     EXPECT_EQ(row.expected_stderr, result.stderr_text) << row.name;
