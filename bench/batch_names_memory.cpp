@@ -1,7 +1,8 @@
 // What the batch's duplicate detection holds for a million inputs: a million distinct names as
 // kvo2mseed -o DIR makes them (codes and a start a second apart), added to the batch's own
-// table (src/export/batch_names.h) as the batch adds them, each looked up first. Prints the heap
-// that the table takes, as the C library counts it (mallinfo2), and the peak resident memory.
+// table (export/batch_names.h, src/export/include) as the batch adds them, each looked up
+// first. Prints the heap that the table takes, as the C library counts it (mallinfo2), and the
+// peak resident memory.
 #include <malloc.h>
 #include <sys/resource.h>
 

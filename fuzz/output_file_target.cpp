@@ -168,13 +168,15 @@ void probe_stream(const InputParts& parts, std::FILE* input, kvo::InputLook& loo
     if (refusal != kvo::OutputRefusal::start_unreadable) {
         require((refusal == kvo::OutputRefusal::event_file) == holds);
     }
-    require(kvo::stream_barred(stream, arguments) ==
+    require(kvo::check_standard_stream(stream, arguments).barred ==
             (named || refusal != kvo::OutputRefusal::none));
     if (input != nullptr) {
         const bool is_input = probe.name != nullptr && (std::string(probe.name) == "in.kvo" ||
                                                         std::string(probe.name) == "hard_in.kvo");
         const bool looks = look.comparable && bytes == parts.event;
-        require(kvo::reaches_input(stream, input, look) == (is_input || looks));
+        kvo::FileStatus status;
+        require(kvo::file_status(stream, status));
+        require(kvo::reaches_input(stream, status, look) == (is_input || looks));
     }
     require(std::fclose(stream) == 0);
 }

@@ -6,7 +6,7 @@ the edges of the converter's options; for output_file, every hazard written in e
 every mishap; for kvo2ascii_run, kvo2sac_run and kvo2mseed_run, command lines that reach each
 branch of the programs' options, their batch form and their checks of the input, the outputs
 and the standard streams. Each input but those of command_line is an event file and a control
-block (fuzz/input_block.h, fuzz/export_control.h).
+block (fuzz/input_block.h, tools/eventgen/export_control.h).
 
     fuzz/regression_inputs.py SEEDS    SEEDS: the event-file seeds (make_event_set --fuzz-seeds)
 

@@ -248,7 +248,7 @@ ProcessResult run_row(const EndToEndRow& row, const ScratchDir& dir,
     request.stderr_to_stdout = row.stderr_on_stdout;
     if (!row.stderr_file.empty()) request.stderr_path = dir.file(placeholders.in(row.stderr_file));
     request.closed_descriptors = row.closed;
-    ProcessResult result = run_kvo2ascii(request);
+    ProcessResult result = run_program(request);
     if (row.terminal) result.stdout_text = as_shown(result.stdout_text);
     return result;
 }

@@ -198,7 +198,7 @@ TEST(Batch, NoMessageLandsInAnInputOrAnEventFile) {
         ProcessRequest request{{"-o", "out", "a.kvo", "bad.kvo", "cut.kvo"}, dir.path};
         request.program = kvo2sac;
         request.stderr_path = dir.file(stderr_file);
-        const ProcessResult result = run_kvo2ascii(request);
+        const ProcessResult result = run_program(request);
         EXPECT_EQ(1, result.exit_status) << stderr_file;
         EXPECT_EQ(before, contents_of(dir)) << stderr_file;
         EXPECT_EQ(2U, names_in(dir.file("out")).size()) << stderr_file;
@@ -228,7 +228,7 @@ TEST(Batch, OnlyAReplacementIsPutOnTheDiskBeforeItsRename) {
                                 (sanitizer_options != nullptr ? sanitizer_options : "") +
                                 ":detect_leaks=0",
                             "-e", "trace=fsync,fdatasync,sync,syncfs"};
-        const ProcessResult result = run_kvo2ascii(request);
+        const ProcessResult result = run_program(request);
         EXPECT_EQ(0, result.exit_status) << result.stderr_text;
         std::istringstream log(read_text(dir.file("syncs")));
         std::size_t syncs = 0;

@@ -60,7 +60,7 @@ TEST_P(ExportInputFault, SaysWhyAndWritesNothing) {
                             "trace=read", "-e",
                             "inject=read:error=EIO:when=" + std::to_string(row.failed_read)};
     }
-    const ProcessResult result = run_kvo2ascii(request);
+    const ProcessResult result = run_program(request);
     const std::string name = program.substr(program.rfind('/') + 1);
     EXPECT_EQ(row.status, result.exit_status);
     EXPECT_EQ(name + ": " + row.message + "\n", result.stderr_text);
@@ -104,7 +104,7 @@ TEST_P(ExportEndOfOptions, WritesTheOutputOfThePathsAfterIt) {
         if (program.empty()) continue;
         ProcessRequest request{row.arguments, dir.path};
         request.program = program;
-        const ProcessResult result = run_kvo2ascii(request);
+        const ProcessResult result = run_program(request);
         EXPECT_EQ(0, result.exit_status) << program << ": " << result.stderr_text;
         const std::string name = program.substr(program.rfind('/') + 1);
         EXPECT_EQ(row.note.empty() ? "" : name + ": " + row.note + "\n", result.stderr_text);

@@ -35,7 +35,7 @@ TEST(ExportOutput, IntoAFifoWithAReader) {
     ProcessRequest request{{"-t", "A", "ev.kvo", "fifo"}, dir.path};
     request.program = kvo2sac;
     request.time_limit_seconds = 20;
-    const ProcessResult result = run_kvo2ascii(request);
+    const ProcessResult result = run_program(request);
     if (result.timed_out) {
         // Unblock the reader before failing.
         std::FILE* const unblock = std::fopen(dir.file("fifo").c_str(), "wb");
@@ -87,7 +87,7 @@ TEST_P(Streams, TheOutputIsThatOfANormalRunAndNoOtherFileChanges) {
     request.stderr_read_write = row.stderr_read_write;
     request.closed_descriptors = row.closed;
     request.stderr_to_stdout = row.stderr_on_stdout;
-    const ProcessResult result = run_kvo2ascii(request);
+    const ProcessResult result = run_program(request);
     EXPECT_EQ(row.status, result.exit_status) << result.stderr_text;
     EXPECT_EQ(input, read_bytes(dir.file("ev.kvo")));
     EXPECT_EQ(input, read_bytes(dir.file("copy.kvo")));
@@ -161,7 +161,7 @@ TEST(ExportOutput, StandardOutputIsRefusedWhereItWouldLoseARecordingOrReachAScre
             ProcessRequest request{{"-t", "A", "ev.kvo", "-"}, dir.path, row.stdout_path};
             request.stdout_kind = row.kind;
             request.program = program;
-            const ProcessResult result = run_kvo2ascii(request);
+            const ProcessResult result = run_program(request);
             EXPECT_EQ(1, result.exit_status) << name << ": " << row.message;
             EXPECT_EQ(name + ": " + row.message + "\n", result.stderr_text);
         }
@@ -230,7 +230,7 @@ TEST(ExportOutput, AReadOnlyOutputIsRefusedAndKept) {
         request.program = program;
         ASSERT_TRUE(user.take(dir, request));
         ASSERT_EQ(0, chmod(dir.file("ro.sac").c_str(), 0444));
-        const ProcessResult result = run_kvo2ascii(request);
+        const ProcessResult result = run_program(request);
         EXPECT_EQ(1, result.exit_status) << name;
         EXPECT_EQ(name + ": cannot open output file ro.sac: Permission denied\n",
                   result.stderr_text);

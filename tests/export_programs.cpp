@@ -13,7 +13,7 @@ ProcessResult run_in(const std::string& program, const std::string& dir,
                      std::vector<std::string> arguments) {
     ProcessRequest request{std::move(arguments), dir};
     request.program = program;
-    return run_kvo2ascii(request);
+    return run_program(request);
 }
 
 const EventImage& comparison_file(const std::string& name) {

@@ -189,7 +189,7 @@ TEST(ExportFault, ReadErrorInTheSamplesWritesNothing) {
         request.launcher = {"strace", "-qq", "-o", "/dev/null",
                             "-E", "ASAN_OPTIONS=" + no_leak_check, "-P", dir.file("big.kvo"),
                             "-e", "trace=read", "-e", "inject=read:error=EIO:when=3"};
-        const ProcessResult result = run_kvo2ascii(request);
+        const ProcessResult result = run_program(request);
         const std::string name = program.substr(program.rfind('/') + 1);
         EXPECT_EQ(255, result.exit_status) << name;
         EXPECT_EQ(name + ": big.kvo: read error: Input/output error; nothing written\n",

@@ -58,7 +58,7 @@ TEST_P(WriteFailure, NeverEndsInSuccess) {
     ProcessRequest request{row.arguments, dir.path};
     if (!row.stdout_path.empty()) request.stdout_path = dir.file(row.stdout_path);
     request.stdout_kind = row.stdout_kind;
-    const ProcessResult result = run_kvo2ascii(request);
+    const ProcessResult result = run_program(request);
     EXPECT_EQ(row.status, result.exit_status) << row.name;
     EXPECT_EQ(row.stderr_text, result.stderr_text) << row.name;
     EXPECT_EQ(input, read_bytes(dir.file("ev.kvo"))) << row.name;
@@ -117,7 +117,7 @@ TEST_P(EarlyClosingReader, EndsTheRunWithoutSuccess) {
 
     ProcessRequest request{{"big.kvo"}, dir.path, "", StdoutKind::short_pipe, row.bytes_read,
                      row.ignore_sigpipe, 30};
-    const ProcessResult result = run_kvo2ascii(request);
+    const ProcessResult result = run_program(request);
     EXPECT_FALSE(result.timed_out) << row.name;
     EXPECT_EQ(row.signal, result.signal) << row.name;
     EXPECT_EQ(row.status, result.exit_status) << row.name;
@@ -221,12 +221,12 @@ TEST_P(InjectedFault, StopsAtTheFaultAndSaysSo) {
     const Bytes input = eventgen::file_bytes(image);
     ASSERT_TRUE(eventgen::write_file(dir.file("big.kvo"), input));
     ASSERT_TRUE(make_old(dir.file("big.kvo")));
-    const std::string full_dump = run_kvo2ascii({{"big.kvo"}, dir.path}).stdout_text;
+    const std::string full_dump = run_program({{"big.kvo"}, dir.path}).stdout_text;
     ASSERT_EQ(report_lines + 250000, count_of(full_dump, "\n"));
 
     ProcessRequest request{row.arguments, dir.path, dir.file("stdout.txt")};
     request.launcher = failing(row.call, row.error, row.which, dir.file(row.path), dir.file("calls.log"));
-    const ProcessResult result = run_kvo2ascii(request);
+    const ProcessResult result = run_program(request);
     EXPECT_EQ(row.status, result.exit_status) << row.name;
     const std::string calls = read_text(dir.file("calls.log"));
     EXPECT_EQ(1u, count_of(calls, "(INJECTED)")) << row.name << ": the fault was not made\n" << calls;
@@ -325,7 +325,7 @@ TEST_P(ExportReplacement, AFailureKeepsTheOldOutputAndLeavesNoPartialFile) {
     request.launcher = {"strace", "-qq", "-o", logs.file("calls.log"), "-E",
                         "ASAN_OPTIONS=" + no_leak_check, "-e", std::string("trace=") + row.call,
                         "-e", std::string("inject=") + row.call + ":error=" + row.error + ":when=1"};
-    const ProcessResult result = run_kvo2ascii(request);
+    const ProcessResult result = run_program(request);
     const std::string name = program.substr(program.rfind('/') + 1);
     EXPECT_EQ(1u, count_of(read_text(logs.file("calls.log")), "(INJECTED)"))
         << read_text(logs.file("calls.log"));
@@ -386,7 +386,7 @@ TEST(ExportFault, NoMemoryEndsInFailureAndKeepsTheOldOutput) {
                 if (!mmap_failure.empty()) {
                     request.launcher.insert(request.launcher.end(), {"-e", mmap_failure});
                 }
-                return run_kvo2ascii(request);
+                return run_program(request);
             };
             const ProcessResult counted = run("");
             ASSERT_EQ(0, counted.exit_status) << form << ": " << counted.stderr_text;
@@ -445,7 +445,7 @@ TEST(SmallStack, WholeDumpOfTheLargestFileWhereverCatRuns) {
     ASSERT_EQ(0, symlink("/bin/cat", dir.file("c").c_str()));
     const auto cat_survives = [&](std::size_t environment_bytes) {
         EXPECT_TRUE(eventgen::write_file(dir.file("out.txt"), {'x', '\n'}));
-        return run_kvo2ascii(on_smallest_stack(dir.path, "./c", environment_bytes)).exit_status == 0;
+        return run_program(on_smallest_stack(dir.path, "./c", environment_bytes)).exit_status == 0;
     };
     if (!cat_survives(0)) GTEST_SKIP() << "cat cannot run under ulimit -s 16 here";
     std::size_t room = 0;          // cat survives an environment of this size
@@ -455,7 +455,7 @@ TEST(SmallStack, WholeDumpOfTheLargestFileWhereverCatRuns) {
         (cat_survives(middle) ? room : too_much) = middle;
     }
     ASSERT_GT(room, 256u);
-    const ProcessResult result = run_kvo2ascii(on_smallest_stack(dir.path, "./k", room - 256));
+    const ProcessResult result = run_program(on_smallest_stack(dir.path, "./k", room - 256));
     EXPECT_EQ(0, result.signal) << "cat survives an environment of " << room << " bytes";
     EXPECT_EQ(0, result.exit_status);
     std::string listing = "Data:\n";
@@ -539,7 +539,7 @@ TEST(OutputNamesInput, RefusedByAnySpelling) {
         {"ev.kvo", "copy.kvo"},      {"copy.kvo", "softer.kvo"},
     };
     for (const auto& [in, out] : runs) {
-        const ProcessResult result = run_kvo2ascii({{in, out}, dir.path});
+        const ProcessResult result = run_program({{in, out}, dir.path});
         EXPECT_EQ("Can't open output file " + out + ".\n", result.stdout_text) << in << " " << out;
         EXPECT_EQ(1, result.exit_status) << in << " " << out;
         for (const char* name : {"ev.kvo", "copy.kvo"}) {
@@ -550,7 +550,7 @@ TEST(OutputNamesInput, RefusedByAnySpelling) {
         EXPECT_EQ("", copy_watch.seen()) << in << " " << out << ": copy.kvo";
     }
     // Reading through a link is fine when the output is elsewhere.
-    const ProcessResult through_link = run_kvo2ascii({{"/h", "soft.kvo", "out.txt"}, dir.path});
+    const ProcessResult through_link = run_program({{"/h", "soft.kvo", "out.txt"}, dir.path});
     EXPECT_EQ(0, through_link.exit_status);
     EXPECT_EQ(full_v3_report, read_text(dir.file("out.txt")));
 }
@@ -619,7 +619,7 @@ TEST(SecondFileSystem, TheInputThroughAMirrorIsRefused) {
             request.stdout_kind = StdoutKind::appending;
         }
         request.stderr_to_stdout = row.stderr_on_stdout;
-        const ProcessResult result = run_kvo2ascii(request);
+        const ProcessResult result = run_program(request);
         EXPECT_EQ(1, result.exit_status) << row.name;
         EXPECT_EQ(row.expected_stdout, result.stdout_text) << row.name;
         EXPECT_EQ(row.expected_stderr, result.stderr_text) << row.name;
@@ -643,7 +643,7 @@ TEST(InputUnreadable, ReportedAsNotFoundAndNoOutputMade) {
     ProcessRequest locked{{"locked.kvo", "out.txt"}, dir.path};
     ASSERT_TRUE(user.take(dir, locked));
     ASSERT_EQ(0, chmod(dir.file("locked.kvo").c_str(), 0));
-    const ProcessResult result = run_kvo2ascii(locked);
+    const ProcessResult result = run_program(locked);
     EXPECT_EQ("Input file locked.kvo not found.\n", result.stdout_text);
     EXPECT_EQ(1, result.exit_status);
     EXPECT_FALSE(file_exists(dir.file("out.txt")));
@@ -654,7 +654,7 @@ TEST(InputUnreadable, ReportedAsNotFoundAndNoOutputMade) {
     ProcessRequest onto_itself{{"wo.kvo"}, dir.path, dir.file("wo.kvo"), StdoutKind::appending};
     onto_itself.program = locked.program;
     onto_itself.launcher = locked.launcher;
-    const ProcessResult appended = run_kvo2ascii(onto_itself);
+    const ProcessResult appended = run_program(onto_itself);
     EXPECT_EQ("Input file wo.kvo not found.\n", appended.stderr_text);
     EXPECT_EQ(1, appended.exit_status);
     ASSERT_EQ(0, chmod(dir.file("wo.kvo").c_str(), 0600));

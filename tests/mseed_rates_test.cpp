@@ -95,7 +95,7 @@ TEST_P(FastRates, Mseed2sacWritesOneSacFileOfTheSamples) {
 
     ProcessRequest request{{"-f", "3", "fast.mseed"}, dir.path};
     request.program = mseed2sac;
-    const ProcessResult run = testing::run_kvo2ascii(request);
+    const ProcessResult run = testing::run_program(request);
     ASSERT_EQ(0, run.exit_status) << run.stderr_text;
     std::vector<std::string> written;
     for (const std::string& name : testing::tree_of(dir.path)) {

@@ -21,10 +21,6 @@ namespace py = pybind11;
 namespace kvo::python {
 namespace {
 
-[[noreturn]] void raise_refusal(OutputRefusal refusal, const std::string& name, int error) {
-    throw py::value_error(output_refusal_said(refusal, name, error));
-}
-
 [[noreturn]] void raise_os_error(int error, const py::object& filename) {
     errno = error != 0 ? error : EIO;
     PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, filename.ptr());
@@ -51,21 +47,18 @@ void write_path(const py::bytes& path, const py::object& filename, const py::byt
     char* bytes = nullptr;
     Py_ssize_t size = 0;
     if (PyBytes_AsStringAndSize(data.ptr(), &bytes, &size) != 0) throw py::error_already_set();
-    OutputRefusal refusal = OutputRefusal::none;
-    int start_error = 0;
     OutputFile output;
     bool opened = false;
     bool written = false;
     {
         const py::gil_scoped_release unlocked;
-        refusal = check_output_path(name, nullptr, nullptr, &start_error);
-        opened = refusal == OutputRefusal::none &&
-                 open_output(name, nullptr, OutputForm::binary, Replacement::whole, output);
+        opened = open_checked_output(place_at(name), nullptr, OutputForm::binary,
+                                     Replacement::whole, output);
         written = opened && write_output(output, bytes, static_cast<std::size_t>(size));
     }
-    if (refusal != OutputRefusal::none) {
-        raise_refusal(refusal, "the output " + py::repr(filename).cast<std::string>(),
-                      start_error);
+    if (output.refusal != OutputRefusal::none) {
+        throw py::value_error(
+            output_failure_said(output, "the output " + py::repr(filename).cast<std::string>()));
     }
     if (!opened) raise_os_error(output.error, filename);
     bool finished = false;
@@ -109,18 +102,11 @@ std::string descriptor_refusal(int fd, const std::string& name,
                                const std::vector<std::string>& arguments) {
     std::FILE* const stream = stream_of_descriptor(fd);
     if (stream == nullptr) return "";
-    std::string said;
-    for (const std::string& argument : arguments) {
-        if (said.empty() && same_file(stream, argument)) {
-            said = name + " is " + argument + ", named on the command line";
-        }
-    }
-    int error = 0;
-    const OutputRefusal refusal = said.empty() ? check_output_stream(stream, error)
-                                               : OutputRefusal::none;
-    if (refusal != OutputRefusal::none) said = output_refusal_said(refusal, name, error);
+    const StreamBar bar = check_standard_stream(stream, arguments);
     std::fclose(stream);
-    return said;
+    if (bar.named_by) return name + " is " + arguments[bar.named] + ", named on the command line";
+    return bar.refusal == OutputRefusal::none ? ""
+                                              : output_refusal_said(bar.refusal, name, bar.error);
 }
 
 // Event.write_* to a file object: ValueError before a byte is written where its descriptor

@@ -1,6 +1,6 @@
 // Event.write_sac and Event.write_mseed to a path, through the programs' own guarded output
-// (src/host/output_file.h): no event file is overwritten, and an existing file is replaced whole
-// or not at all.
+// (host/output_file.h, src/host/include): no event file is overwritten, and an existing file is
+// replaced whole or not at all.
 #pragma once
 
 #include <pybind11/pybind11.h>

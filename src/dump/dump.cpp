@@ -1,9 +1,9 @@
-#include "dump.h"
+#include "dump/dump.h"
 
 #include <string>
 
-#include "header_report.h"
-#include "sample_list.h"
+#include "dump/header_report.h"
+#include "dump/sample_list.h"
 
 namespace kvo {
 

@@ -1,6 +1,6 @@
-#include "header_report.h"
+#include "dump/header_report.h"
 
-#include "number_format.h"
+#include "dump/number_format.h"
 
 namespace kvo {
 namespace {

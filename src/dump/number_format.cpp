@@ -1,4 +1,4 @@
-#include "number_format.h"
+#include "dump/number_format.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,9 +1,9 @@
-#include "sample_list.h"
+#include "dump/sample_list.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "number_format.h"
+#include "dump/number_format.h"
 
 namespace kvo {
 namespace {

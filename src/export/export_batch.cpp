@@ -6,7 +6,7 @@
 #include <string>
 
 #include "export/batch_names.h"
-#include "export/export_steps.h"
+#include "export_steps.h"
 #include "host/host_files.h"
 
 namespace kvo {
@@ -70,8 +70,8 @@ struct BatchState {
 int settle(ExportRun& run, const ExportOptions& options, BatchState& batch) {
     int status = export_ok;
     for (const WaitingOutput& failed : settle_batch(batch.waiting)) {
-        say(run, options.input_paths[failed.tag] + ": " + failed.output.path + ": write error: " +
-                     cause(failed.output.error));
+        tell(run, options.input_paths[failed.tag] + ": " + failed.output.path + ": write error: " +
+                      cause(failed.output.error));
         status = export_incomplete;
     }
     return status;
@@ -86,19 +86,20 @@ int export_into_folder(ExportRun& run, const ExportOptions& options, std::size_t
     // Every output of the batch has the folder and the extension: the rest of its name tells.
     const std::string name = output_name(made.plan, "");
     const std::string path = in_folder(options.output_folder, name + extension);
+    const OutputPlace place = batch_place(batch.waiting, path, name + extension);
     const std::string subject = input + ": ";
     // Two inputs of one name (the same codes and start, or one file given twice): the first
     // output stays.
     std::size_t earlier = 0;
     if (find_name(batch.names, name, earlier)) {
-        say(run, subject + "output file " + path + " is written from " +
-                     options.input_paths[earlier] + " in this run (the same codes and start); "
-                     "nothing written");
+        tell(run, subject + "output file " + path + " is written from " +
+                      options.input_paths[earlier] + " in this run (the same codes and start); "
+                      "nothing written");
         return export_refused;
     }
     // A new name is not made to wait for the disk; a replaced file waits with the others for
     // one flush of them all.
-    status = open_named_output(run, path, made.input_look, Replacement::whole_in_batch, subject);
+    status = open_named_output(run, place, Replacement::whole_in_batch, subject);
     if (status != export_ok) return status;
     run.batch = &batch.waiting;
     run.batch_tag = index;
@@ -123,8 +124,8 @@ int run_batch(ExportRun& run, const ExportOptions& options) {
     if (!is_folder(folder)) {
         std::uint64_t size = 0;
         const bool exists = regular_file_size(folder, size) || is_special_file(folder);
-        say(run, "output folder " + (folder.empty() ? "\"\"" : folder) +
-                     (exists ? " is not a folder" : " does not exist"));
+        tell(run, "output folder " + (folder.empty() ? "\"\"" : folder) +
+                      (exists ? " is not a folder" : " does not exist"));
         return export_refused;
     }
     const std::string extension = batch_extension(run.program);
@@ -132,21 +133,23 @@ int run_batch(ExportRun& run, const ExportOptions& options) {
     const bool progress = !run.quiet && total > few_files && is_terminal(stderr);
     BatchState batch;
     expect_names(batch.names, total);
+    // Every output's look, checks and open find it in the folder held open.
+    hold_batch_folder(batch.waiting, folder);
     int status = export_ok;
     for (std::size_t done = 0; done < total; ++done) {
         const std::string& input = options.input_paths[done];
         const int file_status = with_memory_recovery(run, input, [&] {
             return export_into_folder(run, options, done, extension, batch);
         });
-        if (run.input != nullptr) std::fclose(run.input);
-        run.input = nullptr;
+        close_program_input(run.input);
         // 255 (an output left incomplete, a read error) over 1 (a refusal) over 0.
         status = std::max(status, file_status);
         // Standard error that turns out to reach an input gets no progress either.
-        if (progress && run.notes == stderr) draw_progress(run, done + 1, total);
+        if (progress && run.streams.errors == stderr) draw_progress(run, done + 1, total);
     }
     status = std::max(status, settle(run, options, batch));
-    if (run.notes == stderr) clear_progress(run);
+    release_batch(batch.waiting);
+    if (run.streams.errors == stderr) clear_progress(run);
     return status;
 }
 

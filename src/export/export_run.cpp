@@ -1,4 +1,4 @@
-#include "export_run.h"
+#include "export/export_run.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,24 +11,25 @@
 #include <kvo/reader.h>
 #include <kvo/version.h>
 
+#include "export_steps.h"
+#include "frame/message_streams.h"
+#include "frame/program_input.h"
 #include "host/host_files.h"
-#include "host/input_alias.h"
 #include "host/output_file.h"
-#include "export/export_steps.h"
 
 namespace kvo {
 
-void say(ExportRun& run, const std::string& text) {
-    if (run.notes == nullptr) return;
+void tell(ExportRun& run, const std::string& text) {
+    if (run.streams.errors == nullptr) return;
     // A batch's progress line on the terminal is blanked first; the batch draws it again.
     const std::string blank =
         run.progress_width == 0 ? "" : "\r" + std::string(run.progress_width, ' ') + "\r";
     run.progress_width = 0;
-    write_message(run.notes, blank + run.program.name + ": " + text + "\n");
+    tell(run.streams, blank + run.program.name + ": " + text);
 }
 
 void note(ExportRun& run, const std::string& text) {
-    if (!run.quiet) say(run, "note: " + text);
+    if (!run.quiet) tell(run, "note: " + text);
 }
 
 std::string cause(int error) { return std::strerror(error != 0 ? error : EIO); }
@@ -36,13 +37,6 @@ std::string cause(int error) { return std::strerror(error != 0 ? error : EIO); }
 namespace {
 
 enum class ParseOutcome { run, usage, version, refused };
-
-// Standard output and standard error compared with every argument, as the converter does, and
-// with what an event file holds (>> or 1<> onto a recording).
-void choose_message_streams(const std::vector<std::string>& arguments, ExportRun& run) {
-    run.notes = stream_barred(stderr, arguments) ? nullptr : stderr;
-    run.answers = stream_barred(stdout, arguments) ? run.notes : stdout;
-}
 
 // Whether the program's format writes records, and so takes -r and -e.
 bool takes_records(const ExportProgram& program) { return program.format.check != nullptr; }
@@ -152,8 +146,8 @@ std::vector<std::string> command_line(const ExportProgram& program,
 
 // A command line of the wrong form: its refusal, then where to read the right one.
 ParseOutcome refuse_with_usage_hint(ExportRun& run, const std::string& refusal) {
-    say(run, refusal);
-    say(run, "see " + std::string(run.program.name) + " -h");
+    tell(run, refusal);
+    tell(run, "see " + std::string(run.program.name) + " -h");
     return ParseOutcome::refused;
 }
 
@@ -178,7 +172,7 @@ bool take_record_number(ExportRun& run, int letter, const std::string& value,
         const std::string hint = parsed == WholeNumber::not_a_number
                                      ? ""
                                      : " (see " + std::string(run.program.name) + " -h)";
-        say(run, what + " " + quoted_as_typed(value) + " " + whole_number_refusal(parsed) + hint);
+        tell(run, what + " " + quoted_as_typed(value) + " " + whole_number_refusal(parsed) + hint);
         return false;
     }
     (letter == 'r' ? records.record_length : records.encoding) = number;
@@ -232,8 +226,8 @@ bool take_paths(ExportRun& run, const std::vector<std::string>& storage, std::si
     const std::string name = run.program.name;
     const std::size_t paths = storage.size() - first_path;
     if (batch && paths == 0) {
-        say(run, "give the input files to write into " + quoted_as_typed(options.output_folder) +
-                     "; see " + name + " -h");
+        tell(run, "give the input files to write into " + quoted_as_typed(options.output_folder) +
+                      "; see " + name + " -h");
         return false;
     }
     if (batch) {
@@ -242,9 +236,9 @@ bool take_paths(ExportRun& run, const std::vector<std::string>& storage, std::si
         return true;
     }
     if (paths != 2) {
-        say(run, "give one input file and one output file (" + std::to_string(paths) +
-                     (paths == 1 ? " path" : " paths") + " given), or -o DIR and the input "
-                     "files; see " + name + " -h");
+        tell(run, "give one input file and one output file (" + std::to_string(paths) +
+                      (paths == 1 ? " path" : " paths") + " given), or -o DIR and the input "
+                      "files; see " + name + " -h");
         return false;
     }
     options.input_path = storage[first_path];
@@ -292,32 +286,30 @@ ParseOutcome parse_options(ExportRun& run, const std::vector<std::string>& argum
                                options.request);
     }
     if (refusal.empty()) return ParseOutcome::run;
-    say(run, refusal);
+    tell(run, refusal);
     return ParseOutcome::refused;
 }
 
 // Standard output as the output (the path "-"): the checks the converter makes of it, then the
 // stream itself, written directly and closed at the end as a file is.
-int open_standard_output(ExportRun& run, std::FILE* input, InputLook& look) {
+int open_standard_output(ExportRun& run) {
+    const StreamBar& held = run.streams.output_bar;
     std::string refusal;
     if (is_terminal(stdout)) {
         refusal = "standard output is a terminal; name an output file, or redirect it";
-    } else if (reaches_input(stdout, input, look)) {
+    } else if (standard_output_reaches(run.streams, run.input)) {
         refusal = "standard output " + std::string(output_refusal_text(OutputRefusal::is_input));
-    } else {
-        int error = 0;
-        const OutputRefusal held = check_output_stream(stdout, error);
-        if (held != OutputRefusal::none) {
-            refusal = output_refusal_said(held, "standard output", error);
-        }
+    } else if (held.refusal != OutputRefusal::none) {
+        refusal = output_refusal_said(held.refusal, "standard output", held.error);
     }
     if (!refusal.empty()) {
-        say(run, refusal);
+        tell(run, refusal);
         return export_refused;
     }
     // A message on the stream that carries the records (2>&1) would break them.
-    if (run.notes != nullptr && (same_descriptor(stderr, stdout) || same_file(stderr, stdout))) {
-        run.notes = nullptr;
+    if (run.streams.errors != nullptr &&
+        (same_descriptor(stderr, stdout) || same_file(stderr, stdout))) {
+        bar_standard_error(run.streams);
     }
     set_binary(stdout);
     run.output.stream = stdout;
@@ -325,33 +317,25 @@ int open_standard_output(ExportRun& run, std::FILE* input, InputLook& look) {
     return export_ok;
 }
 
-// The input's read failed: nothing is written.
-int read_error(ExportRun& run, const std::string& input_path) {
-    say(run, input_path + ": read error: " + cause(errno) + "; nothing written");
+// The input's read failed (`error`, its errno): nothing is written.
+int read_error(ExportRun& run, const std::string& input_path, int error) {
+    tell(run, input_path + ": read error: " + cause(error) + "; nothing written");
     return export_incomplete;
 }
 
-// Opens the input as run.input, takes its look and opens the event in it; export_ok, or the
-// status after its message.
-int open_input_event(ExportRun& run, const std::string& input_path, InputLook& input_look,
-                     EventFile& event) {
-    run.input = open_input_file(input_path);
-    if (run.input == nullptr) {
-        say(run, "cannot open input file " + input_path + ": " + cause(errno));
+// Opens the input as run.input and its event; export_ok, or the status after its message.
+int open_input(ExportRun& run, const std::string& input_path) {
+    const InputOutcome opened = open_program_input(input_path, run.streams, run.input);
+    switch (opened) {
+    case InputOutcome::opened: return export_ok;
+    case InputOutcome::cannot_open:
+        tell(run, "cannot open input file " + input_path + ": " + cause(run.input.error));
         return export_refused;
+    case InputOutcome::read_error: return read_error(run, input_path, run.input.error);
+    case InputOutcome::invalid: break;
     }
-    // The reader buffers the sample data itself.
-    std::setvbuf(run.input, nullptr, _IONBF, 0);
-    // Standard error that reaches the input (2>> on a copy, or through a mirror) gets nothing.
-    input_look = look_at_input(run.input);
-    if (run.notes != nullptr && reaches_input(stderr, run.input, input_look)) run.notes = nullptr;
-    const Status opened = open_event_file(run.input, event);
-    if (opened == Status::read_error) return read_error(run, input_path);
-    if (opened != Status::ok) {
-        say(run, input_path + ": Invalid KVO event file. " + status_text(opened));
-        return export_refused;
-    }
-    return export_ok;
+    tell(run, input_path + ": Invalid KVO event file. " + status_text(run.input.status));
+    return export_refused;
 }
 
 // The samples the input holds, up to the header's count; export_ok, or the status after its
@@ -367,9 +351,9 @@ int read_event_samples(ExportRun& run, const std::string& input_path, EventFile&
     const auto stored = static_cast<std::size_t>(event.stored_samples);
     samples.data.reset(new std::int16_t[stored]);
     samples.count = read_samples(event, samples.data.get(), stored);
-    if (event.read_failed) return read_error(run, input_path);
+    if (event.read_failed) return read_error(run, input_path, errno);
     if (samples.count == 0) {
-        say(run, input_path + ": the file holds no samples");
+        tell(run, input_path + ": the file holds no samples");
         return export_refused;
     }
     return export_ok;
@@ -377,25 +361,19 @@ int read_event_samples(ExportRun& run, const std::string& input_path, EventFile&
 
 }  // namespace
 
-int open_named_output(ExportRun& run, const std::string& path, InputLook& look,
-                      Replacement replacement, const std::string& subject) {
+int open_named_output(ExportRun& run, const OutputPlace& place, Replacement replacement,
+                      const std::string& subject) {
+    const std::string& path = place.path;
+    if (run.stations_file != nullptr && same_file(run.stations_file, path)) {
+        tell(run, subject + "output file " + path + " is the station table; nothing written");
+        return export_refused;
+    }
     // The output is compared with the input before anything can change it: by identity, by its
     // looks for a mirror that identity cannot see (FUSE, NFS, SMB) or a copy, and no event file
     // is overwritten.
-    if (run.stations_file != nullptr && same_file(run.stations_file, path)) {
-        say(run, subject + "output file " + path + " is the station table; nothing written");
-        return export_refused;
-    }
-    int start_error = 0;
-    const OutputRefusal refusal = check_output_path(path, run.input, &look, &start_error);
-    if (refusal != OutputRefusal::none) {
-        say(run, subject + output_refusal_said(refusal, "output file " + path, start_error));
-        return export_refused;
-    }
-    if (!open_output(path, run.input, OutputForm::binary, replacement, run.output)) {
-        say(run, subject + "cannot open output file " + path + ": " +
-                     (run.output.error == EEXIST ? output_refusal_text(OutputRefusal::is_input)
-                                                 : cause(run.output.error)));
+    if (!open_checked_output(place, &run.input.look, OutputForm::binary, replacement,
+                             run.output)) {
+        tell(run, subject + output_failure_said(run.output, "output file " + path));
         return export_refused;
     }
     return export_ok;
@@ -403,15 +381,15 @@ int open_named_output(ExportRun& run, const std::string& path, InputLook& look,
 
 int make_export(ExportRun& run, const std::string& input_path, const ExportOptions& options,
                 MadeExport& made) {
-    EventFile event;
-    int status = open_input_event(run, input_path, made.input_look, event);
+    int status = open_input(run, input_path);
     if (status != export_ok) return status;
+    EventFile& event = run.input.event;
     const Header header = decode_header(event.prefix, event.header, event.sample_count);
     const ExportRequest request = request_for(run, options, input_path, header);
     const ExportFormat& format = run.program.format;
     const ExportRefusal refusal = plan_export(format, header, request, made.plan);
     if (refusal != ExportRefusal::none) {
-        say(run, input_path + ": " + refusal_text(refusal, request, header));
+        tell(run, input_path + ": " + refusal_text(refusal, request, header));
         return export_refused;
     }
     HeldSamples samples;
@@ -430,7 +408,7 @@ int out_of_memory(ExportRun& run, const std::string& input_path) {
     // A batch's output given up here no longer waits for the batch's flush.
     run.batch = nullptr;
     abandon_output(run.output);
-    say(run, input_path + ": " + cause(ENOMEM) + "; nothing written");
+    tell(run, input_path + ": " + cause(ENOMEM) + "; nothing written");
     return export_incomplete;
 }
 
@@ -450,7 +428,7 @@ int write_export(ExportRun& run, const std::string& input_path, const MadeExport
                                            : finish_output(run.output))) {
         const int error = run.output.error;
         abandon_output(run.output);
-        say(run, subject + run.output.path + ": write error: " + cause(error));
+        tell(run, subject + run.output.path + ": write error: " + cause(error));
         return export_incomplete;
     }
     return export_ok;
@@ -464,27 +442,22 @@ int convert(ExportRun& run, const ExportOptions& options) {
     if (status != export_ok) return status;
     const int opened_output =
         options.output_path == "-"
-            ? open_standard_output(run, run.input, made.input_look)
-            : open_named_output(run, options.output_path, made.input_look, Replacement::whole,
-                                "");
+            ? open_standard_output(run)
+            : open_named_output(run, place_at(options.output_path), Replacement::whole, "");
     if (opened_output != export_ok) return opened_output;
     return write_export(run, options.input_path, made, "");
 }
 
 // The usage text or the version, where the run's answers go.
 int answer(const ExportRun& run, const std::string& text) {
-    return run.answers != nullptr && write_message(run.answers, text) ? export_ok
-                                                                       : export_incomplete;
+    return answer(run.streams, text) ? export_ok : export_incomplete;
 }
 
 }  // namespace
 
 int run_export(const ExportProgram& program, const std::vector<std::string>& arguments) {
-    // A standard descriptor closed at the start would be taken by the output file, and a note
-    // would land in it.
-    hold_standard_descriptors();
-    ExportRun run{program, stderr, stdout, nullptr, {}, false, 0};
-    choose_message_streams(arguments, run);
+    ExportRun run{program, take_standard_streams(arguments), {}, {}, false, 0, nullptr, nullptr,
+                  0};
     ExportOptions options;
     switch (parse_options(run, arguments, options)) {
     case ParseOutcome::usage: return answer(run, usage_text(program));
@@ -500,7 +473,7 @@ int run_export(const ExportProgram& program, const std::vector<std::string>& arg
         if (read != export_ok) return read;
         return options.input_paths.empty() ? convert(run, options) : run_batch(run, options);
     });
-    if (run.input != nullptr) std::fclose(run.input);
+    close_program_input(run.input);
     if (run.stations_file != nullptr) std::fclose(run.stations_file);
     return status;
 }

@@ -6,7 +6,7 @@
 
 #include <kvo/stations.h>
 
-#include "export/export_steps.h"
+#include "export_steps.h"
 #include "host/host_files.h"
 
 namespace kvo {
@@ -21,7 +21,7 @@ int read_station_option(ExportRun& run, ExportOptions& options) {
     const std::string& path = options.stations_path;
     std::FILE* const file = open_input_file(path);
     if (file == nullptr) {
-        say(run, "cannot open station table " + path + ": " + cause(errno));
+        tell(run, "cannot open station table " + path + ": " + cause(errno));
         return export_refused;
     }
     // Kept open for the run, so that no output replaces it (open_named_output).
@@ -32,18 +32,18 @@ int read_station_option(ExportRun& run, ExportOptions& options) {
     while ((read = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
         text.append(chunk, read);
         if (text.size() > largest_table) {
-            say(run, "station table " + path + " is larger than 16 MiB: is it the right file?");
+            tell(run, "station table " + path + " is larger than 16 MiB: is it the right file?");
             return export_refused;
         }
     }
     if (std::ferror(file) != 0) {
-        say(run, "cannot read station table " + path + ": " + cause(errno));
+        tell(run, "cannot read station table " + path + ": " + cause(errno));
         return export_incomplete;
     }
     StationTable table;
     StationTableError error;
     if (!parse_station_table(text, table, error)) {
-        say(run, station_table_error_text(path, error));
+        tell(run, station_table_error_text(path, error));
         return export_refused;
     }
     options.stations = std::move(table);

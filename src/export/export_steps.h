@@ -15,7 +15,8 @@
 #include <kvo/stations.h>
 
 #include "export/export_run.h"
-#include "host/input_alias.h"
+#include "frame/message_streams.h"
+#include "frame/program_input.h"
 #include "host/output_file.h"
 
 namespace kvo {
@@ -33,15 +34,14 @@ struct ExportOptions {
     std::optional<StationTable> stations;
 };
 
-// What a run has open, and where its messages may go. No message lands in a file that the
-// command line names, that reaches the input or that is an event file: standard error is then
-// `notes` = nullptr, and the status alone tells. The usage text and the version go to standard
-// output, or where it is barred likewise, to `notes`.
+// What a run has open, and where its messages may go (frame/message_streams.h): no message lands
+// in a file that the command line names, that reaches the input or that is an event file;
+// standard error is then barred, and the status alone tells. The usage text and the version
+// are answers.
 struct ExportRun {
     const ExportProgram& program;
-    std::FILE* notes = stderr;
-    std::FILE* answers = stdout;
-    std::FILE* input = nullptr;
+    MessageStreams streams;
+    ProgramInput input;  // the input being exported
     OutputFile output;
     bool quiet = false;
     // The characters of a batch's progress line on the terminal, blanked before a message.
@@ -54,7 +54,7 @@ struct ExportRun {
 };
 
 // A line on standard error, after the program's name; a note only when the run is not quiet.
-void say(ExportRun& run, const std::string& text);
+void tell(ExportRun& run, const std::string& text);
 void note(ExportRun& run, const std::string& text);
 
 // The cause of a failed call, as the converter says it.
@@ -62,15 +62,14 @@ std::string cause(int error);
 
 // An input read and checked, and its whole output made, before any output is opened.
 struct MadeExport {
-    InputLook input_look;
     ExportPlan plan{};
     std::vector<unsigned char> bytes;
     std::size_t samples = 0;          // read and written
     std::int32_t sample_count = 0;    // as the header gives it
 };
 
-// Opens the input as run.input (left open for the caller to close), reads it and makes the
-// output's bytes; export_ok, or the status after its message.
+// Opens the input as run.input (left open for the caller to close, close_program_input), reads
+// it and makes the output's bytes; export_ok, or the status after its message.
 int make_export(ExportRun& run, const std::string& input_path, const ExportOptions& options,
                 MadeExport& made);
 
@@ -89,10 +88,10 @@ int with_memory_recovery(ExportRun& run, const std::string& input_path, Step ste
     }
 }
 
-// The checks of an existing file at `path`, then the guarded open as run.output; a message
-// begins with `subject` (a batch names the input there).
-int open_named_output(ExportRun& run, const std::string& path, InputLook& look,
-                      Replacement replacement, const std::string& subject);
+// The checks of an existing file at `place`, then the guarded open as run.output
+// (open_checked_output); a message begins with `subject` (a batch names the input there).
+int open_named_output(ExportRun& run, const OutputPlace& place, Replacement replacement,
+                      const std::string& subject);
 
 // The notes on the input, then every byte into run.output and the output finished.
 int write_export(ExportRun& run, const std::string& input_path, const MadeExport& made,

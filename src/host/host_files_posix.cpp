@@ -1,4 +1,4 @@
-#include "host_files.h"
+#include "host/host_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/temporary_guard.h"
+#include "temporary_guard.h"
 
 namespace kvo {
 namespace {
@@ -34,13 +34,47 @@ bool read_start_of(int fd, std::size_t length, std::string& bytes) {
     return true;
 }
 
-// A descriptor of the regular file at `path` for reading only. A FIFO put there in the meantime
-// must not block the run, hence O_NONBLOCK.
-int open_for_reading(const std::string& path) {
-    return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+// A descriptor of the regular file at `path` (in the folder `at`) for reading only. A FIFO put
+// there in the meantime must not block the run, hence O_NONBLOCK.
+int open_for_reading(const std::string& path, int at = AT_FDCWD) {
+    return ::openat(at, path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+FileStatus status_of(const struct stat& status) {
+    FileStatus file;
+    file.exists = true;
+    file.regular = S_ISREG(status.st_mode);
+    file.size = static_cast<std::uint64_t>(status.st_size);
+    file.identified = true;
+    file.volume = static_cast<std::uint64_t>(status.st_dev);
+    file.file_index = static_cast<std::uint64_t>(status.st_ino);
+    return file;
+}
+
+bool same_identity(const FileStatus& a, const FileStatus& b) {
+    return a.identified && b.identified && a.volume == b.volume && a.file_index == b.file_index;
+}
+
+bool same_identity(const struct stat& a, const FileStatus& b) {
+    return same_identity(status_of(a), b);
+}
+
+// The folder handle and the name by which the *at calls reach a place.
+int folder_of(const OutputPlace& place) { return place.folder >= 0 ? place.folder : AT_FDCWD; }
+const std::string& name_of(const OutputPlace& place) {
+    return place.folder >= 0 ? place.name : place.path;
 }
 
 }  // namespace
+
+bool file_status(std::FILE* stream, FileStatus& status) {
+    status = FileStatus{};
+    const int fd = fileno(stream);
+    struct stat found {};
+    if (fd < 0 || fstat(fd, &found) != 0) return false;
+    status = status_of(found);
+    return true;
+}
 
 void hold_standard_descriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
@@ -51,7 +85,7 @@ void hold_standard_descriptors() {
     }
 }
 
-std::FILE* open_input_file(const std::string& path) {
+std::FILE* open_input_file(const std::string& path, FileStatus* opened) {
     std::FILE* stream = std::fopen(path.c_str(), "rb");
     if (stream == nullptr) return nullptr;
     // A folder can be opened for reading here, but it is not a file to convert.
@@ -62,18 +96,67 @@ std::FILE* open_input_file(const std::string& path) {
         errno = error;
         return nullptr;
     }
+    if (opened != nullptr) *opened = status_of(status);
     return stream;
+}
+
+int open_output_folder(const std::string& path) {
+    if (path.empty()) return -1;
+#ifdef O_PATH
+    return ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+#else
+    return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+}
+
+void close_output_folder(int folder) {
+    if (folder >= 0) ::close(folder);
+}
+
+bool look_at_output(const OutputPlace& place, OutputLook& look) {
+    look = OutputLook{};
+    struct stat status {};
+    if (name_of(place).empty()) return true;
+    if (fstatat(folder_of(place), name_of(place).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT;
+    }
+    look.named = true;
+    look.entry = status_of(status);
+    look.link = S_ISLNK(status.st_mode);
+    if (!look.link) {
+        look.reached = look.entry;
+    } else if (fstatat(folder_of(place), name_of(place).c_str(), &status, 0) == 0) {
+        look.reached = status_of(status);
+    } else {
+        look.dangling = errno == ENOENT;
+    }
+    return true;
+}
+
+bool same_file(std::FILE*, const FileStatus& stream_status, const std::string&,
+               const FileStatus& reached) {
+    return reached.regular && same_identity(stream_status, reached);
+}
+
+bool same_file(std::FILE* a, const FileStatus& a_status, std::FILE* b,
+               const FileStatus& b_status) {
+    return fileno(a) >= 0 && fileno(b) >= 0 && fileno(a) != fileno(b) &&
+           same_identity(a_status, b_status);
 }
 
 namespace {
 
+// Unbuffered: the writers hand over whole outputs (the converter whole blocks), which a stream
+// buffer would only copy once more, after a look at the file to size itself.
 std::FILE* stream_over(int fd, bool binary) {
     std::FILE* stream = fdopen(fd, binary ? "wb" : "w");
     if (stream == nullptr) {
         const int error = errno;
         ::close(fd);
         errno = error;
+        return nullptr;
     }
+    std::setvbuf(stream, nullptr, _IONBF, 0);
     return stream;
 }
 
@@ -176,15 +259,34 @@ bool take_owner_and_mode(int fd, const struct stat& file) {
     return fchmod(fd, file.st_mode & 07777) == 0;
 }
 
-// The name holds nothing: the file is made under a temporary name and given the name at the end.
-bool open_new_name(const std::string& path, HostOutput& output) {
-    split_path(path, output.folder, output.name);
+// The folder of the place, as the output's: the place's own handle (a batch's), or the folder of
+// the path as written, opened. False with errno when it cannot be opened.
+bool take_place_folder(const OutputPlace& place, HostOutput& output) {
+    if (place.folder >= 0) {
+        std::string unused;
+        split_path(place.path, output.folder, unused);
+        output.name = place.name;
+        output.folder_handle = place.folder;
+        output.folder_shared = true;
+        return true;
+    }
+    split_path(place.path, output.folder, output.name);
     if (output.name.empty()) {
         errno = EISDIR;
         return false;
     }
     output.folder_handle = open_folder(output.folder);
-    if (output.folder_handle < 0) return false;
+    return output.folder_handle >= 0;
+}
+
+// The name holds nothing: the file is made under a temporary name and given the name at the end.
+bool open_new_name(const OutputPlace& place, HostOutput& output) {
+    if (!take_place_folder(place, output)) {
+        const int error = errno;
+        close_folder(output);
+        errno = error;
+        return false;
+    }
     const int fd = create_temporary(output);
     if (fd < 0) {
         const int error = errno;
@@ -202,17 +304,30 @@ bool open_new_name(const std::string& path, HostOutput& output) {
     return true;
 }
 
+// The folder and the name of the file that the open at `place` reached (its status `file`),
+// open as the output's: the place's own where its name is no link and held that file when it
+// was looked at (a name put there meanwhile is caught when the rename checks it again), else
+// the place that the links lead to, which must still name that file. False where it cannot be
+// found so.
+bool find_reached_file(const OutputPlace& place, const OutputLook& look, const struct stat& file,
+                       HostOutput& output) {
+    if (!look.link && same_identity(file, look.entry)) return take_place_folder(place, output);
+    if (!reached_place(place.path, output.folder, output.name)) return false;
+    output.folder_handle = open_folder(output.folder);
+    return output.folder_handle >= 0 && names_file(output.folder_handle, output.name, file);
+}
+
 // The regular file open as `fd` (its status `file`) is replaced whole where the replacement can
 // be invisible but for the new bytes; answers the temporary's descriptor, or -1 with errno,
 // or -1 with errno 0 where the file is to be written in place.
-int open_replacement(const std::string& path, const struct stat& file, HostOutput& output) {
+int open_replacement(const OutputPlace& place, const OutputLook& look, const struct stat& file,
+                     HostOutput& output) {
     errno = 0;
-    if (file.st_nlink > 1 || !reached_place(path, output.folder, output.name)) return -1;
-    output.folder_handle = open_folder(output.folder);
+    if (file.st_nlink > 1) return -1;
     // The name found must still hold the file that the open reached; where it does not (the
     // link was changed meanwhile, a name the lookup cannot follow), the file is written as
     // the open reached it.
-    if (output.folder_handle < 0 || !names_file(output.folder_handle, output.name, file)) {
+    if (!find_reached_file(place, look, file, output)) {
         close_folder(output);
         errno = 0;
         return -1;
@@ -246,21 +361,24 @@ int open_replacement(const std::string& path, const struct stat& file, HostOutpu
 // input's, on the descriptor, before a single byte of it is lost. O_CREAT as > has it, so that
 // the system judges the open as it judges the shell's (fs.protected_regular), and creates the
 // target of a dangling link.
-bool open_host_output(const std::string& path, std::FILE* input, bool binary, bool whole,
+bool open_host_output(const OutputPlace& place, const OutputLook* looked, std::FILE* input,
+                      const FileStatus* input_status, bool binary, bool whole,
                       HostOutput& output) {
     output = HostOutput{};
-    struct stat name_status {};
-    if (path.empty()) {
+    if (place.path.empty()) {
         errno = ENOENT;
         return false;
     }
-    const bool named = lstat(path.c_str(), &name_status) == 0;
-    if (!named && errno != ENOENT) return false;
-    if (!named && whole) return open_new_name(path, output);
-    struct stat target_status {};
-    const bool dangling = named && S_ISLNK(name_status.st_mode) &&
-                          stat(path.c_str(), &target_status) != 0 && errno == ENOENT;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+    OutputLook look;
+    if (looked != nullptr) {
+        look = *looked;
+    } else if (!look_at_output(place, look)) {
+        return false;
+    }
+    if (!look.named && whole) return open_new_name(place, output);
+    const bool dangling = look.dangling;
+    const int fd = ::openat(folder_of(place), name_of(place).c_str(),
+                            O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     const auto refuse = [&](int error) {
         ::close(fd);
@@ -269,11 +387,14 @@ bool open_host_output(const std::string& path, std::FILE* input, bool binary, bo
         return false;
     };
     struct stat output_status {};
-    struct stat input_status {};
     if (fstat(fd, &output_status) != 0) return refuse(errno);
     if (input != nullptr) {
-        if (fstat(fileno(input), &input_status) != 0) return refuse(errno);
-        if (same_identity(output_status, input_status)) return refuse(EEXIST);
+        FileStatus own_look;
+        if (input_status == nullptr || !input_status->identified) {
+            if (!file_status(input, own_look)) return refuse(errno);
+            input_status = &own_look;
+        }
+        if (same_identity(output_status, *input_status)) return refuse(EEXIST);
     }
     // Devices and pipes (/dev/null, a FIFO) cannot be truncated and need not be.
     if (!S_ISREG(output_status.st_mode)) {
@@ -281,7 +402,7 @@ bool open_host_output(const std::string& path, std::FILE* input, bool binary, bo
         return output.stream != nullptr;
     }
     if (whole) {
-        const int temporary = open_replacement(path, output_status, output);
+        const int temporary = open_replacement(place, look, output_status, output);
         if (temporary >= 0) {
             ::close(fd);
             output.created = dangling;
@@ -394,29 +515,6 @@ bool flush_file_system(int) {
 }
 #endif
 
-bool share_folder(HostOutput& output, int& shared) {
-    if (output.folder_handle < 0 || output.folder_shared) return false;
-    if (shared < 0) {
-        shared = fcntl(output.folder_handle, F_DUPFD_CLOEXEC, 0);
-        if (shared < 0) return false;
-    }
-    struct stat own {};
-    struct stat batch {};
-    if (fstat(output.folder_handle, &own) != 0 || fstat(shared, &batch) != 0 ||
-        !same_identity(own, batch)) {
-        return false;
-    }
-    // Guarded under the shared handle before the own one is closed.
-    const int guard = guard_temporary(shared, output.temporary, "");
-    if (guard < 0) return false;
-    release_temporary(output.guard);
-    output.guard = guard;
-    ::close(output.folder_handle);
-    output.folder_handle = shared;
-    output.folder_shared = true;
-    return true;
-}
-
 void release_file_system(int handle) {
     if (handle >= 0) ::close(handle);
 }
@@ -477,10 +575,16 @@ bool read_file_start(std::FILE* stream, std::size_t length, std::string& bytes) 
 }
 
 bool read_file_start(const std::string& path, std::size_t length, std::string& bytes) {
-    const int reading = open_for_reading(path);
+    return read_file_start(OutputPlace{path, -1, ""}, length, bytes);
+}
+
+bool read_file_start(const OutputPlace& place, std::size_t length, std::string& bytes) {
+    const int reading = open_for_reading(name_of(place), folder_of(place));
     if (reading < 0) return false;
     const bool read = read_start_of(reading, length, bytes);
+    const int error = errno;
     ::close(reading);
+    errno = error;
     return read;
 }
 

@@ -2,7 +2,7 @@
 // wide API: the narrow one goes through the ANSI code page, which cannot name every file and
 // maps some names onto others. The C library's inode number means nothing here, so files are
 // compared by the platform's own identity: volume serial number and file index.
-#include "host_files.h"
+#include "host/host_files.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -15,8 +15,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/temporary_guard.h"
-#include "utf8_win32.h"
+#include "host/utf8_win32.h"
+#include "temporary_guard.h"
 
 namespace kvo {
 namespace {
@@ -219,7 +219,40 @@ int errno_of_last_error() {
 // can take its number.
 void hold_standard_descriptors() {}
 
-std::FILE* open_input_file(const std::string& path) {
+// The identity is left to same_file, which compares the files' handles as Windows and wine let
+// it (compare_files).
+bool file_status(std::FILE* stream, FileStatus& status) {
+    status = FileStatus{};
+    const HANDLE handle = handle_of(stream);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    status.exists = true;
+    status.regular = regular_file_size(stream, status.size);
+    return true;
+}
+
+
+// Each output is reached by its path.
+int open_output_folder(const std::string&) { return -1; }
+void close_output_folder(int) {}
+
+// What the checks need: whether the path reaches a file on disk, and its size. open_host_output
+// looks for itself.
+bool look_at_output(const OutputPlace& place, OutputLook& look) {
+    look = OutputLook{};
+    look.reached.regular = regular_file_size(place.path, look.reached.size);
+    look.reached.exists = look.reached.regular;
+    return true;
+}
+
+bool same_file(std::FILE* stream, const FileStatus&, const std::string& path, const FileStatus&) {
+    return same_file(stream, path);
+}
+
+bool same_file(std::FILE* a, const FileStatus&, std::FILE* b, const FileStatus&) {
+    return same_file(a, b);
+}
+
+std::FILE* open_input_file(const std::string& path, FileStatus* status) {
     // A folder cannot be opened without FILE_FLAG_BACKUP_SEMANTICS, so it is never taken for an
     // input file.
     const HANDLE handle = CreateFileW(host_path(path).c_str(), GENERIC_READ, shared_access, nullptr,
@@ -228,7 +261,9 @@ std::FILE* open_input_file(const std::string& path) {
         errno = errno_of_last_error();
         return nullptr;
     }
-    return stream_of(handle, _O_RDONLY | _O_BINARY, "rb");
+    std::FILE* const stream = stream_of(handle, _O_RDONLY | _O_BINARY, "rb");
+    if (stream != nullptr && status != nullptr) file_status(stream, *status);
+    return stream;
 }
 
 namespace {
@@ -342,8 +377,9 @@ HANDLE open_replacement(const std::string& path, HANDLE handle, HostOutput& outp
 
 }  // namespace
 
-bool open_host_output(const std::string& path, std::FILE* input, bool binary, bool whole,
-                      HostOutput& output) {
+bool open_host_output(const OutputPlace& place, const OutputLook*, std::FILE* input,
+                      const FileStatus*, bool binary, bool whole, HostOutput& output) {
+    const std::string& path = place.path;
     output = HostOutput{};
     // A device name would open a serial port or a printer: no file would hold the output.
     if (path.empty() || is_reserved_device(path)) {
@@ -494,8 +530,6 @@ bool flush_file_system(int) {
 
 void release_file_system(int) {}
 
-bool share_folder(HostOutput&, int&) { return false; }
-
 bool is_terminal(std::FILE* stream) { return is_console(handle_of(stream)); }
 
 void set_binary(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
@@ -594,6 +628,10 @@ bool read_file_start(std::FILE* stream, std::size_t length, std::string& bytes) 
     const bool read = read_start_of(reading, length, bytes);
     CloseHandle(reading);
     return read;
+}
+
+bool read_file_start(const OutputPlace& place, std::size_t length, std::string& bytes) {
+    return read_file_start(place.path, length, bytes);
 }
 
 bool read_file_start(const std::string& path, std::size_t length, std::string& bytes) {

@@ -1,4 +1,4 @@
-#include "host/temporary_guard.h"
+#include "temporary_guard.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -3,13 +3,13 @@
 // guarded temporary file (one still open was opened sharing deletion, so it goes when the
 // system closes it with the process), then answers FALSE: the next handler, the system's,
 // ends the process as it would have.
-#include "host/temporary_guard.h"
+#include "temporary_guard.h"
 
 #include <windows.h>
 
 #include <atomic>
 
-#include "utf8_win32.h"
+#include "host/utf8_win32.h"
 
 namespace kvo {
 namespace {

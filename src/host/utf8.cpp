@@ -1,4 +1,4 @@
-#include "utf8.h"
+#include "host/utf8.h"
 
 #include <cstddef>
 

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "run.h"
+#include "run/run.h"
 
 #ifdef _WIN32
 #include "host/utf8_win32.h"

@@ -1,4 +1,4 @@
-#include "run.h"
+#include "run/run.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,11 +6,12 @@
 
 #include <kvo/reader.h>
 
-#include "command_line.h"
 #include "dump/dump.h"
+#include "frame/message_streams.h"
+#include "frame/program_input.h"
 #include "host/host_files.h"
-#include "host/input_alias.h"
 #include "host/output_file.h"
+#include "run/command_line.h"
 #include "usage.h"
 
 namespace kvo {
@@ -25,43 +26,19 @@ struct IoFailure {
 
 // What a run has open and how far it got. Every run ends in finish_run with it.
 struct RunState {
-    std::FILE* input = nullptr;        // the input file, once it has been opened
-    EventFile event;                   // its reader, once the input has been opened
+    // The one-line messages are answers (standard output, or standard error where it is
+    // barred); the lines on I/O failures, refusals and short data blocks are told on standard
+    // error (message_streams.h).
+    MessageStreams streams;
+    ProgramInput input;                // the input and its reader, once it has been opened
+    bool stdout_is_input = false;      // standard output is the input or reaches it
     OutputFile output_file;            // the output file, once it has been opened
     std::string input_path;
     std::string output_path;
     int status = exit_ok;
     bool written = true;               // all that was meant for the output or the screen got there
-    // Not one byte may land in a file that the command line names or that reaches the input
-    // (kvo2ascii ev.kvo >> ev.kvo 2>&1): such a standard output or standard error is barred.
-    // Messages go to standard output, to standard error where standard output is barred, and
-    // nowhere where both are; `notes` (the lines on I/O failures and short data blocks) is
-    // standard error, or nowhere where it is barred. route_messages keeps both in step.
-    bool stdout_barred = false;
-    bool stderr_barred = false;
-    // Standard output holds an event file, or a start that cannot be read to tell (the errno
-    // in stdout_error): no dump goes there.
-    OutputRefusal stdout_refusal = OutputRefusal::none;
-    int stdout_error = 0;
-    std::FILE* messages = stdout;
-    std::FILE* notes = stderr;
     IoFailure failure;
 };
-
-void route_messages(RunState& state) {
-    state.notes = state.stderr_barred ? nullptr : stderr;
-    state.messages = state.stdout_barred ? state.notes : stdout;
-}
-
-// Standard output and standard error are barred where a file the command line names, or an
-// event file opened for appending or read-write (kvo2ascii a.kvo >> b.kvo), would take them.
-void choose_message_streams(const std::vector<std::string>& arguments, RunState& state) {
-    state.stdout_barred = stream_barred(stdout, arguments);
-    state.stderr_barred = stream_barred(stderr, arguments);
-    // Where it is an event file, the run says why no dump goes there.
-    if (state.stdout_barred) state.stdout_refusal = check_output_stream(stdout, state.stdout_error);
-    route_messages(state);
-}
 
 // The name a failure line gives the stream written to.
 std::string name_of(std::FILE* stream, const RunState& state) {
@@ -79,104 +56,95 @@ void note_write_failure(RunState& state, std::FILE* stream, int error) {
     if (stream != stderr) note_failure(state, "write error", name_of(stream, state), error);
 }
 
-// One line to standard error, unless it is a file that the command line names.
 void tell(const RunState& state, const std::string& line) {
-    if (state.notes != nullptr) write_message(state.notes, "kvo2ascii: " + line + "\n");
+    kvo::tell(state.streams, "kvo2ascii: " + line);
 }
 
 // A one-line message. Its write decides nothing: a run that prints one has failed already.
-void say(RunState& state, const std::string& line) {
-    if (state.messages != nullptr && !write_message(state.messages, line + "\n")) {
-        note_write_failure(state, state.messages, errno);
+void answer(RunState& state, const std::string& line) {
+    std::FILE* const answers = state.streams.answers;
+    if (answers != nullptr && !kvo::answer(state.streams, line + "\n")) {
+        note_write_failure(state, answers, errno);
     }
 }
 
-void run_sequence(const std::vector<std::string>& arguments, RunState& state) {
-    hold_standard_descriptors();
-    choose_message_streams(arguments, state);
-    const CommandLine command_line = parse_command_line(arguments);
-    if (command_line.status != ParseStatus::valid) {
-        if (state.messages == nullptr) {
-            state.written = false;
-        } else if (!print_usage(state.messages)) {
-            state.written = false;
-            note_write_failure(state, state.messages, errno);
-        }
-        if (command_line.status != ParseStatus::usage_requested) state.status = exit_failure;
-        return;
+// A command line that asks for the usage text, or is not valid: the text, where answers go.
+void answer_usage(RunState& state, ParseStatus parsed) {
+    std::FILE* const answers = state.streams.answers;
+    if (answers == nullptr) {
+        state.written = false;
+    } else if (!print_usage(answers)) {
+        state.written = false;
+        note_write_failure(state, answers, errno);
     }
-    const RunOptions& options = command_line.options;
-    state.input_path = options.input_path;
+    if (parsed != ParseStatus::usage_requested) state.status = exit_failure;
+}
 
-    std::FILE* const input = open_input_file(options.input_path);
-    if (input == nullptr) {
-        say(state, "Input file " + options.input_path + " not found.");
-        state.status = exit_failure;
-        return;
-    }
-    state.input = input;
-    // The reader buffers the sample data itself; a stream buffer as well would only copy it
-    // once more and split each block read in two.
-    std::setvbuf(input, nullptr, _IONBF, 0);
-    // Standard output or standard error may be the input itself (kvo2ascii ev.kvo >> ev.kvo
-    // 2>&1), or reach it where identity cannot tell (a mirror through FUSE, NFS or SMB). Then
-    // not one byte may go there: messages take the other stream, and the dump needs an output
-    // file. The input's looks are those of its bytes, so this holds for an invalid input too.
-    InputLook input_look = look_at_input(input);
-    const bool stdout_is_input = reaches_input(stdout, input, input_look);
-    state.stdout_barred = state.stdout_barred || stdout_is_input;
-    state.stderr_barred = state.stderr_barred || reaches_input(stderr, input, input_look);
-    route_messages(state);
-    // Whatever check failed, the program says the same; a read error is said besides.
-    const Status opened = open_event_file(input, state.event);
-    if (opened != Status::ok) {
-        if (opened == Status::read_error) {
-            note_failure(state, "read error", options.input_path, errno);
+// Opens the input and its event. Standard output that is the input, or reaches it where
+// identity cannot tell (a mirror through FUSE, NFS or SMB), gets not one byte either: messages
+// take the other stream, and the dump needs an output file. Whatever check of the event failed,
+// the program says the same; a read error is said besides.
+bool open_input(RunState& state, const std::string& path) {
+    state.input_path = path;
+    const InputOutcome opened = open_program_input(path, state.streams, state.input);
+    state.stdout_is_input = standard_output_reaches(state.streams, state.input);
+    if (state.stdout_is_input) bar_standard_output(state.streams);
+    if (opened == InputOutcome::cannot_open) {
+        answer(state, "Input file " + path + " not found.");
+    } else if (opened != InputOutcome::opened) {
+        if (opened == InputOutcome::read_error) {
+            note_failure(state, "read error", path, state.input.error);
         }
-        say(state, "Invalid KVO event file.");
-        state.status = exit_failure;
-        return;
+        answer(state, "Invalid KVO event file.");
     }
+    if (opened != InputOutcome::opened) state.status = exit_failure;
+    return opened == InputOutcome::opened;
+}
 
-    std::FILE* output = stdout;
+// The output file, written in place: the input by identity or by its looks, and any other
+// event file, are refused before the file is opened for writing.
+bool open_output_file(RunState& state, const std::string& path) {
+    state.output_path = path;
+    if (open_checked_output(place_at(path), &state.input.look, OutputForm::text,
+                            Replacement::in_place, state.output_file)) {
+        return true;
+    }
+    answer(state, "Can't open output file " + path + ".");
+    // Nobody means to replace a recording by its dump: why it is not, on standard error.
+    const OutputRefusal refusal = state.output_file.refusal;
+    if (refusal == OutputRefusal::event_file || refusal == OutputRefusal::start_unreadable) {
+        tell(state, output_failure_said(state.output_file, path));
+    }
+    state.status = exit_failure;
+    return false;
+}
+
+// Where the dump goes: the output file, or standard output unless it is the input or holds an
+// event file (or a start that cannot be read to tell). Null, after the message, when nowhere.
+std::FILE* open_dump_output(RunState& state, const RunOptions& options) {
     if (!options.output_path.empty()) {
-        // The input by identity or by its looks, and any other event file, are refused before
-        // the file is opened for writing.
-        state.output_path = options.output_path;
-        int start_error = 0;
-        const OutputRefusal refusal =
-            check_output_path(options.output_path, input, &input_look, &start_error);
-        if (refusal == OutputRefusal::none) {
-            open_output(options.output_path, input, OutputForm::text, Replacement::in_place,
-                        state.output_file);
-        }
-        if (state.output_file.stream == nullptr) {
-            say(state, "Can't open output file " + options.output_path + ".");
-            // Nobody means to replace a recording by its dump: why it is not, on standard error.
-            if (refusal == OutputRefusal::event_file ||
-                refusal == OutputRefusal::start_unreadable) {
-                tell(state, output_refusal_said(refusal, options.output_path, start_error));
-            }
-            state.status = exit_failure;
-            return;
-        }
-        output = state.output_file.stream;
-    } else if (stdout_is_input) {
-        say(state, "Can't write the dump to the input file " + options.input_path + ".");
-        state.status = exit_failure;
-        return;
-    } else if (state.stdout_refusal != OutputRefusal::none) {
-        say(state, "Can't write the dump to standard output.");
-        tell(state, output_refusal_said(state.stdout_refusal, "standard output",
-                                        state.stdout_error));
-        state.status = exit_failure;
-        return;
+        return open_output_file(state, options.output_path) ? state.output_file.stream
+                                                            : nullptr;
     }
+    const StreamBar& held = state.streams.output_bar;
+    if (state.stdout_is_input) {
+        answer(state, "Can't write the dump to the input file " + options.input_path + ".");
+    } else if (held.refusal != OutputRefusal::none) {
+        answer(state, "Can't write the dump to standard output.");
+        tell(state, output_refusal_said(held.refusal, "standard output", held.error));
+    } else {
+        return stdout;
+    }
+    state.status = exit_failure;
+    return nullptr;
+}
 
+void dump(RunState& state, const RunOptions& options, std::FILE* output) {
     // The writers hand over their text in whole blocks; a stream buffer would only copy each
     // block once more and split its write in two.
     std::setvbuf(output, nullptr, _IONBF, 0);
-    const DumpResult dumped = write_dump(output, state.event, options.mode);
+    EventFile& event = state.input.event;
+    const DumpResult dumped = write_dump(output, event, options.mode);
     const int error = errno;
     state.written = dumped.status == DumpStatus::complete;
     if (dumped.status == DumpStatus::read_failed) {
@@ -185,11 +153,21 @@ void run_sequence(const std::vector<std::string>& arguments, RunState& state) {
     } else if (dumped.status == DumpStatus::write_failed) {
         note_write_failure(state, output, error);
     } else if (options.mode != DumpMode::header_only &&
-               dumped.samples_listed < static_cast<std::size_t>(state.event.sample_count)) {
+               dumped.samples_listed < static_cast<std::size_t>(event.sample_count)) {
         // A cut file (an interrupted copy) would otherwise pass unseen.
         tell(state, options.input_path + " holds " + std::to_string(dumped.samples_listed) +
-                        " of its " + std::to_string(state.event.sample_count) + " samples");
+                        " of its " + std::to_string(event.sample_count) + " samples");
     }
+}
+
+void run_sequence(const std::vector<std::string>& arguments, RunState& state) {
+    state.streams = take_standard_streams(arguments);
+    const CommandLine command_line = parse_command_line(arguments);
+    if (command_line.status != ParseStatus::valid) return answer_usage(state, command_line.status);
+    const RunOptions& options = command_line.options;
+    if (!open_input(state, options.input_path)) return;
+    std::FILE* const output = open_dump_output(state, options);
+    if (output != nullptr) dump(state, options, output);
 }
 
 // One rule for every way a run ends: the input, the output file and standard output are
@@ -199,7 +177,7 @@ void run_sequence(const std::vector<std::string>& arguments, RunState& state) {
 // failure is told last.
 int finish_run(RunState& state) {
     bool written = state.written;
-    if (state.input != nullptr && std::fclose(state.input) != 0) {
+    if (!close_program_input(state.input)) {
         written = false;
         note_failure(state, "read error", state.input_path, errno);
     }

@@ -62,7 +62,7 @@ std::string kvo2ascii_binary() {
     return KVO2ASCII_BINARY;
 }
 
-ProcessResult run_kvo2ascii(const ProcessRequest& request) {
+ProcessResult run_program(const ProcessRequest& request) {
     ScratchDir capture;
     const std::string out_path = capture.file("stdout");
     const std::string err_path = capture.file("stderr");

@@ -63,6 +63,8 @@ struct ProcessRequest {
 // The path of the binary under test (set by the build).
 std::string kvo2ascii_binary();
 
-ProcessResult run_kvo2ascii(const ProcessRequest& request);
+// Runs the program the request names (request.program: kvo2sac, kvo2mseed, a tool to compare
+// with), or the binary under test.
+ProcessResult run_program(const ProcessRequest& request);
 
 }  // namespace kvo::testing

@@ -39,7 +39,7 @@ std::string output_refusal_said(OutputRefusal refusal, const std::string& name, 
 // The checks, in this order, of what is at `path`, which nothing has opened for writing yet:
 // the open `input` by identity, a file that looks like it (`look`), an event file or one whose
 // start cannot be read (its errno in `error`). `input` and `look` may be null (the module
-// writes an event that was read from memory).
+// writes an event that was read from memory). open_checked_output makes them on its own look.
 OutputRefusal check_output_path(const std::string& path, std::FILE* input, InputLook* look,
                                 int* error = nullptr);
 
@@ -48,10 +48,25 @@ OutputRefusal check_output_path(const std::string& path, std::FILE* input, Input
 // descriptor): none, event_file, or start_unreadable with the errno in `error`.
 OutputRefusal check_output_stream(std::FILE* stream, int& error);
 
-// True when `stream` (standard output or standard error) may carry no byte of the run: an
-// existing regular file that one of `arguments` names (the user may have meant any of them,
-// options included, as a path), or one that check_output_stream refuses.
-bool stream_barred(std::FILE* stream, const std::vector<std::string>& arguments);
+// What bars a standard stream (standard output, standard error, a descriptor the module is given)
+// from carrying any byte of a run: an existing regular file that one of the arguments names (the
+// user may have meant any of them, options included, as a path), or one that
+// check_output_stream refuses.
+struct StreamBar {
+    std::FILE* stream = nullptr;
+    FileStatus status;            // the stream's, taken once
+    bool barred = false;
+    std::size_t named = 0;        // the argument that names it, where one does (named_by)
+    bool named_by = false;
+    OutputRefusal refusal = OutputRefusal::none;  // check_output_stream's, with its errno
+    int error = 0;
+};
+
+// The bar of `stream`, and of standard output and standard error at once (each argument looked
+// at once for both).
+StreamBar check_standard_stream(std::FILE* stream, const std::vector<std::string>& arguments);
+void check_standard_streams(const std::vector<std::string>& arguments, StreamBar& output,
+                            StreamBar& error);
 
 enum class OutputForm { text, binary };
 enum class Replacement {
@@ -68,12 +83,28 @@ struct OutputFile {
     std::string path;             // as the user gave it
     HostOutput host;              // the file written, and the one it replaces (host_files.h)
     bool sync = false;            // the temporary file is put on the disk before the rename
+    // Why open_checked_output did not open it (error: the errno of a start that could not be
+    // read); none where it did, or where the checks passed and the open failed.
+    OutputRefusal refusal = OutputRefusal::none;
     int error = 0;                // the errno of the failed open, write or close; 0 if none
 };
 
-// Opens `path` for writing (open_host_output); `input` (or null) is compared once more on the
-// open descriptor. False with output.error when it cannot be opened (EEXIST: it is the input,
-// EISDIR: a folder); nothing at `path` has changed then.
+// The one call by which a writer opens the file the user named: the checks of what is at
+// `place` (check_output_path's, with the input's `look`, or none where it is null), made once
+// on one look at it, then the open for writing (open_output). True with output.stream open;
+// false with output.refusal, or where the checks passed and the open failed, output.error
+// (EEXIST: the file opened is the input, EISDIR: a folder). Nothing at the place has changed
+// then; output_failure_said says why.
+bool open_checked_output(const OutputPlace& place, InputLook* look, OutputForm form,
+                         Replacement replacement, OutputFile& output);
+
+// Why open_checked_output did not open the output, in one line that calls it `name`:
+// output_refusal_said's words for a refusal, else "cannot open NAME: " and the cause.
+std::string output_failure_said(const OutputFile& output, const std::string& name);
+
+// Opens `path` for writing (open_host_output) without the checks; `input` (or null) is compared
+// on the open descriptor. False with output.error when it cannot be opened (EEXIST: it is the
+// input, EISDIR: a folder); nothing at `path` has changed then.
 bool open_output(const std::string& path, std::FILE* input, OutputForm form,
                  Replacement replacement, OutputFile& output);
 
@@ -103,11 +134,19 @@ struct OutputBatch {
     std::vector<WaitingOutput> waiting;
     int file_system = -1;  // hold_file_system of the first one's stream
     std::uint64_t volume = 0;
-    int folder = -1;       // the folder they share (share_folder)
+    int folder = -1;       // the batch's folder, held open (open_output_folder), or -1
 };
 
-// As finish_output; but a replacement of an existing file on the batch's file system is closed
-// and left waiting in `batch` (true: written and closed). The caller settles the batch once it
+// Holds the batch's folder at `folder` open for the places of its outputs (batch_place), until
+// release_batch; where it cannot be held, each output is reached by its path.
+void hold_batch_folder(OutputBatch& batch, const std::string& folder);
+
+// The place of the output `name` in the batch's folder, at `path`.
+OutputPlace batch_place(const OutputBatch& batch, const std::string& path,
+                        const std::string& name);
+
+// As finish_output; but a replacement of an existing file in the batch's folder is closed and
+// left waiting in `batch` (true: written and closed). The caller settles the batch once it
 // holds batch_waiting_limit files, and at the end.
 bool finish_into_batch(OutputFile& output, OutputBatch& batch, std::size_t tag);
 
@@ -115,5 +154,8 @@ bool finish_into_batch(OutputFile& output, OutputBatch& batch, std::size_t tag);
 // failed, with output.error (their temporary removed, their target as it was); empties the
 // batch.
 std::vector<WaitingOutput> settle_batch(OutputBatch& batch);
+
+// Lets go of the batch's folder, once it is settled.
+void release_batch(OutputBatch& batch);
 
 }  // namespace kvo

@@ -1,11 +1,9 @@
-// Which parts of the event file a run dumps, and how a dump ended.
+// How a dump ended.
 #pragma once
 
 #include <cstddef>
 
 namespace kvo {
-
-enum class DumpMode { both, header_only, data_only };
 
 enum class DumpStatus {
     complete,      // everything there was to dump was written (a short data block included)

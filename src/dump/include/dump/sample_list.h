@@ -6,7 +6,7 @@
 
 #include <kvo/reader.h>
 
-#include "dump_mode.h"
+#include "dump/dump_result.h"
 
 namespace kvo {
 

@@ -10,9 +10,68 @@
 
 namespace kvo {
 
+// What one look at a file tells: whether it is there, a regular file, its size, and where the
+// host can tell it from that look (POSIX: device and inode), its identity, so that comparing it
+// with another file needs no second look. Windows leaves `identified` false: its same_file
+// compares the files itself.
+struct FileStatus {
+    bool exists = false;
+    bool regular = false;
+    std::uint64_t size = 0;
+    bool identified = false;
+    std::uint64_t volume = 0;
+    std::uint64_t file_index = 0;
+};
+
+// The status of the file open as `stream`; false (status empty) when it cannot be learnt.
+bool file_status(std::FILE* stream, FileStatus& status);
+
 // Opens the file at `path` for reading in binary mode. Returns nullptr when it cannot be opened,
-// for whatever reason, or when it is a folder, which is no file to convert.
-std::FILE* open_input_file(const std::string& path);
+// for whatever reason, or when it is a folder, which is no file to convert. `status`, where
+// given, is the opened file's.
+std::FILE* open_input_file(const std::string& path, FileStatus* status = nullptr);
+
+// Where an output is: `path` as the user gave it (or a batch made it), and where `folder` is not
+// -1, a folder held open (POSIX: a batch's output folder, open_output_folder) that holds it as
+// `name`, so that its look, its checks and its open find it there without walking the folder's
+// path again.
+struct OutputPlace {
+    std::string path;
+    int folder = -1;
+    std::string name;
+};
+
+// The place of an output named by its path alone.
+inline OutputPlace place_at(const std::string& path) { return OutputPlace{path, -1, {}}; }
+
+// A handle of the folder at `path` for OutputPlace, or -1 where the host has none (Windows) or
+// it cannot be opened (each output is then reached by its path).
+int open_output_folder(const std::string& path);
+void close_output_folder(int folder);
+
+// What is at an output's place before anything opens it for writing: its name's own entry
+// (`named`, `link`: a symbolic link) and the file the path reaches through its links
+// (`reached`; a link that reaches nothing is `dangling`). Windows fills `reached` alone.
+struct OutputLook {
+    bool named = false;
+    bool link = false;
+    bool dangling = false;
+    FileStatus entry;    // the name's own (POSIX lstat)
+    FileStatus reached;  // the file reached (POSIX stat)
+};
+
+// False with errno when the place cannot be looked at for another reason than that nothing is
+// there (a folder on the way that may not be searched); the look is then empty.
+bool look_at_output(const OutputPlace& place, OutputLook& look);
+
+// True when the file reached at `place` (its status `reached`) is the regular file open as
+// `stream` (its status `stream_status`), by the host's file identity.
+bool same_file(std::FILE* stream, const FileStatus& stream_status, const std::string& path,
+               const FileStatus& reached);
+
+// True when the two open streams, whose statuses are given, are one file (as same_file(a, b)).
+bool same_file(std::FILE* a, const FileStatus& a_status, std::FILE* b,
+               const FileStatus& b_status);
 
 // A standard descriptor closed at the start (kvo2ascii ev.kvo out.txt 2>&-) would be taken by
 // the next file the run opens, and a message meant for it would land in that file. Each closed
@@ -32,7 +91,7 @@ struct HostOutput {
     std::uint64_t volume = 0;      // the identity of the file `name` held (replaces, created)
     std::uint64_t file_index = 0;
     int folder_handle = -1;  // POSIX: the folder, open for the *at calls
-    bool folder_shared = false;  // folder_handle is a batch's (share_folder), closed by it
+    bool folder_shared = false;  // folder_handle is the place's (a batch's), closed by it
     int guard = -1;          // the temporary's place among those a signal removes, or -1
 };
 
@@ -50,7 +109,10 @@ struct HostOutput {
 //   folder that this process may not write in is emptied and written in place, as > writes
 //   it. A name that holds nothing is given its file by the rename.
 // False with errno when the output cannot be opened or is refused; nothing has changed then.
-bool open_host_output(const std::string& path, std::FILE* input, bool binary, bool whole,
+// `look` is look_at_output's of the place, taken just before (null: the open takes its own);
+// `input_status` is the input's (null: the open takes its own).
+bool open_host_output(const OutputPlace& place, const OutputLook* look, std::FILE* input,
+                      const FileStatus* input_status, bool binary, bool whole,
                       HostOutput& output);
 
 // Puts the temporary file in place of the file the output reached, once its stream is closed:
@@ -74,11 +136,8 @@ bool flush_to_disk(std::FILE* stream);
 // where the system has no such flush: each file is then put on the disk by flush_to_disk.
 int hold_file_system(std::FILE* stream);
 
-// A replacement that waits for such a flush gives up its own handle of its folder for
-// `shared`, the batch's handle of the same folder (taken from the first one that waits, -1
-// until then), so that a batch of many holds one. False where the folder is another.
-bool share_folder(HostOutput& output, int& shared);
 bool flush_file_system(int handle);
+
 void release_file_system(int handle);
 
 // True when `path` names an existing file that is neither a regular file nor a folder (a FIFO,
@@ -117,6 +176,7 @@ bool regular_file_size(const std::string& path, std::uint64_t& size);
 // handle of their own opened for reading only). False when they cannot be read.
 bool read_file_start(std::FILE* stream, std::size_t length, std::string& bytes);
 bool read_file_start(const std::string& path, std::size_t length, std::string& bytes);
+bool read_file_start(const OutputPlace& place, std::size_t length, std::string& bytes);
 
 // Writes `text` to `stream` (standard output or standard error) and flushes it. Returns false
 // when the text could not be written in full.

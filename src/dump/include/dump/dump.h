@@ -6,7 +6,8 @@
 
 #include <kvo/reader.h>
 
-#include "dump_mode.h"
+#include "dump/dump_mode.h"
+#include "dump/dump_result.h"
 
 namespace kvo {
 
