@@ -109,7 +109,7 @@ else
 fi
 contents=$(/usr/bin/python3 -c 'import sys, zipfile; print(" ".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' \
     "$CLONE/dist/$wheel")
-sources=$(cd "$SOURCE_DIR/python" && ls kvo/*.py | tr '\n' ' ')
+sources=$(cd "$SOURCE_DIR/python" && ls kvo/*.py kvo/*.pyi kvo/py.typed | tr '\n' ' ')
 extension=kvo/_kvo$(/usr/bin/python3 -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
 expected=$(printf '%s\n' $sources "$extension" \
     $(printf "kvo-$PROJECT_VERSION.dist-info/%s\n" LICENSE METADATA RECORD WHEEL entry_points.txt top_level.txt) |

@@ -133,6 +133,16 @@ print("\n".join(map(str, event.data.tolist())))' 2>&1) || true
         fail "$what: $python: $(head -n 3 <<<"$out")"
         return
     fi
+    # The stubs and the mark of a typed package, as python/kvo has them, beside the package.
+    local typed missing=""
+    for typed in $(cd "$SOURCE_DIR/python/kvo" && ls ./*.pyi py.typed); do
+        cmp -s "$package_dir/kvo/$typed" "$SOURCE_DIR/python/kvo/$typed" || missing+=" ${typed#./}"
+    done
+    if [ -z "$missing" ]; then
+        pass "$what: the stubs and py.typed beside the package, as python/kvo has them"
+    else
+        fail "$what: not beside the package as python/kvo has them:$missing"
+    fi
     if [ "$(sed -n 2p <<<"$out")" = "$PROJECT_VERSION beside the package" ] &&
         [ "$points" = "$EXPECTED_ENTRY_POINTS" ]; then
         pass "$what: importlib.metadata finds kvo $PROJECT_VERSION beside the package, with the entry points $(tr '\n' ';' <<<"$points")"

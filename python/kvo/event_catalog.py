@@ -6,7 +6,8 @@ import warnings
 
 from .positions import position_note, positions
 from .scan import read_headers
-from .trace_stats import warn_left_out, xml_text
+from .many_files import warn_left_out
+from .xml_text import xml_text
 
 # The header fields of an origin: a file that gives none of them records none.
 ORIGIN_FIELDS = ("event_time", "event_latitude", "event_longitude", "depth", "magnitude")

@@ -15,7 +15,8 @@ import os
 import warnings
 
 from . import ExportRefused, InvalidEventFile, read, read_header, source_name
-from .trace_stats import id_clash, samples_in_source, trace_data, trace_header, trace_notes
+from .many_files import id_clash
+from .trace import samples_in_source, trace_data, trace_header, trace_notes
 
 FORMAT = "KVO"
 

@@ -7,8 +7,10 @@ import warnings
 from . import ExportRefused, InvalidEventFile, read
 from .positions import position_faults, positions
 from .scan import event_files
-from .stations import station_table
-from .trace_stats import export_refusal, id_clash, station_row, warn_left_out, xml_text
+from .many_files import id_clash, warn_left_out
+from .stations import station_row, station_table
+from .trace import export_refusal
+from .xml_text import xml_text
 
 # A channel's azimuth (degrees east of north) and dip (degrees down from the horizontal) by the
 # sensor orientation the header stores, the letters the codes read (and SAC's CMPAZ and CMPINC

@@ -9,7 +9,7 @@ from . import ExportRefused, InvalidEventFile, read
 from .obspy_plugin import event_trace
 from .scan import event_files
 from .stations import station_table
-from .trace_stats import id_clash, warn_left_out
+from .many_files import id_clash, warn_left_out
 
 
 def read_stream(sources, stations=None, errors="warn"):
