@@ -149,13 +149,14 @@ class Event:
                  "_source_name")
 
     def __init__(self, header: Optional[Header], data: np.ndarray, truncated: Optional[bool],
-                 _stored_header: Optional[_kvo.StoredHeader] = None):
+                 _stored_header: Optional[_kvo.StoredHeader] = None,
+                 _source_name: Optional[str] = None):
         self._header = header
         self.data = data
         self.truncated = truncated
         self._stored_header = _stored_header
         self._header_read = header
-        self._source_name = None
+        self._source_name = _source_name
 
     @property
     def header(self) -> Header:
@@ -550,10 +551,14 @@ def read(source, headonly: bool = False) -> Event:
     str: text mode) and ValueError when the count is outside the buffer it was given;
     TypeError for any other kind of source.
     """
-    held, data, truncated = _read_source(source, bool(headonly))
-    event = Event(None, data, truncated, held)
-    event._source_name = source_name(source)
-    return event
+    if isinstance(source, bytes):
+        # Bytes, the read whose fixed cost shows most: taken at once, their name known.
+        held, data, truncated = _kvo.read_buffer(source, bool(headonly))
+        name = _BYTES_NAME
+    else:
+        held, data, truncated = _read_source(source, bool(headonly))
+        name = source_name(source)
+    return Event(None, data, truncated, held, name)
 
 
 def source_name(source) -> str:
@@ -568,6 +573,9 @@ def source_name(source) -> str:
     return f"<{type(source).__name__}>"
 
 
+_BYTES_NAME = source_name(b"")
+
+
 def read_header(source) -> Header:
     """The header of an event file alone, without reading its samples (for scanning many files).
 
@@ -577,8 +585,7 @@ def read_header(source) -> Header:
 
 
 def _read_source(source, headonly):
-    if isinstance(source, bytes):
-        return _kvo.read_buffer(source, headonly)
+    """What the extension reads of a source other than bytes (kvo.read takes those itself)."""
     if isinstance(source, (str, os.PathLike)):
         return _read_path(source, headonly)
     if _is_bytes_like(source):

@@ -145,10 +145,11 @@ class StoredHeader:
                instrument: str, record_length: int, encoding: int,
                stations: Optional[StationTable] = None,
                rate: Optional[_Rate] = None) -> bytes: ...
-    def sac_header(self, network: str, station: str, location: str, channel: str,
-                   data: npt.NDArray[np.int16], count: int,
-                   stations: Optional[StationTable] = None,
-                   rate: Optional[_Rate] = None) -> dict[str, float | int | str]: ...
+    def trace_parts(self, network: Optional[str], station: Optional[str],
+                    location: Optional[str], channel: Optional[str], instrument: str,
+                    data: npt.NDArray[np.int16], count: int,
+                    stations: Optional[StationTable] = None, rate: Optional[_Rate] = None,
+                    ) -> tuple[Any, float, dict[str, float | int | str]]: ...
 
 # The name kvo 1.0.0 bound StoredHeader by, which the events it pickled name.
 EventHeader = StoredHeader

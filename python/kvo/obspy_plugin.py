@@ -11,10 +11,12 @@ are given: a bytes object is a file's name (os.fsdecode), never its contents (un
 which takes a bytes-like object for the file's bytes).
 """
 
+import datetime
 import os
 import warnings
 
 from . import ExportRefused, InvalidEventFile, read, read_header, source_name
+from .header import FIELDS
 from .many_files import id_clash
 from .trace import samples_in_source, trace_data, trace_header, trace_notes
 
@@ -124,10 +126,12 @@ def event_trace(event, network=None, station=None, location=None, channel=None,
     header = trace_header(event, network, station, location, channel, instrument, npts,
                           stations, sampling_rate)
     header["starttime"] = _utc(UTCDateTime, header["starttime"])
-    header["kvo"] = AttribDict({key: _utc(UTCDateTime, value) if hasattr(value, "tzinfo")
-                                else value for key, value in header["kvo"].items()})
-    header["coordinates"] = AttribDict(header["coordinates"])
-    header["sac"] = AttribDict(header["sac"])
+    fields = header["kvo"]
+    for field in _TIME_FIELDS:
+        fields[field] = _utc(UTCDateTime, fields[field])
+    header["kvo"] = _attrib_dict(AttribDict, fields)
+    header["coordinates"] = _attrib_dict(AttribDict, header["coordinates"])
+    header["sac"] = _attrib_dict(AttribDict, header["sac"])
     header["_format"] = FORMAT
     if name is None:
         name = event._source_name or "<kvo.Event>"
@@ -138,6 +142,23 @@ def event_trace(event, network=None, station=None, location=None, channel=None,
     return Trace(data=trace_data(event), header=header)
 
 
+# The fields of kvo.Header that are times, given to ObsPy as UTCDateTime.
+_TIME_FIELDS = tuple(name for name, kind, _ in FIELDS if kind is datetime.datetime)
+_EPOCH = datetime.datetime(1970, 1, 1, tzinfo=datetime.timezone.utc)
+_MICROSECOND = datetime.timedelta(microseconds=1)
+
+
 def _utc(UTCDateTime, value):
-    """A UTC datetime as ObsPy's UTCDateTime, exactly (None stays None)."""
-    return None if value is None else UTCDateTime(value.replace(tzinfo=None))
+    """A UTC datetime as ObsPy's UTCDateTime, exactly: made of its nanoseconds since the epoch,
+    which takes UTCDateTime a fifth of the time a datetime does (None stays None)."""
+    return None if value is None else UTCDateTime(ns=(value - _EPOCH) // _MICROSECOND * 1000)
+
+
+def _attrib_dict(AttribDict, values):
+    """An AttribDict of plain values, none of them a mapping: what AttribDict(values) makes, an
+    object whose attributes are the items, filled at once. AttribDict(values) sets each item
+    through the checks of its subclasses (read-only keys, defaults, types, mappings to wrap),
+    none of which AttribDict itself has: a third of a trace's time went there."""
+    made = AttribDict()
+    made.__dict__.update(values)
+    return made

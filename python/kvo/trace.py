@@ -7,8 +7,8 @@ import stat
 
 import numpy as np
 
-from . import ExportRefused, _kvo, _nominal_rate
-from .header import FIELD_NAMES
+from . import ExportRefused, _checked_codes, _kvo, _nominal_rate
+from .header import FIELD_NAMES, Header
 from .positions import position_note, positions
 from .stations import library_table, station_row, station_table
 
@@ -90,16 +90,21 @@ def trace_header(event, network=None, station=None, location=None, channel=None,
     """
     table = station_table(stations)
     rate = _nominal_rate(sampling_rate)
-    refusal = export_refusal(event, table, rate)
-    if refusal is not None:
-        raise refusal
-    codes = trace_codes(event, network, station, location, channel, instrument, table,
-                        sampling_rate)
-    header = event.header
-    fields = {name: getattr(header, name) for name in FIELD_NAMES}
-    fields["truncated"] = event.truncated
+    given = _checked_codes(network, station, location, channel, instrument)
     npts = _npts(event) if npts is None else npts
-    given, _ = positions(header)
+    samples = event.data if event.data.size == npts and event.data.dtype == np.int16 else \
+        _NO_SAMPLES
+    # The steps of an export, once: the rate and start, the codes, the rate, the SAC fields.
+    codes, trace_rate, sac = event._stored().trace_parts(
+        given["network"], given["station"], given["location"], given["channel"],
+        given["instrument"], samples, npts, library_table(table), rate)
+    header = event.header
+    if type(header) is Header:
+        fields = vars(header).copy()  # its fields in their order, as the dataclass sets them
+    else:
+        fields = {name: getattr(header, name) for name in FIELD_NAMES}
+    fields["truncated"] = event.truncated
+    coordinates, _ = positions(header)
     row = station_row(table, header)
     return {
         "network": codes.network,
@@ -107,12 +112,12 @@ def trace_header(event, network=None, station=None, location=None, channel=None,
         "location": codes.location,
         "channel": codes.channel,
         "starttime": header.start_time,
-        "sampling_rate": event.trace_rate(table, sampling_rate),
+        "sampling_rate": trace_rate,
         "npts": npts,
-        "coordinates": {"latitude": given["sensor_latitude"],
-                        "longitude": given["sensor_longitude"],
+        "coordinates": {"latitude": coordinates["sensor_latitude"],
+                        "longitude": coordinates["sensor_longitude"],
                         "elevation": None if row is None else row.elevation},
-        "sac": sac_header(event, codes, npts, given, table, rate),
+        "sac": _written_sac_fields(sac, codes, coordinates),
         "kvo": fields,
     }
 
@@ -123,21 +128,15 @@ _SAC_POSITIONS = {"sensor_latitude": "stla", "sensor_longitude": "stlo",
 _NO_SAMPLES = np.empty(0, dtype=np.int16)
 
 
-def sac_header(event, codes, npts, given, stations=None, rate=None):
-    """The SAC header fields kvo2sac writes for a trace of ``npts`` samples with ``codes``,
-    the table ``stations`` and the nominal ``rate`` (as export_refusal takes them), without
-    those of the coordinates that ``given`` (of positions()) holds as None. A code left ""
-    (a default that cannot be made) is not written."""
-    samples = event.data if event.data.size == npts and event.data.dtype == np.int16 else \
-        _NO_SAMPLES
-    fields = event._stored().sac_header(codes.network, codes.station, codes.location,
-                                        codes.channel, samples, npts, library_table(stations),
-                                        rate)
+def _written_sac_fields(fields, codes, coordinates):
+    """The SAC fields of the trace, as kvo2sac writes them: those of a code left "" (a default
+    that cannot be made) and of a coordinate that ``coordinates`` (of positions()) holds as None
+    taken out of ``fields``."""
     for code, name in (("station", "kstnm"), ("channel", "kcmpnm")):
         if not getattr(codes, code):
             del fields[name]
     for field, name in _SAC_POSITIONS.items():
-        if given[field] is None:
+        if coordinates[field] is None:
             fields.pop(name, None)
     return fields
 

@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <datetime.h>
@@ -287,30 +288,65 @@ py::bytes export_event(const StoredHeader& stored, const std::string& format_nam
     return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-// The SAC header fields an export sets (kvo2sac's), by SAC's name: floats, ints and texts, for
-// the trace of these codes (as the plugin's codes give them, "" for a default that cannot be
-// made). `data` holds the samples, or nothing for an event read with headonly (no extremes, no
+// A SAC field's name (one of the library's constant texts) as an interned Python string, made on
+// its first use: every trace's fields are keyed by these. Never released: they live as long as
+// the interpreter.
+PyObject* sac_name(const char* name) {
+    static std::unordered_map<const char*, PyObject*> names;
+    PyObject*& made = names[name];
+    if (made == nullptr) {
+        made = PyUnicode_InternFromString(name);
+        if (made == nullptr) throw py::error_already_set();
+    }
+    return made;
+}
+
+// The SAC header fields an export of `plan` sets (kvo2sac's), by SAC's name: floats, ints and
+// texts. `data` holds the samples, or nothing for an event read with headonly (no extremes, no
 // mean), with `count` the trace's samples.
-py::dict sac_header(const StoredHeader& stored, const std::string& network,
-                    const std::string& station, const std::string& location,
-                    const std::string& channel,
-                    const py::array_t<std::int16_t, py::array::c_style>& data, std::size_t count,
-                    const StationTable* stations, const std::optional<RatePair>& rate) {
-    ExportPlan plan = planned_rate_and_start(stored, request_without_codes(stored, stations, rate));
-    plan.codes = Codes{network, station, location, channel};
+py::dict sac_fields(const Header& decoded, const ExportPlan& plan,
+                    const py::array_t<std::int16_t, py::array::c_style>& data, std::size_t count) {
     const bool has_samples = static_cast<std::size_t>(data.size()) == count && count > 0;
     py::dict fields;
     const std::int16_t* const samples = has_samples ? data.data() : nullptr;
-    for (const SacField& field : sac_header_fields(decoded_header(stored), plan, samples, count)) {
+    for (const SacField& field : sac_header_fields(decoded, plan, samples, count)) {
+        py::object value;
         if (field.kind == SacField::Kind::real) {
-            fields[field.name] = py::float_(field.number);
+            value = py::float_(field.number);
         } else if (field.kind == SacField::Kind::integer) {
-            fields[field.name] = py::int_(static_cast<std::int32_t>(field.number));
+            value = py::int_(static_cast<std::int32_t>(field.number));
         } else {
-            fields[field.name] = latin1(field.text);
+            value = latin1(field.text);
+        }
+        if (PyDict_SetItem(fields.ptr(), sac_name(field.name), value.ptr()) != 0) {
+            throw py::error_already_set();
         }
     }
     return fields;
+}
+
+// The parts of the plugin's trace, the steps of an export taken once in its order: the rate and
+// start checked (ExportRefusedError), the codes (CodesRefusedError for a code given that is
+// refused; a default that cannot be made is ""), and (codes, the samples per second, the SAC
+// fields of an export of those codes: sac_fields).
+py::tuple trace_parts(const StoredHeader& stored, const std::optional<std::string>& network,
+                      const std::optional<std::string>& station,
+                      const std::optional<std::string>& location,
+                      const std::optional<std::string>& channel, const std::string& instrument,
+                      const py::array_t<std::int16_t, py::array::c_style>& data,
+                      std::size_t count, const StationTable* stations,
+                      const std::optional<RatePair>& rate) {
+    const Header& decoded = decoded_header(stored);
+    const ExportRequest request = event_request(decoded, network, station, location, channel,
+                                                instrument, stations, rate);
+    ExportPlan plan = planned_rate_and_start(stored, request);
+    const ExportRefusal refusal = export_codes(decoded, request, plan.codes);
+    if (is_request_refusal(refusal)) {
+        throw CodesRefusedError{refusal_text(refusal, request, decoded), refusal, plan.codes};
+    }
+    return py::make_tuple(codes_tuple(plan.codes),
+                          static_cast<double>(plan.rate.samples) / plan.rate.seconds,
+                          sac_fields(decoded, plan, data, count));
 }
 
 py::tuple field_list() {
@@ -389,12 +425,15 @@ void bind_stored_header(py::module_& module) {
              "The event as a SAC file or miniSEED records (format \"sac\" or \"mseed\"), as "
              "bytes; raises ExportRefused with the reason when it cannot be written (its status "
              "the ExportRefusal, a record length or encoding included; None for no samples).")
-        .def("sac_header", &sac_header, py::arg("network"), py::arg("station"),
-             py::arg("location"), py::arg("channel"), py::arg("data"), py::arg("count"),
-             py::arg("stations") = nullptr, py::arg("rate") = std::nullopt,
-             "The SAC header fields an export of the event's trace with these codes sets (those "
-             "kvo2sac writes), as a dict by SAC's name; without samples (data empty) no DEPMIN, "
-             "DEPMAX, DEPMEN. Raises ExportRefused as check_rate_and_start does.")
+        .def("trace_parts", &trace_parts, py::arg("network"), py::arg("station"),
+             py::arg("location"), py::arg("channel"), py::arg("instrument"), py::arg("data"),
+             py::arg("count"), py::arg("stations") = nullptr, py::arg("rate") = std::nullopt,
+             "The parts of the plugin's trace of `count` samples (data: the samples, or nothing "
+             "for an event read with headonly): (the codes, as codes() with partial gives them; "
+             "the samples per second, as trace_rate; the SAC header fields an export with those "
+             "codes sets, as kvo2sac writes them, by SAC's name: without samples no DEPMIN, "
+             "DEPMAX, DEPMEN). Raises ExportRefused as check_rate_and_start does, then "
+             "CodesRefused for a code given that is refused.")
         .def(py::pickle([](const StoredHeader& h) { return py::make_tuple(stored_bytes(h)); },
                         [](const py::tuple& state) {
                             if (state.size() != 1) {
