@@ -20,7 +20,7 @@ PACKAGES_python=(
     python3-numpy
     python3-pytest
     python3-matplotlib  # Event.plot and kvo plot (optional for the module)
-    python3-pandas      # kvo.header_table and kvo info --csv (optional for the module)
+    python3-pandas      # kvo.header_table (optional for the module); the tests read CSV with it
 )
 
 # To run the whole test suite (ctest) with nothing skipped for want of a tool or a locale.

@@ -8,7 +8,8 @@
     datetime.datetime(2004, 9, 28, 10, 21, 30, tzinfo=datetime.timezone.utc)
 
 The file is checked as the program kvo2ascii checks it; the header fields are the values its
-header report prints (None where the report prints "?"), and Event.data holds exactly the
+header report prints (None where the report prints "?"; the rate as the exporters write it,
+over the exact span, and the report's SPS as ``sps``), and Event.data holds exactly the
 samples that `kvo2ascii /d` lists. Event files name no time zone: their times are taken as UTC.
 """
 

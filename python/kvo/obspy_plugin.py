@@ -57,13 +57,16 @@ def read_format(filename, headonly=False, network=None, station=None, location=N
     ``filename`` is a path (str, bytes or os.PathLike) or a binary file object.
 
     The Trace holds the samples (int32, those `kvo2ascii /d` lists) and the stats: the codes
-    (the network, station, location and channel given, else those kvo2mseed writes with
-    ``instrument``, N or H, as its -i; a default kvo2mseed cannot make, where it would ask for
-    -t or -c, is left empty), ``starttime`` (the start, UTC), ``sampling_rate`` (exact),
-    ``npts``, ``coordinates`` (the sensor's latitude and longitude, for ObsPy's section plots),
-    ``sac`` (the SAC header kvo2sac writes, so that Trace.write(format="SAC") keeps the
-    station's and the event's fields) and ``stats.kvo`` (every kvo.Header field as stored,
-    times as UTCDateTime, and ``truncated``). ``headonly``: no samples, ``npts`` the samples
+    (the network, station, location and channel given, else those of the sensor location's
+    row of the station table ``stations``, a kvo.StationTable or the path of one, else those
+    kvo2mseed writes with ``instrument``, N or H, as its -i; a default kvo2mseed cannot make,
+    where it would ask for -t or -c, is left empty), ``starttime`` (the start, UTC),
+    ``sampling_rate`` (the nominal ``sampling_rate`` given, else the row's, else the count over
+    the exact span from start to end: Event.trace_rate), ``npts``, ``coordinates`` (the
+    sensor's latitude and longitude and the row's elevation, for ObsPy's section plots),
+    ``sac`` (the SAC header kvo2sac writes with the same table and rate, so that
+    Trace.write(format="SAC") keeps the station's and the event's fields) and ``stats.kvo``
+    (every kvo.Header field as stored, times as UTCDateTime, and ``truncated``). ``headonly``: no samples, ``npts`` the samples
     the file holds and ``stats.kvo.truncated`` whether it holds fewer than its header's count
     (both from its size, as kvo.read_headers gives them, for a path and a seekable file object
     alike; the header's count and None for one that cannot seek). Other keyword arguments
@@ -80,7 +83,8 @@ def read_format(filename, headonly=False, network=None, station=None, location=N
     ValueError) with the exporters' reason for one without a rate or with a start that is no
     real time (and for a code given that kvo2mseed refuses), each with the file as its
     ``filename`` and at the start of its text; OSError when the file cannot be read,
-    ImportError without ObsPy.
+    kvo.StationTableError for a table refused, ValueError for a ``sampling_rate`` that is no
+    positive decimal number, ImportError without ObsPy.
     """
     from obspy import Stream
 

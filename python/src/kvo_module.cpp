@@ -1,6 +1,7 @@
-// The extension _kvo: the library's reader for the package kvo (python/kvo/__init__.py), which
-// makes a Header and an Event of what it answers; the package's errors are raised from here
-// (module_errors.h).
+// The extension _kvo: the library for the package kvo (python/kvo/), which makes a Header and an
+// Event of what it answers: the reader here, the stored header with its fields, codes and exports
+// (stored_header.h), the station table (station_table.h) and the writers' guarded output
+// (output_file.h); the package's errors are raised from here (module_errors.h).
 //
 // Each entry (a file object, a buffer) answers (stored header, data, truncated): the prefix and
 // header as stored with the library's one decode of them (stored_header.h, _kvo.StoredHeader),
@@ -123,7 +124,8 @@ std::int32_t whole_number(const std::string& text) {
 }  // namespace kvo::python
 
 PYBIND11_MODULE(_kvo, module) {
-    module.doc() = "The event-file reader of the kvo library, for the package kvo: use kvo.read.";
+    module.doc() = "The kvo library for the package kvo (its reader, exports, station table and "
+                   "guarded output): use the package kvo.";
     module.attr("__version__") = KVO_VERSION;
     module.attr("first_sample_offset") = kvo::first_sample_offset;
     kvo::python::bind_errors(module);
