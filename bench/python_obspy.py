@@ -9,12 +9,12 @@
 
 Run by bench/python_obspy.sh, which builds the module and makes the event file, with the
 interpreter of ObsPy's venv. The copies of EVENT_FILE (STREAM_FILES and TABLE_FILES of them)
-go into a temporary folder, each with a station of its own among 20 (its sensor location) and one of 5
-origins (its event hour), so that the Stream holds 20 ids and the Catalog 5 events. Each round
-times one call of each contender in turn, so that a busy machine slows them alike; the figures
-are the medians over the rounds (21 by default). No thresholds: the figures are for reading
-beside the goals (read_stream at most 0.5x ObsPy's miniSEED read, catalog and inventory at
-most 2x header_table). FIGURES.json receives the ratios, for side_by_side.py.
+go into a temporary folder, each with a station of its own among 20 (its sensor location) and
+one of 5 origins (its event hour), so that the Stream holds 20 ids and the Catalog 5 events.
+Each round times one call of each contender in turn, so that a busy machine slows them alike;
+the figures are the medians over the rounds (21 by default). No thresholds: the figures are
+for reading beside the goals (read_stream at most 0.5x ObsPy's miniSEED read, catalog and
+inventory at most 2x header_table). FIGURES.json receives the ratios, for side_by_side.py.
 """
 
 import os

@@ -66,12 +66,12 @@ def read_format(filename, headonly=False, network=None, station=None, location=N
     sensor's latitude and longitude and the row's elevation, for ObsPy's section plots),
     ``sac`` (the SAC header kvo2sac writes with the same table and rate, so that
     Trace.write(format="SAC") keeps the station's and the event's fields) and ``stats.kvo``
-    (every kvo.Header field as stored, times as UTCDateTime, and ``truncated``). ``headonly``: no samples, ``npts`` the samples
-    the file holds and ``stats.kvo.truncated`` whether it holds fewer than its header's count
-    (both from its size, as kvo.read_headers gives them, for a path and a seekable file object
-    alike; the header's count and None for one that cannot seek). Other keyword arguments
-    (ObsPy's own: starttime, endtime, nearest_sample, check_compression) are ignored:
-    obspy.read trims the Stream itself.
+    (every kvo.Header field as stored, times as UTCDateTime, and ``truncated``).
+    ``headonly``: no samples, ``npts`` the samples the file holds and ``stats.kvo.truncated``
+    whether it holds fewer than its header's count (both from its size, as kvo.read_headers
+    gives them, for a path and a seekable file object alike; the header's count and None for
+    one that cannot seek). Other keyword arguments (ObsPy's own: starttime, endtime,
+    nearest_sample, check_compression) are ignored: obspy.read trims the Stream itself.
 
     A UserWarning naming the file notes a data block shorter than the header's count (the
     samples there are are read), a coordinate outside -90 to 90 (latitude) or -180 to 180
@@ -154,7 +154,7 @@ _MICROSECOND = datetime.timedelta(microseconds=1)
 
 def _utc(UTCDateTime, value):
     """A UTC datetime as ObsPy's UTCDateTime, exactly: made of its nanoseconds since the epoch,
-    which takes UTCDateTime a fifth of the time a datetime does (None stays None)."""
+    which UTCDateTime takes in a sixth of the time a datetime takes (None stays None)."""
     return None if value is None else UTCDateTime(ns=(value - _EPOCH) // _MICROSECOND * 1000)
 
 
