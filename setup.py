@@ -78,6 +78,8 @@ setup(
     # Here rather than in pyproject.toml, where setuptools 66 (Debian 12) calls them beta.
     packages=["kvo"],
     package_dir={"": "python"},
+    # The stubs of the extension and of Header's fields, and the mark of a typed package.
+    package_data={"kvo": ["py.typed", "*.pyi"]},
     ext_modules=[CMakeExtension("kvo._kvo", target="kvo_python")],
     cmdclass={"build_ext": CMakeBuild},
     # Out of the way of the CMake build folders the README uses (build/).

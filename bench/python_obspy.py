@@ -5,16 +5,16 @@
   files through the plugin (format="KVO");
 - kvo.catalog and kvo.inventory of TABLE_FILES event files against kvo.header_table of them.
 
-    python bench/python_obspy.py EVENT_FILE [ROUNDS [STREAM_FILES [TABLE_FILES]]]
+    python bench/python_obspy.py EVENT_FILE [ROUNDS [FIGURES.json]]
 
 Run by bench/python_obspy.sh, which builds the module and makes the event file, with the
-interpreter of ObsPy's venv. The copies of EVENT_FILE (defaults 200 and 2000) go into a
-temporary folder, each with a station of its own among 20 (its sensor location) and one of 5
-origins (its event hour), so that the Stream holds 20 ids and the Catalog 5 events. Each round
-times one call of each contender in turn, so that a busy machine slows them alike; the figures
-are the medians over the rounds (21 by default). No thresholds: the figures are for reading
-beside the goals (read_stream at most 0.5x ObsPy's miniSEED read, catalog and inventory at
-most 2x header_table).
+interpreter of ObsPy's venv. The copies of EVENT_FILE (STREAM_FILES and TABLE_FILES of them)
+go into a temporary folder, each with a station of its own among 20 (its sensor location) and
+one of 5 origins (its event hour), so that the Stream holds 20 ids and the Catalog 5 events.
+Each round times one call of each contender in turn, so that a busy machine slows them alike;
+the figures are the medians over the rounds (21 by default). No thresholds: the figures are
+for reading beside the goals (read_stream at most 0.5x ObsPy's miniSEED read, catalog and
+inventory at most 2x header_table). FIGURES.json receives the ratios, for side_by_side.py.
 """
 
 import os
@@ -28,6 +28,8 @@ import kvo
 import side_by_side
 
 HEADER = 7  # the prefix before the header
+STREAM_FILES = 200
+TABLE_FILES = 2000
 
 
 def varied(data, number):
@@ -50,17 +52,10 @@ def make_files(folder, data, count, mseed):
             kvo.read(path).write_mseed(path[:-4] + ".mseed")
 
 
-def show(title, contenders, median, base):
-    print(title)
-    for name, _ in contenders:
-        print(f"  {name:52} {median[name] * 1e3:8.1f} ms {median[name] / median[base]:6.2f}x")
-
-
 def main():
     source = sys.argv[1]
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 21
-    stream_files = int(sys.argv[3]) if len(sys.argv) > 3 else 200
-    table_files = int(sys.argv[4]) if len(sys.argv) > 4 else 2000
+    stream_files, table_files = STREAM_FILES, TABLE_FILES
     data = open(source, "rb").read()
     warnings.simplefilter("error")  # a note would mean the files are not what they should be
     with tempfile.TemporaryDirectory() as top:
@@ -95,12 +90,18 @@ def main():
         table_median = side_by_side.medians(table_contenders, max(1, rounds // 4))
 
     print(f"ObsPy {obspy.__version__}, kvo {kvo.__version__}; medians per call")
-    show(f"{stream_files} files of {len(data)} bytes into one Stream, median of {rounds} rounds "
-         "(goal: read_stream at most 0.50x)", stream_contenders, stream_median,
-         stream_contenders[0][0])
-    show(f"{table_files} files into a Catalog and an Inventory, median of {max(1, rounds // 4)} "
-         "rounds (goal: at most 2.00x)", table_contenders, table_median,
-         table_contenders[0][0])
+    figures = {}
+    figures[f"{stream_files} files into one Stream, ratio to ObsPy's miniSEED read"] = \
+        side_by_side.print_group(
+            f"{stream_files} files of {len(data)} bytes into one Stream, median of {rounds} "
+            "rounds (goal: read_stream at most 0.50x)", stream_contenders, stream_median, "ms")
+    figures[f"{table_files} files into a Catalog and an Inventory, ratio to header_table"] = \
+        side_by_side.print_group(
+            f"{table_files} files into a Catalog and an Inventory, median of "
+            f"{max(1, rounds // 4)} rounds (goal: at most 2.00x)", table_contenders,
+            table_median, "ms")
+    if len(sys.argv) > 3:
+        side_by_side.save(sys.argv[3], figures)
 
 
 if __name__ == "__main__":

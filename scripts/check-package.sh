@@ -318,8 +318,9 @@ if [ "$WITH_PYTHON" = yes ]; then
             fail "${PY_DEB##*/}: control fields: $(dpkg-deb -f "$PY_DEB" Package Version Section Source Architecture Depends | tr '\n' ' ')(the extension loads $py_needed)"
         fi
         py_contents=$(dpkg-deb -c "$PY_DEB" | awk '{print $NF}' | grep -v '/$' | sort)
-        # The package's sources, each as it is in python/kvo; its metadata; the command kvo.
-        py_sources=$(cd "$SOURCE_DIR/python" && ls kvo/*.py)
+        # The package's sources, stubs and py.typed, each as it is in python/kvo; its metadata;
+        # the command kvo.
+        py_sources=$(cd "$SOURCE_DIR/python" && ls kvo/*.py kvo/*.pyi kvo/py.typed)
         py_same=yes
         for py_source in $py_sources; do
             cmp -s "$PY_UNPACKED/${PY_DIR%/kvo}/$py_source" "$SOURCE_DIR/python/$py_source" || py_same=no

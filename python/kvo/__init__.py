@@ -8,12 +8,11 @@
     datetime.datetime(2004, 9, 28, 10, 21, 30, tzinfo=datetime.timezone.utc)
 
 The file is checked as the program kvo2ascii checks it; the header fields are the values its
-header report prints (None where the report prints "?"), and Event.data holds exactly the
+header report prints (None where the report prints "?"; the rate as the exporters write it,
+over the exact span, and the report's SPS as ``sps``), and Event.data holds exactly the
 samples that `kvo2ascii /d` lists. Event files name no time zone: their times are taken as UTC.
 """
 
-import dataclasses
-import datetime
 import decimal
 import errno
 import math
@@ -25,6 +24,7 @@ from typing import NamedTuple, Optional
 import numpy as np
 
 from . import _kvo
+from .header import Header
 
 __version__ = _kvo.__version__
 
@@ -124,56 +124,6 @@ class FileLeftOut(UserWarning):
 # The extension raises these and makes Codes from here on.
 _kvo.use_package_types(InvalidEventFile, ExportRefused, CodesRefused, Codes)
 
-_HEADER_DOC = """The typed fields of an event file's header, as the header report of kvo2ascii
-shows them.
-
-A field is None where the report prints "?". Texts are the stored bytes, one character
-each (Latin-1), trailing blanks removed; an empty comment or sensor location is "" (the
-report prints "null").
-
-Times are timezone-aware datetimes in UTC (the file names no zone). A time whose stored
-values are no real date or time (hour 24, minute or second 60, a negative value, tenths
-outside 0 to 9, 31 February: the file's own checks let these pass) is None.
-
-The end time and the event time are stored as times of day without a date; the library
-dates them once, for this module and for the writers alike. The end lies on the start date,
-or on the next day when its hour is before the start's hour: the rule by which the program
-reckons the recording's length for its rate. So an end earlier in the start's own hour
-lies before the start (a negative duration, and the report a negative rate). The event
-time lies on the day that puts it nearest the start, within 12 hours: an event at 09:59:58
-before a start at 10:00:05 is 7 seconds before the start, as the SAC file's O says. Both
-are None when the start time is.
-
-Fields: ``start_time``, ``end_time``; ``sample_count`` (the count the header announces:
-Event.data may hold fewer); ``sampling_rate`` (samples per second: the count over the exact
-span from start to end, tenths of a second included, as kvo2mseed and kvo2sac write it; None
-when start and end are the same time, negative when the end lies before the start);
-``sps`` (the header report's SPS: the count over the whole seconds of that span, None where
-the report prints "?"); ``comment``; ``ad_base``, ``ad_bits`` (the A/D converter's base and resolution in bits);
-``data_minimum``, ``data_maximum``; ``sensor_location``; ``sensor_latitude``,
-``sensor_longitude`` (degrees); ``sensor_orientation`` (one character, the stored byte,
-"\\x00" included); ``event_latitude``, ``event_longitude`` (degrees); ``event_time``;
-``magnitude_type`` (as stored, "" when empty; None when no magnitude is given),
-``magnitude``; ``depth``; ``version`` (the header's layout, 2 or 3: a version 2 header
-has no A/D bits and no event fields).
-
-A frozen dataclass (dataclasses.fields, asdict and replace work on it): compared, hashed,
-copied and pickled by its fields.
-"""
-
-# The fields of Header in order: (name, type, may be None), the extension's one list of what its
-# held header shows (_kvo.EventHeader.field_list).
-_FIELD_TYPES = {"datetime": datetime.datetime, "int": int, "float": float, "str": str}
-_HEADER_FIELDS = tuple((name, _FIELD_TYPES[kind], optional)
-                      for name, kind, optional in _kvo.EventHeader.field_list)
-
-# A frozen dataclass of those fields: equality, repr, hash, dataclasses.asdict and pickling as
-# a dataclass has them; a read fills it from the held header's one decode.
-Header = dataclasses.make_dataclass(
-    "Header", [(name, Optional[kind] if optional else kind)
-               for name, kind, optional in _HEADER_FIELDS],
-    frozen=True, namespace={"__doc__": _HEADER_DOC, "__module__": __name__})
-
 
 class Event:
     """One event file read by kvo.read: ``header``, ``data`` and ``truncated``.
@@ -188,7 +138,7 @@ class Event:
     """
 
     # _stored_header: the file's prefix and header as stored and the library's one decode of
-    # them (a _kvo.EventHeader), which the codes and the writers read.
+    # them (a _kvo.StoredHeader), which the codes and the writers read.
     # _header: Event.header; None until it is first asked for, when a read made the event: it
     # is made of the stored header then, so that a read that wants only the samples pays
     # nothing for it.
@@ -200,25 +150,41 @@ class Event:
                  "_source_name")
 
     def __init__(self, header: Optional[Header], data: np.ndarray, truncated: Optional[bool],
-                 _stored_header: Optional[_kvo.EventHeader] = None):
+                 _stored_header: Optional[_kvo.StoredHeader] = None,
+                 _source_name: Optional[str] = None):
         self._header = header
         self.data = data
         self.truncated = truncated
         self._stored_header = _stored_header
         self._header_read = header
-        self._source_name = None
+        self._source_name = _source_name
 
     @property
     def header(self) -> Header:
         """The typed header fields (a kvo.Header); it may be replaced (the writers then
         refuse, since they write the header that was read)."""
-        if self._header is None and isinstance(self._stored_header, _kvo.EventHeader):
+        if self._header is None and isinstance(self._stored_header, _kvo.StoredHeader):
             self._header = self._header_read = self._stored_header.header(Header)
         return self._header
 
     @header.setter
     def header(self, header: Header):
         self._header = header
+
+    def __setstate__(self, state):
+        """The slots of a pickle or a copy. An Event pickled by kvo 1.0.0 named its header
+        ``header``, had no source name, and its Header lacks the fields added since: that header
+        is made again of the stored one, unless it had been replaced."""
+        _, slots = state
+        if "header" in slots:
+            slots = dict(slots)
+            header = slots.pop("header")
+            if header is slots.get("_header_read"):
+                header = slots["_header_read"] = None
+            slots["_header"] = header
+            slots.setdefault("_source_name", None)
+        for name, value in slots.items():
+            object.__setattr__(self, name, value)
 
     def times(self, kind: str = "relative") -> np.ndarray:
         """The time of each sample in ``data``, as ObsPy's Trace.times gives it.
@@ -292,10 +258,9 @@ class Event:
         code given that is refused raises), as the plugin's trace takes it."""
         codes = _checked_codes(network, station, location, channel, instrument)
         table = station_table(stations)
-        return self._held().codes(codes["network"], codes["station"], codes["location"],
-                                  codes["channel"], codes["instrument"],
-                                  None if table is None else table._table,
-                                  _nominal_rate(sampling_rate), partial)
+        return self._stored().codes(codes["network"], codes["station"], codes["location"],
+                                    codes["channel"], codes["instrument"], library_table(table),
+                                    _nominal_rate(sampling_rate), partial)
 
     def trace_rate(self, stations=None, sampling_rate=None) -> Optional[float]:
         """The samples per second that write_sac, write_mseed (and kvo2sac, kvo2mseed) give
@@ -308,12 +273,11 @@ class Event:
         or its text), of up to 6 decimals and at most 1000000: ValueError otherwise.
         """
         table = station_table(stations)
-        return self._held().trace_rate(None if table is None else table._table,
-                                       _nominal_rate(sampling_rate))
+        return self._stored().trace_rate(library_table(table), _nominal_rate(sampling_rate))
 
-    def _held(self):
+    def _stored(self):
         """The stored header that the codes and the writers read."""
-        if not isinstance(self._stored_header, _kvo.EventHeader):
+        if not isinstance(self._stored_header, _kvo.StoredHeader):
             raise ValueError("the event holds no valid stored header (kvo.read makes one)")
         return self._stored_header
 
@@ -414,10 +378,10 @@ class Event:
                 raise ValueError(f"{name} {value} {refusal}") from None
         rate = _nominal_rate(sampling_rate)
         table = station_table(stations)
-        data = self._held().export(
+        data = self._stored().export(
             kind, _samples(self.data), codes["network"], codes["station"], codes["location"],
             codes["channel"], codes["instrument"], formats["record_length"],
-            formats["encoding"], None if table is None else table._table, rate)
+            formats["encoding"], library_table(table), rate)
         # The whole output is made before the file is opened: a refusal creates nothing.
         if is_path:
             _kvo.write_path(os.fsencode(path), os.fspath(path), data)
@@ -588,10 +552,14 @@ def read(source, headonly: bool = False) -> Event:
     str: text mode) and ValueError when the count is outside the buffer it was given;
     TypeError for any other kind of source.
     """
-    held, data, truncated = _read_source(source, bool(headonly))
-    event = Event(None, data, truncated, held)
-    event._source_name = source_name(source)
-    return event
+    if isinstance(source, bytes):
+        # Bytes, the read whose fixed cost shows most: taken at once, their name known.
+        held, data, truncated = _kvo.read_buffer(source, bool(headonly))
+        name = _BYTES_NAME
+    else:
+        held, data, truncated = _read_source(source, bool(headonly))
+        name = source_name(source)
+    return Event(None, data, truncated, held, name)
 
 
 def source_name(source) -> str:
@@ -606,6 +574,9 @@ def source_name(source) -> str:
     return f"<{type(source).__name__}>"
 
 
+_BYTES_NAME = source_name(b"")
+
+
 def read_header(source) -> Header:
     """The header of an event file alone, without reading its samples (for scanning many files).
 
@@ -615,8 +586,7 @@ def read_header(source) -> Header:
 
 
 def _read_source(source, headonly):
-    if isinstance(source, bytes):
-        return _kvo.read_buffer(source, headonly)
+    """What the extension reads of a source other than bytes (kvo.read takes those itself)."""
     if isinstance(source, (str, os.PathLike)):
         return _read_path(source, headonly)
     if _is_bytes_like(source):
@@ -652,8 +622,8 @@ def _is_bytes_like(source):
 
 # The many-file readers, after everything they use.
 from .scan import header_table, read_headers  # noqa: E402
-from .stations import (StationRow, StationTable, StationTableError, read_stations,  # noqa: E402
-                       station_table)
+from .stations import (StationRow, StationTable, StationTableError, library_table,  # noqa: E402
+                       read_stations, station_table)
 from .stream import read_stream  # noqa: E402
 from .event_catalog import catalog  # noqa: E402
 from .station_inventory import inventory  # noqa: E402

@@ -4,9 +4,10 @@ origin, from the headers alone, which ObsPy writes as QuakeML."""
 import hashlib
 import warnings
 
+from .many_files import warn_left_out
 from .positions import position_note, positions
 from .scan import read_headers
-from .trace_stats import warn_left_out, xml_text
+from .xml_text import xml_text
 
 # The header fields of an origin: a file that gives none of them records none.
 ORIGIN_FIELDS = ("event_time", "event_latitude", "event_longitude", "depth", "magnitude")
@@ -31,7 +32,8 @@ def catalog(sources):
     files give the same ids in every run; Events are in the order of their origin times.
 
     A file that gives no origin field is not in the Catalog; one that is missing, unreadable
-    or no valid event file is left out with a UserWarning naming it and its reason. Raises
+    or no valid event file, and a FIFO or a device that a folder or pattern found (never
+    opened), is left out with a kvo.FileLeftOut warning naming it and its reason. Raises
     ImportError without ObsPy.
     """
     from obspy.core.event import Catalog

@@ -11,11 +11,14 @@ are given: a bytes object is a file's name (os.fsdecode), never its contents (un
 which takes a bytes-like object for the file's bytes).
 """
 
+import datetime
 import os
 import warnings
 
 from . import ExportRefused, InvalidEventFile, read, read_header, source_name
-from .trace_stats import id_clash, samples_in_source, trace_data, trace_header, trace_notes
+from .header import FIELDS
+from .many_files import id_clash
+from .trace import samples_in_source, trace_data, trace_header, trace_notes
 
 FORMAT = "KVO"
 
@@ -54,18 +57,21 @@ def read_format(filename, headonly=False, network=None, station=None, location=N
     ``filename`` is a path (str, bytes or os.PathLike) or a binary file object.
 
     The Trace holds the samples (int32, those `kvo2ascii /d` lists) and the stats: the codes
-    (the network, station, location and channel given, else those kvo2mseed writes with
-    ``instrument``, N or H, as its -i; a default kvo2mseed cannot make, where it would ask for
-    -t or -c, is left empty), ``starttime`` (the start, UTC), ``sampling_rate`` (exact),
-    ``npts``, ``coordinates`` (the sensor's latitude and longitude, for ObsPy's section plots),
-    ``sac`` (the SAC header kvo2sac writes, so that Trace.write(format="SAC") keeps the
-    station's and the event's fields) and ``stats.kvo`` (every kvo.Header field as stored,
-    times as UTCDateTime, and ``truncated``). ``headonly``: no samples, ``npts`` the samples
-    the file holds and ``stats.kvo.truncated`` whether it holds fewer than its header's count
-    (both from its size, as kvo.read_headers gives them, for a path and a seekable file object
-    alike; the header's count and None for one that cannot seek). Other keyword arguments
-    (ObsPy's own: starttime, endtime, nearest_sample, check_compression) are ignored:
-    obspy.read trims the Stream itself.
+    (the network, station, location and channel given, else those of the sensor location's
+    row of the station table ``stations``, a kvo.StationTable or the path of one, else those
+    kvo2mseed writes with ``instrument``, N or H, as its -i; a default kvo2mseed cannot make,
+    where it would ask for -t or -c, is left empty), ``starttime`` (the start, UTC),
+    ``sampling_rate`` (the nominal ``sampling_rate`` given, else the row's, else the count over
+    the exact span from start to end: Event.trace_rate), ``npts``, ``coordinates`` (the
+    sensor's latitude and longitude and the row's elevation, for ObsPy's section plots),
+    ``sac`` (the SAC header kvo2sac writes with the same table and rate, so that
+    Trace.write(format="SAC") keeps the station's and the event's fields) and ``stats.kvo``
+    (every kvo.Header field as stored, times as UTCDateTime, and ``truncated``).
+    ``headonly``: no samples, ``npts`` the samples the file holds and ``stats.kvo.truncated``
+    whether it holds fewer than its header's count (both from its size, as kvo.read_headers
+    gives them, for a path and a seekable file object alike; the header's count and None for
+    one that cannot seek). Other keyword arguments (ObsPy's own: starttime, endtime,
+    nearest_sample, check_compression) are ignored: obspy.read trims the Stream itself.
 
     A UserWarning naming the file notes a data block shorter than the header's count (the
     samples there are are read), a coordinate outside -90 to 90 (latitude) or -180 to 180
@@ -77,7 +83,8 @@ def read_format(filename, headonly=False, network=None, station=None, location=N
     ValueError) with the exporters' reason for one without a rate or with a start that is no
     real time (and for a code given that kvo2mseed refuses), each with the file as its
     ``filename`` and at the start of its text; OSError when the file cannot be read,
-    ImportError without ObsPy.
+    kvo.StationTableError for a table refused, ValueError for a ``sampling_rate`` that is no
+    positive decimal number, ImportError without ObsPy.
     """
     from obspy import Stream
 
@@ -123,10 +130,12 @@ def event_trace(event, network=None, station=None, location=None, channel=None,
     header = trace_header(event, network, station, location, channel, instrument, npts,
                           stations, sampling_rate)
     header["starttime"] = _utc(UTCDateTime, header["starttime"])
-    header["kvo"] = AttribDict({key: _utc(UTCDateTime, value) if hasattr(value, "tzinfo")
-                                else value for key, value in header["kvo"].items()})
-    header["coordinates"] = AttribDict(header["coordinates"])
-    header["sac"] = AttribDict(header["sac"])
+    fields = header["kvo"]
+    for field in _TIME_FIELDS:
+        fields[field] = _utc(UTCDateTime, fields[field])
+    header["kvo"] = _attrib_dict(AttribDict, fields)
+    header["coordinates"] = _attrib_dict(AttribDict, header["coordinates"])
+    header["sac"] = _attrib_dict(AttribDict, header["sac"])
     header["_format"] = FORMAT
     if name is None:
         name = event._source_name or "<kvo.Event>"
@@ -137,6 +146,23 @@ def event_trace(event, network=None, station=None, location=None, channel=None,
     return Trace(data=trace_data(event), header=header)
 
 
+# The fields of kvo.Header that are times, given to ObsPy as UTCDateTime.
+_TIME_FIELDS = tuple(name for name, kind, _ in FIELDS if kind is datetime.datetime)
+_EPOCH = datetime.datetime(1970, 1, 1, tzinfo=datetime.timezone.utc)
+_MICROSECOND = datetime.timedelta(microseconds=1)
+
+
 def _utc(UTCDateTime, value):
-    """A UTC datetime as ObsPy's UTCDateTime, exactly (None stays None)."""
-    return None if value is None else UTCDateTime(value.replace(tzinfo=None))
+    """A UTC datetime as ObsPy's UTCDateTime, exactly: made of its nanoseconds since the epoch,
+    which UTCDateTime takes in a sixth of the time a datetime takes (None stays None)."""
+    return None if value is None else UTCDateTime(ns=(value - _EPOCH) // _MICROSECOND * 1000)
+
+
+def _attrib_dict(AttribDict, values):
+    """An AttribDict of plain values, none of them a mapping: what AttribDict(values) makes, an
+    object whose attributes are the items, filled at once. AttribDict(values) sets each item
+    through the checks of its subclasses (read-only keys, defaults, types, mappings to wrap),
+    none of which AttribDict itself has: a third of a trace's time went there."""
+    made = AttribDict()
+    made.__dict__.update(values)
+    return made

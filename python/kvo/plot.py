@@ -6,7 +6,7 @@ import os
 
 import numpy as np
 
-from .trace_stats import trace_codes
+from .trace import trace_codes
 
 
 def full_scale(ad_bits):

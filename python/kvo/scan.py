@@ -10,9 +10,9 @@ import os
 import stat
 from typing import NamedTuple, Optional
 
-from . import _HEADER_FIELDS, InvalidEventFile, _kvo
-
-HEADER_FIELDS = tuple(name for name, _, _ in _HEADER_FIELDS)
+from . import InvalidEventFile, _kvo
+from .header import FIELD_NAMES as HEADER_FIELDS
+from .header import FIELDS
 
 HeaderRow = collections.namedtuple("HeaderRow", ("path",) + HEADER_FIELDS + ("truncated",
                                                                               "reason"))
@@ -205,7 +205,7 @@ def column_kinds():
     """The type of each column of a HeaderRow, None left out: int, float, str, bool or
     datetime.datetime."""
     kinds = {"path": str}
-    kinds.update((name, kind) for name, kind, _ in _HEADER_FIELDS)
+    kinds.update((name, kind) for name, kind, _ in FIELDS)
     kinds["truncated"] = bool
     kinds["reason"] = str
     return kinds

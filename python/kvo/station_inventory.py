@@ -5,10 +5,12 @@ recordings, from the headers and a station table, which ObsPy writes as StationX
 import warnings
 
 from . import ExportRefused, InvalidEventFile, read
+from .many_files import id_clash, warn_left_out
 from .positions import position_faults, positions
 from .scan import event_files
-from .stations import station_table
-from .trace_stats import export_refusal, id_clash, station_row, warn_left_out, xml_text
+from .stations import station_row, station_table
+from .trace import export_refusal
+from .xml_text import xml_text
 
 # A channel's azimuth (degrees east of north) and dip (degrees down from the horizontal) by the
 # sensor orientation the header stores, the letters the codes read (and SAC's CMPAZ and CMPINC
@@ -40,7 +42,7 @@ def inventory(sources, stations=None):
     A file that cannot be a trace (no valid event file, no rate, a start that is no real time,
     a code that cannot be made), is missing or unreadable, or whose sensor latitude or
     longitude lies outside -90 to 90 or -180 to 180 degrees (ObsPy's Station takes no position
-    of None) is left out with a kvo.FileLeftOut warning naming it and why. A trace id given
+    of None), and a FIFO or a device that a folder or pattern found (never opened), is left out with a kvo.FileLeftOut warning naming it and why. A trace id given
     to two sensor locations is noted with a UserWarning naming both files (their stations
     are then two epochs of one code). Raises ImportError without ObsPy,
     kvo.StationTableError for a bad station table.

@@ -124,6 +124,17 @@ def read_stations(path) -> StationTable:
     return StationTable.from_text(data, os.fsdecode(path))
 
 
+def station_row(table: Optional[StationTable], header) -> Optional[StationRow]:
+    """The row of ``table`` (a StationTable or None) for the sensor location of ``header`` (a
+    kvo.Header), or None."""
+    return None if table is None else table.lookup(header.sensor_location)
+
+
+def library_table(table: Optional[StationTable]) -> Optional[_kvo.StationTable]:
+    """The library's table of a StationTable, as the extension takes it, or None."""
+    return None if table is None else table._table
+
+
 def station_table(stations) -> Optional[StationTable]:
     """``stations`` as the writers take it: None, a StationTable, or the path of one."""
     if stations is None or isinstance(stations, StationTable):

@@ -9,7 +9,7 @@ from . import ExportRefused, InvalidEventFile, read
 from .obspy_plugin import event_trace
 from .scan import event_files
 from .stations import station_table
-from .trace_stats import id_clash, warn_left_out
+from .many_files import id_clash, warn_left_out
 
 
 def read_stream(sources, stations=None, errors="warn"):
@@ -18,16 +18,20 @@ def read_stream(sources, stations=None, errors="warn"):
     location, channel, start and end.
 
     ``sources`` is what kvo.read_headers takes: a path, a folder (its .kvo files, any case), a
-    glob pattern, or a list of them. With ``errors="warn"`` a file that cannot be a trace (no
-    valid event file, no rate, a start that is no real time, missing or unreadable) is left
-    out with a UserWarning naming it and its reason, as is a folder or a pattern that stands
-    for no file; with ``errors="raise"`` the first of them raises: kvo.InvalidEventFile or
-    kvo.ExportRefused with the file as ``filename``, OSError, or FileNotFoundError for a
+    glob pattern, or a list of them. ``stations`` (a kvo.StationTable, the path of one, or
+    None) gives each file's trace the codes, nominal rate and elevation of its sensor
+    location's row, as for obspy.read's format KVO. With ``errors="warn"`` a file that cannot
+    be a trace (no valid event file, no rate, a start that is no real time, missing or
+    unreadable; a FIFO or a device that a folder or pattern found, never opened) is left out
+    with a kvo.FileLeftOut warning naming it and its reason, as is a folder or a pattern that
+    stands for no file; with ``errors="raise"`` the first of them raises: kvo.InvalidEventFile
+    or kvo.ExportRefused with the file as ``filename``, OSError, or FileNotFoundError for a
     source that stands for no file. The notes of obspy.read's format KVO are warned too,
     each naming its file: a cut data block, a coordinate out of bounds, and two sensor
     locations given one trace id in this read (both files named).
 
-    Raises ImportError without ObsPy, ValueError for another ``errors``.
+    Raises ImportError without ObsPy, kvo.StationTableError for a table refused, ValueError for
+    another ``errors``.
     """
     if errors not in ("warn", "raise"):
         raise ValueError(f'errors is "warn" or "raise", not {errors!r}')

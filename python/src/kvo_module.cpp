@@ -1,9 +1,10 @@
-// The extension _kvo: the library's reader for the package kvo (python/kvo/__init__.py), which
-// makes a Header and an Event of what it answers; the package's errors are raised from here
-// (module_errors.h).
+// The extension _kvo: the library for the package kvo (python/kvo/), which makes a Header and an
+// Event of what it answers: the reader here, the stored header with its fields, codes and exports
+// (stored_header.h), the station table (station_table.h) and the writers' guarded output
+// (output_file.h); the package's errors are raised from here (module_errors.h).
 //
-// Each entry (a file object, a buffer) answers (held header, data, truncated): the prefix and
-// header as stored with the library's one decode of them (event_header.h, _kvo.EventHeader),
+// Each entry (a file object, a buffer) answers (stored header, data, truncated): the prefix and
+// header as stored with the library's one decode of them (stored_header.h, _kvo.StoredHeader),
 // the samples as a numpy int16 array that the library filled, and whether the data block ended
 // before the count (None with headonly); an invalid event file raises kvo.InvalidEventFile with
 // its status. A path is opened by the package with Python's own open (which names the file in
@@ -11,8 +12,8 @@
 // library's byte source (file_object_source.h); a file object's own exception, the OSError of a
 // failed read included, is raised as it raised it.
 //
-// New operations on an event go to EventHeader (event_header.cpp), one method each, with a
-// method of kvo.Event that calls it: the held header gives the library's records and Header,
+// New operations on an event go to StoredHeader (stored_header.cpp), one method each, with a
+// method of kvo.Event that calls it: the stored header gives the library's records and Header,
 // and Event.data the samples.
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@
 #include <kvo/kvo.h>
 #include <kvo/version.h>
 
-#include "event_header.h"
+#include "stored_header.h"
 #include "file_object_source.h"
 #include "layout_table.h"
 #include "module_errors.h"
@@ -38,7 +39,7 @@ namespace {
 
 py::tuple read_result(const EventFile& event, py::array_t<std::int16_t> data,
                       const py::object& truncated) {
-    return py::make_tuple(hold_header(event), std::move(data), truncated);
+    return py::make_tuple(stored_header(event), std::move(data), truncated);
 }
 
 // What failed a file object's read: its exception, or the module's about its answer.
@@ -124,12 +125,13 @@ std::int32_t whole_number(const std::string& text) {
 }  // namespace kvo::python
 
 PYBIND11_MODULE(_kvo, module) {
-    module.doc() = "The event-file reader of the kvo library, for the package kvo: use kvo.read.";
+    module.doc() = "The kvo library for the package kvo (its reader, exports, station table and "
+                   "guarded output): use the package kvo.";
     module.attr("__version__") = KVO_VERSION;
     module.attr("first_sample_offset") = kvo::first_sample_offset;
     kvo::python::bind_errors(module);
     kvo::python::bind_station_table(module);
-    kvo::python::bind_event_header(module);
+    kvo::python::bind_stored_header(module);
     module.def("read_file_object", &kvo::python::read_file_object, py::arg("file"),
                py::arg("headonly"), py::arg("size"),
                "Reads an event file from a binary file object, from where it stands, through its "

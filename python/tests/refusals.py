@@ -3,7 +3,7 @@ Event.write_mseed (test_export.py), Event.codes (test_export.py) and the trace's
 (test_trace.py). A row: the example's fields changed (event_files.py), the options, the reason
 said, the library's refusal code, the
 codes CodesRefused carries when Event.codes meets the refusal too (None when it makes them), and
-the error trace_stats.trace_header raises (None when it leaves the code empty instead)."""
+the error trace.trace_header raises (None when it leaves the code empty instead)."""
 
 import collections
 

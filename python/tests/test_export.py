@@ -553,10 +553,10 @@ def test_headers_and_refusals_pickle_whole():
     held = pickle.loads(pickle.dumps(kvo.read(EXAMPLE)._stored_header))
     assert held.fields() == {name: getattr(header, name) for name in kvo.scan.HEADER_FIELDS}
     with pytest.raises(kvo.InvalidEventFile) as invalid:
-        kvo._kvo.EventHeader(b"\xfd" + bytes(10))
+        kvo._kvo.StoredHeader(b"\xfd" + bytes(10))
     assert invalid.value.status is kvo.Status.too_short
-    with pytest.raises(TypeError, match="^an EventHeader is made of the stored bytes, not str$"):
-        kvo._kvo.EventHeader("\xfd")
+    with pytest.raises(TypeError, match="^a StoredHeader is made of the stored bytes, not str$"):
+        kvo._kvo.StoredHeader("\xfd")
     event = kvo.read(example_with(**NO_STATION))
     with pytest.raises(kvo.CodesRefused) as refused:
         event.codes()

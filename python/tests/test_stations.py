@@ -10,6 +10,7 @@ import pytest
 
 import kvo
 from conftest import EXAMPLE, MAKE_EVENT_SET, SOURCE_DIR
+from event_files import example_with
 
 TABLE = ("sensor_location,network,station,location,channel,sampling_rate,elevation,"
          "sensitivity,unit\n"
@@ -42,11 +43,7 @@ def test_the_row_of_an_event_s_sensor_location():
         "station,sensor_location\nPKD,PARKFIELD VINE\nZUR,Z\u00fcrich\n")
     assert table.lookup(event.header.sensor_location).station == "PKD"
     assert event.codes(stations=table) == ("XX", "PKD", "", "HNZ")
-    stored = EXAMPLE.read_bytes()
-    at = 7 + 50  # the sensor location, one character a word
-    renamed = stored[:at] + b"".join(bytes([c, 0]) for c in "Z\u00fcrich".encode("latin-1"))
-    renamed += bytes(30 - 2 * 6) + stored[at + 30:]
-    zurich = kvo.read(renamed)
+    zurich = kvo.read(example_with(sensor_location="Z\u00fcrich"))
     assert zurich.header.sensor_location == "Z\u00fcrich"
     assert zurich.codes(stations=table).station == "ZUR"
 

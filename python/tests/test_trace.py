@@ -1,5 +1,5 @@
 """An event as a seismic trace in plain Python: the codes, rate, samples and stats of
-kvo.trace_stats that the ObsPy plugin's Trace is made of (with a station table too), the
+kvo.trace that the ObsPy plugin's Trace is made of (with a station table too), the
 coordinates ObsPy can take (kvo.positions), the notes on a trace, the refusals that name their
 file, and is_format. What needs ObsPy itself is in test_obspy.py."""
 
@@ -17,7 +17,7 @@ from conftest import EXAMPLE, run_program
 from event_files import (END_10_22_09, END_AT_START, NO_STATION, ORIENTATION_X, WRONG_MARKER,
                          example_with)
 from refusals import rows
-from kvo import obspy_plugin, positions, trace_stats
+from kvo import many_files, obspy_plugin, positions, trace, xml_text
 
 GOOD = EXAMPLE.read_bytes()
 FULL = 207 + 2 * 4000
@@ -66,7 +66,7 @@ EXAMPLE_FIELDS = {
 ])
 def test_trace_header(changes, codes, expected_codes, fields):
     event = kvo.read(example_with(**changes))
-    header = trace_stats.trace_header(event, **codes)
+    header = trace.trace_header(event, **codes)
     assert (header["network"], header["station"], header["location"],
             header["channel"]) == expected_codes
     assert header["starttime"] == utc(2004, 9, 28, 10, 21, 30)
@@ -79,14 +79,14 @@ def test_trace_header(changes, codes, expected_codes, fields):
     assert ("kstnm" in header["sac"], "kcmpnm" in header["sac"]) == (
         expected_codes[1] != "", expected_codes[3] != "")
     headonly = kvo.read(example_with(**changes), headonly=True)
-    assert trace_stats.trace_header(headonly, **codes) == {
+    assert trace.trace_header(headonly, **codes) == {
         **header, "npts": 4000, "kvo": {**header["kvo"], "truncated": None},
         "sac": {name: value for name, value in header["sac"].items()
                 if name not in SAC_OF_DATA}}
 
 
 def test_the_sac_header_of_the_example():
-    assert trace_stats.trace_header(kvo.read(EXAMPLE))["sac"] == {
+    assert trace.trace_header(kvo.read(EXAMPLE))["sac"] == {
         "delta": 0.01, "depmin": -2743.0, "depmax": 2739.0, "depmen": -8.77825, "b": 0.0,
         "e": 39.99, "o": 10.3, "stla": 35.815, "stlo": -120.374, "evla": 35.818,
         "evlo": -120.366, "evdp": 7.9, "mag": 6.0, "cmpaz": 0.0, "cmpinc": 0.0,
@@ -105,7 +105,7 @@ def test_the_sac_header_of_the_example():
     ({}, {"sampling_rate": "50"}, ("XX", "PARKF", "", "BNZ"), 50.0, 0.02),
 ])
 def test_trace_header_with_a_station_table_or_a_rate(changes, options, codes, rate, delta):
-    header = trace_stats.trace_header(kvo.read(example_with(**changes)), **options)
+    header = trace.trace_header(kvo.read(example_with(**changes)), **options)
     assert (header["network"], header["station"], header["location"],
             header["channel"]) == codes
     assert header["sampling_rate"] == rate
@@ -120,10 +120,10 @@ def test_trace_header_with_a_station_table_or_a_rate(changes, options, codes, ra
 def test_trace_header_from_a_station_table_file(tmp_path):
     path = tmp_path / "stations.csv"
     path.write_text("sensor_location,network\nPARKFIELD VINE,BK\n")
-    assert trace_stats.trace_header(kvo.read(EXAMPLE), stations=path)["network"] == "BK"
+    assert trace.trace_header(kvo.read(EXAMPLE), stations=path)["network"] == "BK"
     path.write_text("sensor_location,network\nPARKFIELD VINE,bk\n")
     with pytest.raises(kvo.StationTableError) as refused:
-        trace_stats.trace_header(kvo.read(EXAMPLE), stations=str(path))
+        trace.trace_header(kvo.read(EXAMPLE), stations=str(path))
     assert (refused.value.filename, refused.value.line, refused.value.field) == (
         str(path), 2, "network")
 
@@ -133,7 +133,7 @@ def test_trace_header_from_a_station_table_file(tmp_path):
 def test_trace_header_refusals_are_the_exporters(row):
     event = kvo.read(example_with(**row.change))
     with pytest.raises(row.trace_error) as refused:
-        trace_stats.trace_header(event, **row.options)
+        trace.trace_header(event, **row.options)
     assert str(refused.value) == row.reason
 
 
@@ -141,13 +141,13 @@ def test_samples_and_the_cut_note(tmp_path):
     cut = tmp_path / "cut.kvo"
     cut.write_bytes(GOOD[:FULL - 3001])  # 2499 whole samples and an odd byte
     event = kvo.read(cut)
-    data = trace_stats.trace_data(event)
+    data = trace.trace_data(event)
     assert data.dtype == np.int32
     listing = run_program("/d", cut).stdout.split()
     np.testing.assert_array_equal(data, np.array(listing, dtype=np.int64))
-    assert trace_stats.cut_note(str(cut), 2499, 4000) == (
+    assert trace.cut_note(str(cut), 2499, 4000) == (
         f"{cut}: the file holds 2499 of its 4000 samples")
-    assert trace_stats.cut_note(str(cut), 4000, 4000) is None
+    assert trace.cut_note(str(cut), 4000, 4000) is None
 
 
 class Unseekable(io.RawIOBase):
@@ -158,20 +158,20 @@ class Unseekable(io.RawIOBase):
 def test_samples_in_a_path_or_a_file_object_from_its_size(tmp_path):
     cut = tmp_path / "cut.kvo"
     cut.write_bytes(GOOD[:FULL - 3001])
-    assert trace_stats.samples_in_source(cut, 4000) == 2499
-    assert trace_stats.samples_in_source(str(EXAMPLE), 4000) == 4000
-    assert trace_stats.samples_in_source(os.devnull, 4000) is None  # a size that says nothing
+    assert trace.samples_in_source(cut, 4000) == 2499
+    assert trace.samples_in_source(str(EXAMPLE), 4000) == 4000
+    assert trace.samples_in_source(os.devnull, 4000) is None  # a size that says nothing
     for data, held in ((GOOD[:FULL - 3001], 2499), (GOOD, 4000), (GOOD[:207], 0)):
         # From where the file stands (just after the header), and left there.
         stream = io.BytesIO(b"junk" + data)
         stream.seek(4 + 207)
-        assert trace_stats.samples_in_source(stream, 4000) == held
+        assert trace.samples_in_source(stream, 4000) == held
         assert stream.tell() == 4 + 207
         with open(cut if held == 2499 else EXAMPLE, "rb") as file:
             file.seek(207)
-            assert trace_stats.samples_in_source(file, 4000) == (2499 if held == 2499
+            assert trace.samples_in_source(file, 4000) == (2499 if held == 2499
                                                                  else 4000)
-    assert trace_stats.samples_in_source(Unseekable(), 4000) is None
+    assert trace.samples_in_source(Unseekable(), 4000) is None
 
 
 @pytest.mark.parametrize("changes, given, note", [
@@ -190,19 +190,19 @@ def test_positions_out_of_bounds_are_not_given(changes, given, note):
     event = kvo.read(example_with(**changes))
     assert positions.positions(event.header)[0] == given
     assert positions.position_note("ev.kvo", positions.positions(event.header)[1]) == note
-    header = trace_stats.trace_header(event)
+    header = trace.trace_header(event)
     assert header["coordinates"] == {"latitude": given["sensor_latitude"],
                                      "longitude": given["sensor_longitude"], "elevation": None}
     for field, name in (("sensor_latitude", "stla"), ("event_longitude", "evlo")):
         assert header["sac"].get(name) == given[field]
     # stats.kvo keeps what is stored.
     assert header["kvo"]["sensor_latitude"] == event.header.sensor_latitude
-    assert trace_stats.trace_notes(event, "ev.kvo", 4000) == ([] if note is None else [note])
+    assert trace.trace_notes(event, "ev.kvo", 4000) == ([] if note is None else [note])
 
 
 def test_the_notes_on_a_cut_file_with_a_coordinate_out_of_bounds():
     event = kvo.read(example_with(size=FULL - 2000, **SENSOR_LATITUDE_32766))
-    assert trace_stats.trace_notes(event, "cut.kvo", 3000) == [
+    assert trace.trace_notes(event, "cut.kvo", 3000) == [
         "cut.kvo: the file holds 3000 of its 4000 samples",
         "cut.kvo: the sensor latitude 32766.978 lies outside -90 to 90 degrees: taken as not "
         "given"]
@@ -210,17 +210,17 @@ def test_the_notes_on_a_cut_file_with_a_coordinate_out_of_bounds():
 
 def test_one_id_for_two_sensor_locations_is_noted_with_both_files():
     given = {}
-    assert trace_stats.id_clash(given, "XX.MOUNT..HNZ", "MOUNT HAMILTON", "a.kvo") is None
-    assert trace_stats.id_clash(given, "XX.MOUNT..HNZ", "MOUNT HAMILTON", "c.kvo") is None
-    assert trace_stats.id_clash(given, "XX.MOUNT..HNE", "MOUNT DIABLO", "d.kvo") is None
-    assert trace_stats.id_clash(given, "XX.MOUNT..HNZ", "MOUNT DIABLO", "b.kvo") == (
+    assert many_files.id_clash(given, "XX.MOUNT..HNZ", "MOUNT HAMILTON", "a.kvo") is None
+    assert many_files.id_clash(given, "XX.MOUNT..HNZ", "MOUNT HAMILTON", "c.kvo") is None
+    assert many_files.id_clash(given, "XX.MOUNT..HNE", "MOUNT DIABLO", "d.kvo") is None
+    assert many_files.id_clash(given, "XX.MOUNT..HNZ", "MOUNT DIABLO", "b.kvo") == (
         "b.kvo: the trace id XX.MOUNT..HNZ of the sensor location 'MOUNT DIABLO' is also that "
         "of a.kvo (sensor location 'MOUNT HAMILTON'): merged, the two would be one trace; a "
         "station table (stations=) gives each its own codes")
 
 
 def test_texts_for_xml():
-    assert trace_stats.xml_text("A\x01B\tC\x1f\xe9") == "A\\x01B\tC\\x1f\xe9"
+    assert xml_text.xml_text("A\x01B\tC\x1f\xe9") == "A\\x01B\tC\\x1f\xe9"
 
 
 def test_refusals_name_their_file_and_pickle_with_it():

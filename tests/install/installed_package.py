@@ -43,6 +43,14 @@ def check_package(python, package_dir, environment=None):
     assert isinstance(facts["mseed"], int) and facts["mseed"] > 0 and facts["mseed"] % 256 == 0
     assert facts["start_time"] == "2004-09-28 10:21:30+00:00"
     assert facts["samples"] == golden_samples()
+    # The stubs and the mark of a typed package, as python/kvo has them, beside the package.
+    source = SOURCE_DIR / "python" / "kvo"
+    typed = sorted(path.name for path in source.iterdir()
+                   if path.suffix == ".pyi" or path.name == "py.typed")
+    assert typed and "py.typed" in typed
+    installed = pathlib.Path(package_dir) / "kvo"
+    assert [name for name in typed if not (installed / name).is_file()
+            or (installed / name).read_bytes() != (source / name).read_bytes()] == []
 
 
 def check_launcher(path, interpreter):

@@ -1,10 +1,11 @@
-#include "event_header.h"
+#include "stored_header.h"
 
 #include <cstdint>
 #include <iterator>
 #include <new>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <datetime.h>
@@ -110,12 +111,12 @@ const FieldView field_views[] = {
 
 constexpr std::size_t field_count = std::size(field_views);
 
-// Each field's name as an interned Python string, made once by bind_event_header: every dict of
+// Each field's name as an interned Python string, made once by bind_stored_header: every dict of
 // the fields is keyed by these. Never released: they live as long as the interpreter.
 PyObject* field_names[field_count] = {};
 
-py::dict header_fields(const HeldHeader& held) {
-    const Header& decoded = decoded_header(held);
+py::dict header_fields(const StoredHeader& stored) {
+    const Header& decoded = decoded_header(stored);
     py::dict fields;
     for (std::size_t i = 0; i < field_count; ++i) {
         const py::object value = field_views[i].value(decoded);
@@ -128,13 +129,13 @@ py::dict header_fields(const HeldHeader& held) {
 
 // An instance of `header_class` (kvo.Header) with every field set, as object.__new__ and
 // object.__setattr__ would set them: the frozen dataclass's own __init__ parses keywords.
-py::object make_header(const HeldHeader& held, const py::type& header_class) {
+py::object make_header(const StoredHeader& stored, const py::type& header_class) {
     const py::tuple no_arguments;
     PyObject* const made = PyBaseObject_Type.tp_new(
         reinterpret_cast<PyTypeObject*>(header_class.ptr()), no_arguments.ptr(), nullptr);
     if (made == nullptr) throw py::error_already_set();
     const py::object header = py::reinterpret_steal<py::object>(made);
-    const Header& decoded = decoded_header(held);
+    const Header& decoded = decoded_header(stored);
     for (std::size_t i = 0; i < field_count; ++i) {
         const py::object value = field_views[i].value(decoded);
         if (PyObject_GenericSetAttr(header.ptr(), field_names[i], value.ptr()) != 0) {
@@ -154,9 +155,9 @@ py::tuple values_of(const Header& decoded) {
     return values;
 }
 
-py::tuple header_values(const HeldHeader& held) { return values_of(decoded_header(held)); }
+py::tuple header_values(const StoredHeader& stored) { return values_of(decoded_header(stored)); }
 
-// The values of the fields of an event file's first bytes, with no EventHeader made: one row
+// The values of the fields of an event file's first bytes, with no StoredHeader made: one row
 // of read_headers each. Raises InvalidEventFile.
 py::tuple stored_header_values(const py::bytes& stored) {
     const auto* const data =
@@ -168,35 +169,35 @@ py::tuple stored_header_values(const py::bytes& stored) {
     return values_of(decode_header(event.prefix, event.header, event.sample_count));
 }
 
-py::bytes stored_bytes(const HeldHeader& held) {
-    std::string bytes(held.prefix.bytes.begin(), held.prefix.bytes.end());
-    bytes.append(held.header.bytes.begin(), held.header.bytes.end());
+py::bytes stored_bytes(const StoredHeader& stored) {
+    std::string bytes(stored.prefix.bytes.begin(), stored.prefix.bytes.end());
+    bytes.append(stored.header.bytes.begin(), stored.header.bytes.end());
     return py::bytes(bytes);
 }
 
-HeldHeader held_of_stored(const py::object& stored) {
-    if (!py::isinstance<py::bytes>(stored)) {
-        throw py::type_error(std::string("an EventHeader is made of the stored bytes, not ") +
-                             Py_TYPE(stored.ptr())->tp_name);
+StoredHeader stored_header_of_bytes(const py::object& given) {
+    if (!py::isinstance<py::bytes>(given)) {
+        throw py::type_error(std::string("a StoredHeader is made of the stored bytes, not ") +
+                             Py_TYPE(given.ptr())->tp_name);
     }
-    const std::string bytes = stored.cast<std::string>();
+    const std::string bytes = given.cast<std::string>();
     EventFile event;
     const Status status = open_event_buffer(reinterpret_cast<const unsigned char*>(bytes.data()),
                                             bytes.size(), event);
     if (status != Status::ok) throw InvalidEventFileError{status};
-    return hold_header(event);
+    return stored_header(event);
 }
 
 // The codes an export writes, or CodesRefusedError with those that could be made. With
 // `partial` (the plugin's codes) only a refused request raises: a default that cannot be made
 // is left "".
-py::object event_codes(const HeldHeader& held, const std::optional<std::string>& network,
+py::object event_codes(const StoredHeader& stored, const std::optional<std::string>& network,
                        const std::optional<std::string>& station,
                        const std::optional<std::string>& location,
                        const std::optional<std::string>& channel, const std::string& instrument,
                        const StationTable* stations, const std::optional<RatePair>& rate,
                        bool partial) {
-    const Header& decoded = decoded_header(held);
+    const Header& decoded = decoded_header(stored);
     const ExportRequest request = event_request(decoded, network, station, location, channel,
                                                 instrument, stations, rate);
     Codes codes;
@@ -208,17 +209,17 @@ py::object event_codes(const HeldHeader& held, const std::optional<std::string>&
 }
 
 // The request of an event without codes: the table's row and the nominal rate alone.
-ExportRequest request_without_codes(const HeldHeader& held, const StationTable* stations,
+ExportRequest request_without_codes(const StoredHeader& stored, const StationTable* stations,
                                     const std::optional<RatePair>& rate) {
-    return event_request(decoded_header(held), std::nullopt, std::nullopt, std::nullopt,
+    return event_request(decoded_header(stored), std::nullopt, std::nullopt, std::nullopt,
                          std::nullopt, "N", stations, rate);
 }
 
 // plan_rate_and_start's answer: the plan without its codes, or ExportRefusedError with the
 // library's reason.
-ExportPlan planned_rate_and_start(const HeldHeader& held, const ExportRequest& request) {
+ExportPlan planned_rate_and_start(const StoredHeader& stored, const ExportRequest& request) {
     ExportPlan plan{};
-    const Header& decoded = decoded_header(held);
+    const Header& decoded = decoded_header(stored);
     const ExportRefusal refusal = plan_rate_and_start(decoded, request, plan);
     if (refusal != ExportRefusal::none) {
         throw ExportRefusedError{refusal_text(refusal, request, decoded), refusal};
@@ -226,16 +227,16 @@ ExportPlan planned_rate_and_start(const HeldHeader& held, const ExportRequest& r
     return plan;
 }
 
-void check_rate_and_start(const HeldHeader& held, const StationTable* stations,
+void check_rate_and_start(const StoredHeader& stored, const StationTable* stations,
                           const std::optional<RatePair>& rate) {
-    planned_rate_and_start(held, request_without_codes(held, stations, rate));
+    planned_rate_and_start(stored, request_without_codes(stored, stations, rate));
 }
 
 // The samples per second an export writes (the nominal rate, else the exact span's), or None.
-py::object trace_rate(const HeldHeader& held, const StationTable* stations,
+py::object trace_rate(const StoredHeader& stored, const StationTable* stations,
                       const std::optional<RatePair>& rate) {
     ExactRate exact{};
-    if (export_rate(decoded_header(held), request_without_codes(held, stations, rate), exact) !=
+    if (export_rate(decoded_header(stored), request_without_codes(stored, stations, rate), exact) !=
         ExportRefusal::none) {
         return py::none();
     }
@@ -254,7 +255,7 @@ const ExportFormat& export_format(const std::string& name) {
 // The event in the field's formats, whole, before any file is opened: the request, the plan,
 // the samples and the bytes, as the programs make them. `format` is "sac" or "mseed" (the
 // record length and encoding then read).
-py::bytes export_event(const HeldHeader& held, const std::string& format_name,
+py::bytes export_event(const StoredHeader& stored, const std::string& format_name,
                        const py::array_t<std::int16_t, py::array::c_style>& data,
                        const std::optional<std::string>& network,
                        const std::optional<std::string>& station,
@@ -263,7 +264,7 @@ py::bytes export_event(const HeldHeader& held, const std::string& format_name,
                        std::int32_t record_length, std::int32_t encoding,
                        const StationTable* stations, const std::optional<RatePair>& rate) {
     const ExportFormat& format = export_format(format_name);
-    const Header& decoded = decoded_header(held);  // made before the lock is let go
+    const Header& decoded = decoded_header(stored);  // made before the lock is let go
     ExportRequest request = event_request(decoded, network, station, location, channel,
                                           instrument, stations, rate);
     request.mseed = MseedFormat{record_length, encoding};
@@ -287,30 +288,65 @@ py::bytes export_event(const HeldHeader& held, const std::string& format_name,
     return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-// The SAC header fields an export sets (kvo2sac's), by SAC's name: floats, ints and texts, for
-// the trace of these codes (as the plugin's codes give them, "" for a default that cannot be
-// made). `data` holds the samples, or nothing for an event read with headonly (no extremes, no
+// A SAC field's name (one of the library's constant texts) as an interned Python string, made on
+// its first use: every trace's fields are keyed by these. Never released: they live as long as
+// the interpreter.
+PyObject* sac_name(const char* name) {
+    static std::unordered_map<const char*, PyObject*> names;
+    PyObject*& made = names[name];
+    if (made == nullptr) {
+        made = PyUnicode_InternFromString(name);
+        if (made == nullptr) throw py::error_already_set();
+    }
+    return made;
+}
+
+// The SAC header fields an export of `plan` sets (kvo2sac's), by SAC's name: floats, ints and
+// texts. `data` holds the samples, or nothing for an event read with headonly (no extremes, no
 // mean), with `count` the trace's samples.
-py::dict sac_header(const HeldHeader& held, const std::string& network,
-                    const std::string& station, const std::string& location,
-                    const std::string& channel,
-                    const py::array_t<std::int16_t, py::array::c_style>& data, std::size_t count,
-                    const StationTable* stations, const std::optional<RatePair>& rate) {
-    ExportPlan plan = planned_rate_and_start(held, request_without_codes(held, stations, rate));
-    plan.codes = Codes{network, station, location, channel};
+py::dict sac_fields(const Header& decoded, const ExportPlan& plan,
+                    const py::array_t<std::int16_t, py::array::c_style>& data, std::size_t count) {
     const bool has_samples = static_cast<std::size_t>(data.size()) == count && count > 0;
     py::dict fields;
     const std::int16_t* const samples = has_samples ? data.data() : nullptr;
-    for (const SacField& field : sac_header_fields(decoded_header(held), plan, samples, count)) {
+    for (const SacField& field : sac_header_fields(decoded, plan, samples, count)) {
+        py::object value;
         if (field.kind == SacField::Kind::real) {
-            fields[field.name] = py::float_(field.number);
+            value = py::float_(field.number);
         } else if (field.kind == SacField::Kind::integer) {
-            fields[field.name] = py::int_(static_cast<std::int32_t>(field.number));
+            value = py::int_(static_cast<std::int32_t>(field.number));
         } else {
-            fields[field.name] = latin1(field.text);
+            value = latin1(field.text);
+        }
+        if (PyDict_SetItem(fields.ptr(), sac_name(field.name), value.ptr()) != 0) {
+            throw py::error_already_set();
         }
     }
     return fields;
+}
+
+// The parts of the plugin's trace, the steps of an export taken once in its order: the rate and
+// start checked (ExportRefusedError), the codes (CodesRefusedError for a code given that is
+// refused; a default that cannot be made is ""), and (codes, the samples per second, the SAC
+// fields of an export of those codes: sac_fields).
+py::tuple trace_parts(const StoredHeader& stored, const std::optional<std::string>& network,
+                      const std::optional<std::string>& station,
+                      const std::optional<std::string>& location,
+                      const std::optional<std::string>& channel, const std::string& instrument,
+                      const py::array_t<std::int16_t, py::array::c_style>& data,
+                      std::size_t count, const StationTable* stations,
+                      const std::optional<RatePair>& rate) {
+    const Header& decoded = decoded_header(stored);
+    const ExportRequest request = event_request(decoded, network, station, location, channel,
+                                                instrument, stations, rate);
+    ExportPlan plan = planned_rate_and_start(stored, request);
+    const ExportRefusal refusal = export_codes(decoded, request, plan.codes);
+    if (is_request_refusal(refusal)) {
+        throw CodesRefusedError{refusal_text(refusal, request, decoded), refusal, plan.codes};
+    }
+    return py::make_tuple(codes_tuple(plan.codes),
+                          static_cast<double>(plan.rate.samples) / plan.rate.seconds,
+                          sac_fields(decoded, plan, data, count));
 }
 
 py::tuple field_list() {
@@ -323,46 +359,48 @@ py::tuple field_list() {
 
 }  // namespace
 
-HeldHeader hold_header(const EventFile& event) {
-    return HeldHeader{event.prefix, event.header, event.sample_count, std::nullopt};
+StoredHeader stored_header(const EventFile& event) {
+    return StoredHeader{event.prefix, event.header, event.sample_count, std::nullopt};
 }
 
-const Header& decoded_header(const HeldHeader& held) {
-    if (!held.decoded) held.decoded = decode_header(held.prefix, held.header, held.sample_count);
-    return *held.decoded;
+const Header& decoded_header(const StoredHeader& stored) {
+    if (!stored.decoded) {
+        stored.decoded = decode_header(stored.prefix, stored.header, stored.sample_count);
+    }
+    return *stored.decoded;
 }
 
-void bind_event_header(py::module_& module) {
+void bind_stored_header(py::module_& module) {
     PyDateTime_IMPORT;
     if (PyDateTimeAPI == nullptr) throw py::error_already_set();
     module.def("header_values", &stored_header_values, py::arg("stored"),
                "The values of kvo.Header's fields, in its order (a tuple), of the event file "
                "whose first bytes are `stored`; raises InvalidEventFile.");
 
-    py::class_<HeldHeader> held(
-        module, "EventHeader",
+    py::class_<StoredHeader> bound(
+        module, "StoredHeader",
         "An event's prefix and header as stored and the library's decode of them, made once "
         "by a read: the fields of kvo.Header (each a property, all of them by fields()), the "
         "codes and the exports of kvo.Event. Pickled as its stored bytes.");
-    held.attr("field_list") = field_list();
+    bound.attr("field_list") = field_list();
     for (std::size_t i = 0; i < field_count; ++i) {
         field_names[i] = PyUnicode_InternFromString(field_views[i].name);
         if (field_names[i] == nullptr) throw py::error_already_set();
     }
     for (const FieldView& view : field_views) {
         const auto value = view.value;
-        held.def_property_readonly(
-            view.name, [value](const HeldHeader& h) { return value(decoded_header(h)); });
+        bound.def_property_readonly(
+            view.name, [value](const StoredHeader& h) { return value(decoded_header(h)); });
     }
-    held.def("fields", &header_fields,
+    bound.def("fields", &header_fields,
              "Every field of kvo.Header by name, in its order (a dict).")
         .def("values", &header_values, "Every field of kvo.Header in its order (a tuple).")
         .def("header", &make_header, py::arg("header_class"),
              "A kvo.Header (header_class) of the fields.")
         .def_property_readonly("stored", &stored_bytes,
                                "The prefix and header as stored (first_sample_offset bytes).")
-        .def(py::init(&held_of_stored), py::arg("stored"),
-             "The held header of an event file's first first_sample_offset bytes (raises "
+        .def(py::init(&stored_header_of_bytes), py::arg("stored"),
+             "The stored header of an event file's first first_sample_offset bytes (raises "
              "InvalidEventFile).")
         .def("codes", &event_codes, py::arg("network"), py::arg("station"), py::arg("location"),
              py::arg("channel"), py::arg("instrument"), py::arg("stations") = nullptr,
@@ -387,19 +425,24 @@ void bind_event_header(py::module_& module) {
              "The event as a SAC file or miniSEED records (format \"sac\" or \"mseed\"), as "
              "bytes; raises ExportRefused with the reason when it cannot be written (its status "
              "the ExportRefusal, a record length or encoding included; None for no samples).")
-        .def("sac_header", &sac_header, py::arg("network"), py::arg("station"),
-             py::arg("location"), py::arg("channel"), py::arg("data"), py::arg("count"),
-             py::arg("stations") = nullptr, py::arg("rate") = std::nullopt,
-             "The SAC header fields an export of the event's trace with these codes sets (those "
-             "kvo2sac writes), as a dict by SAC's name; without samples (data empty) no DEPMIN, "
-             "DEPMAX, DEPMEN. Raises ExportRefused as check_rate_and_start does.")
-        .def(py::pickle([](const HeldHeader& h) { return py::make_tuple(stored_bytes(h)); },
+        .def("trace_parts", &trace_parts, py::arg("network"), py::arg("station"),
+             py::arg("location"), py::arg("channel"), py::arg("instrument"), py::arg("data"),
+             py::arg("count"), py::arg("stations") = nullptr, py::arg("rate") = std::nullopt,
+             "The parts of the plugin's trace of `count` samples (data: the samples, or nothing "
+             "for an event read with headonly): (the codes, as codes() with partial gives them; "
+             "the samples per second, as trace_rate; the SAC header fields an export with those "
+             "codes sets, as kvo2sac writes them, by SAC's name: without samples no DEPMIN, "
+             "DEPMAX, DEPMEN). Raises ExportRefused as check_rate_and_start does, then "
+             "CodesRefused for a code given that is refused.")
+        .def(py::pickle([](const StoredHeader& h) { return py::make_tuple(stored_bytes(h)); },
                         [](const py::tuple& state) {
                             if (state.size() != 1) {
-                                throw py::value_error("an EventHeader is pickled as its bytes");
+                                throw py::value_error("a StoredHeader is pickled as its bytes");
                             }
-                            return held_of_stored(state[0]);
+                            return stored_header_of_bytes(state[0]);
                         }));
+    // The name kvo 1.0.0 bound it by, which its pickled events name.
+    module.attr("EventHeader") = bound;
 }
 
 }  // namespace kvo::python

@@ -1,24 +1,16 @@
-"""An event as a seismic trace, in plain Python: the codes, the samples and the header (the
-"stats") that ObsPy's Trace is made of (kvo.obspy_plugin builds the Trace from them). Nothing here
-needs ObsPy."""
+"""An event as a seismic trace, in plain Python: whether the exporters allow it (its rate and
+start), its codes, its samples, the header (the "stats") that ObsPy's Trace is made of and the
+notes on it (kvo.obspy_plugin builds the Trace from them). Nothing here needs ObsPy."""
 
 import os
-import re
 import stat
-import warnings
 
 import numpy as np
 
-from . import ExportRefused, FileLeftOut, _kvo, _nominal_rate
+from . import ExportRefused, _checked_codes, _kvo, _nominal_rate
+from .header import FIELD_NAMES, Header
 from .positions import position_note, positions
-from .scan import HEADER_FIELDS
-from .stations import station_table
-
-
-def station_row(table, header):
-    """The row of the station table (a kvo.StationTable or None) for the header's sensor
-    location, or None."""
-    return None if table is None else table.lookup(header.sensor_location)
+from .stations import library_table, station_row, station_table
 
 
 def trace_codes(event, network=None, station=None, location=None, channel=None,
@@ -40,15 +32,10 @@ def export_refusal(event, stations=None, rate=None):
     None) and ``rate`` (a nominal rate as the library takes it, or None) may give the rate the
     span does not."""
     try:
-        event._held().check_rate_and_start(_held_table(stations), rate)
+        event._stored().check_rate_and_start(library_table(stations), rate)
     except ExportRefused as refusal:
         return refusal
     return None
-
-
-def _held_table(table):
-    """The library's table of a kvo.StationTable, or None."""
-    return None if table is None else table._table
 
 
 def samples_in_source(source, sample_count):
@@ -72,35 +59,6 @@ def samples_in_source(source, sample_count):
         except (AttributeError, OSError, ValueError):
             return None
     return _kvo.stored_sample_count(size, sample_count)
-
-
-def id_clash(given, trace_id, sensor_location, name):
-    """The note when ``trace_id`` was given before to another sensor location, or None.
-    ``given`` maps each trace id given so far to the sensor location and the file it was
-    given to first; the id is recorded there."""
-    first_location, first_name = given.setdefault(trace_id, (sensor_location, name))
-    if first_location == sensor_location:
-        return None
-    return (f"{name}: the trace id {trace_id} of the sensor location {sensor_location!r} is "
-            f"also that of {first_name} (sensor location {first_location!r}): merged, the two "
-            f"would be one trace; a station table (stations=) gives each its own codes")
-
-
-def warn_left_out(name, reason, stacklevel=3):
-    """Warns (kvo.FileLeftOut) of a file that a reader of many leaves out, naming it and
-    why; ``stacklevel`` as warnings.warn takes it, from the caller."""
-    warnings.warn(f"{name}: left out: {reason}", FileLeftOut, stacklevel=stacklevel)
-
-
-# The characters of a stored (Latin-1) text that XML 1.0 cannot hold: the control characters
-# but tab, line feed and carriage return.
-_NOT_IN_XML = re.compile(r"[\x00-\x08\x0b\x0c\x0e-\x1f]")
-
-
-def xml_text(text):
-    """A stored text as QuakeML and StationXML can hold it: a character XML cannot hold as
-    its escape (\\x01), every other as it is."""
-    return _NOT_IN_XML.sub(lambda match: f"\\x{ord(match.group()):02x}", text)
 
 
 def cut_note(name, held, sample_count):
@@ -132,16 +90,21 @@ def trace_header(event, network=None, station=None, location=None, channel=None,
     """
     table = station_table(stations)
     rate = _nominal_rate(sampling_rate)
-    refusal = export_refusal(event, table, rate)
-    if refusal is not None:
-        raise refusal
-    codes = trace_codes(event, network, station, location, channel, instrument, table,
-                        sampling_rate)
-    header = event.header
-    fields = {name: getattr(header, name) for name in HEADER_FIELDS}
-    fields["truncated"] = event.truncated
+    given = _checked_codes(network, station, location, channel, instrument)
     npts = _npts(event) if npts is None else npts
-    given, _ = positions(header)
+    samples = event.data if event.data.size == npts and event.data.dtype == np.int16 else \
+        _NO_SAMPLES
+    # The steps of an export, once: the rate and start, the codes, the rate, the SAC fields.
+    codes, trace_rate, sac = event._stored().trace_parts(
+        given["network"], given["station"], given["location"], given["channel"],
+        given["instrument"], samples, npts, library_table(table), rate)
+    header = event.header
+    if type(header) is Header:
+        fields = vars(header).copy()  # its fields in their order, as the dataclass sets them
+    else:
+        fields = {name: getattr(header, name) for name in FIELD_NAMES}
+    fields["truncated"] = event.truncated
+    coordinates, _ = positions(header)
     row = station_row(table, header)
     return {
         "network": codes.network,
@@ -149,12 +112,12 @@ def trace_header(event, network=None, station=None, location=None, channel=None,
         "location": codes.location,
         "channel": codes.channel,
         "starttime": header.start_time,
-        "sampling_rate": event.trace_rate(table, sampling_rate),
+        "sampling_rate": trace_rate,
         "npts": npts,
-        "coordinates": {"latitude": given["sensor_latitude"],
-                        "longitude": given["sensor_longitude"],
+        "coordinates": {"latitude": coordinates["sensor_latitude"],
+                        "longitude": coordinates["sensor_longitude"],
                         "elevation": None if row is None else row.elevation},
-        "sac": sac_header(event, codes, npts, given, table, rate),
+        "sac": _written_sac_fields(sac, codes, coordinates),
         "kvo": fields,
     }
 
@@ -165,20 +128,15 @@ _SAC_POSITIONS = {"sensor_latitude": "stla", "sensor_longitude": "stlo",
 _NO_SAMPLES = np.empty(0, dtype=np.int16)
 
 
-def sac_header(event, codes, npts, given, stations=None, rate=None):
-    """The SAC header fields kvo2sac writes for a trace of ``npts`` samples with ``codes``,
-    the table ``stations`` and the nominal ``rate`` (as export_refusal takes them), without
-    those of the coordinates that ``given`` (of positions()) holds as None. A code left ""
-    (a default that cannot be made) is not written."""
-    samples = event.data if event.data.size == npts and event.data.dtype == np.int16 else \
-        _NO_SAMPLES
-    fields = event._held().sac_header(codes.network, codes.station, codes.location,
-                                      codes.channel, samples, npts, _held_table(stations), rate)
+def _written_sac_fields(fields, codes, coordinates):
+    """The SAC fields of the trace, as kvo2sac writes them: those of a code left "" (a default
+    that cannot be made) and of a coordinate that ``coordinates`` (of positions()) holds as None
+    taken out of ``fields``."""
     for code, name in (("station", "kstnm"), ("channel", "kcmpnm")):
         if not getattr(codes, code):
             del fields[name]
     for field, name in _SAC_POSITIONS.items():
-        if given[field] is None:
+        if coordinates[field] is None:
             fields.pop(name, None)
     return fields
 
