@@ -600,11 +600,14 @@ TEST(SecondFileSystem, TheInputThroughAMirrorIsRefused) {
     ASSERT_LE(0, watch.fd);
 
     const std::string onto_input = "Can't write the dump to the input file orig/ev.kvo.\n";
+    const std::string looks = " looks like the input file (a copy of it, or the input reached "
+                              "through another file system)\n";
     const MirrorCase rows[] = {
         {"the output names the mirror", {"orig/ev.kvo", "mirror/ev.kvo"}, "", false,
-         "Can't open output file mirror/ev.kvo.\n", ""},
+         "Can't open output file mirror/ev.kvo.\n", "kvo2ascii: mirror/ev.kvo" + looks},
         {"the input read through the mirror, the output names the original",
-         {"mirror/ev.kvo", "orig/ev.kvo"}, "", false, "Can't open output file orig/ev.kvo.\n", ""},
+         {"mirror/ev.kvo", "orig/ev.kvo"}, "", false, "Can't open output file orig/ev.kvo.\n",
+         "kvo2ascii: orig/ev.kvo" + looks},
         {"standard output appending to the mirror", {"orig/ev.kvo"}, "mirror/ev.kvo", false, "",
          onto_input},
         {"both appending to the mirror: nothing lands", {"orig/ev.kvo"}, "mirror/ev.kvo", true, "",

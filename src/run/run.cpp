@@ -110,11 +110,9 @@ bool open_output_file(RunState& state, const std::string& path) {
         return true;
     }
     answer(state, "Can't open output file " + path + ".");
-    // Nobody means to replace a recording by its dump: why it is not, on standard error.
-    const OutputRefusal refusal = state.output_file.refusal;
-    if (refusal == OutputRefusal::event_file || refusal == OutputRefusal::start_unreadable) {
-        tell(state, output_failure_said(state.output_file, path));
-    }
+    // Why, on standard error: the input itself, a copy of it, another event file, or the
+    // system's reason.
+    tell(state, output_failure_said(state.output_file, path));
     state.status = exit_failure;
     return false;
 }
