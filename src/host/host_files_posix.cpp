@@ -478,6 +478,8 @@ void discard_host_output(HostOutput& output) {
     errno = error;
 }
 
+bool names_device(const std::string&) { return false; }
+
 bool is_special_file(const std::string& path) {
     struct stat status {};
     return !path.empty() && stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&

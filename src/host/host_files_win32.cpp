@@ -213,6 +213,30 @@ int errno_of_last_error() {
     }
 }
 
+// The errno of a failed open of `wide` as POSIX says it, so that the message is the one Linux
+// gives: a folder is EISDIR and a path through a file ENOTDIR, where Windows answers access
+// denied and path not found.
+int open_failure_errno(const std::wstring& wide) {
+    const DWORD last = GetLastError();
+    const int error = errno_of_last_error();
+    if (last == ERROR_ACCESS_DENIED) {
+        const DWORD attributes = GetFileAttributesW(wide.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            return EISDIR;
+        }
+    }
+    if (last == ERROR_PATH_NOT_FOUND) {
+        // The nearest folder of the path that exists: a file there is no folder.
+        for (std::size_t end = wide.find_last_of(L"\\/"); end != std::wstring::npos && end > 0;
+             end = wide.find_last_of(L"\\/", end - 1)) {
+            const DWORD attributes = GetFileAttributesW(wide.substr(0, end).c_str());
+            if (attributes == INVALID_FILE_ATTRIBUTES) continue;
+            return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? error : ENOTDIR;
+        }
+    }
+    return error;
+}
+
 }  // namespace
 
 // The C runtime marks a standard descriptor without a handle as open, so no file the run opens
@@ -394,7 +418,7 @@ bool open_host_output(const OutputPlace& place, const OutputLook*, std::FILE* in
     const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, shared_access, nullptr,
                                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        errno = errno_of_last_error();
+        errno = open_failure_errno(wide);
         return false;
     }
     const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
@@ -489,6 +513,8 @@ void discard_host_output(HostOutput& output) {
     }
     errno = error;
 }
+
+bool names_device(const std::string& path) { return is_reserved_device(path); }
 
 bool is_special_file(const std::string& path) {
     if (path.empty()) return false;

@@ -25,6 +25,7 @@ bool is_event_start(const std::string& bytes) {
 // serves the event-file check too.
 OutputRefusal check_output(const OutputPlace& place, const FileStatus& reached, InputLook* look,
                            int& error) {
+    if (names_device(place.path)) return OutputRefusal::device;
     if (look != nullptr && look->input != nullptr &&
         same_file(look->input, look->status, place.path, reached)) {
         return OutputRefusal::is_input;
@@ -114,6 +115,8 @@ const char* output_refusal_text(OutputRefusal refusal) {
         return "is an event file, which is never overwritten";
     case OutputRefusal::start_unreadable:
         return "cannot be read to tell whether it is an event file";
+    case OutputRefusal::device:
+        return "names a device (AUX, PRN, COM1 to COM9, LPT1 to LPT9), which no file would hold";
     }
     return "cannot be written";
 }

@@ -144,6 +144,11 @@ void release_file_system(int handle);
 // a device, a socket).
 bool is_special_file(const std::string& path);
 
+// True when `path` names one of the devices that Windows finds in every folder (AUX, PRN, COM1
+// to COM9, LPT1 to LPT9, with any extension): no file would hold what is written there. Never
+// on POSIX, where a device is a file of its own in /dev.
+bool names_device(const std::string& path);
+
 // True when `path` names an existing folder.
 bool is_folder(const std::string& path);
 

@@ -27,6 +27,7 @@ enum class OutputRefusal {
     looks_like_input,  // a copy of the input, or the input through another file system
     event_file,        // an event file: its first 207 bytes pass the event-file checks
     start_unreadable,  // a regular file of 207 bytes or more whose first 207 cannot be read
+    device,            // a device that Windows finds in every folder (AUX, COM1, ...)
 };
 
 // The reason as a clause that follows the file's name: "is the input file", ...
