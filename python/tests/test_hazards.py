@@ -23,6 +23,7 @@ input is never changed and no temporary file (.kvo-*.tmp) is left. The outcomes:
 import atexit
 import contextlib
 import dataclasses
+import functools
 import os
 import pathlib
 import pwd
@@ -350,6 +351,31 @@ def state_of(path):
     return link, data, (status.st_dev, status.st_ino), (status.st_uid, status.st_gid, mode)
 
 
+# What a writer run as the other user needs, copied where that user may read it: the build or
+# the clone that holds the programs and the package may lie in a folder that only root may enter
+# (/root). Made once, removed at the end.
+RUNNABLE = pathlib.Path(tempfile.mkdtemp(prefix="kvo-hazards-runnable-"))
+RUNNABLE.chmod(0o755)
+atexit.register(shutil.rmtree, RUNNABLE, True)
+
+
+@functools.cache
+def runnable_copies():
+    """The programs by their path, each to its copy; the copy of the package goes into
+    RUNNABLE/python."""
+    copies = {}
+    for program in (KVO2ASCII, KVO2SAC, KVO2MSEED):
+        if program:
+            copy = RUNNABLE / os.path.basename(program)
+            shutil.copy2(program, copy)
+            copy.chmod(0o755)
+            copies[program] = str(copy)
+    package = RUNNABLE / "python" / "kvo"
+    shutil.copytree(pathlib.Path(kvo.__file__).parent, package)
+    subprocess.run(["chmod", "-R", "a+rX", str(RUNNABLE)], check=True)
+    return copies
+
+
 def run_writer(writer, cell, hazard):
     """Runs the writer on the cell: its status, what it printed."""
     # Relative to the folder the writer runs in: kvo2ascii takes /... for an option.
@@ -362,6 +388,9 @@ def run_writer(writer, cell, hazard):
     environment["PYTHONDONTWRITEBYTECODE"] = "1"
     prefix = list(cell.launcher)
     if cell.user:
+        copies = runnable_copies()
+        command = [copies.get(part, part) for part in command]
+        environment["PYTHONPATH"] = str(RUNNABLE / "python")
         prefix += ["setpriv", f"--reuid={OTHER_USER}", f"--regid={as_other_user()[1]}"]
         prefix += [f"--groups={','.join(map(str, cell.groups))}"] if cell.groups else \
             ["--clear-groups"]
