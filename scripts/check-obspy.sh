@@ -69,40 +69,30 @@ else
     fail "the venv imports: $where"
 fi
 
+# venv_pytest ARGUMENT...: the venv's pytest on the tests given, with the programs of the native
+# build, run in the scratch folder; it passes when pytest ends with 0 and nothing skipped.
+venv_pytest() {
+    local status=0 summary
+    (cd "$SCRATCH" && env PYTHONDONTWRITEBYTECODE=1 \
+        KVO2ASCII="$NATIVE_BUILD/kvo2ascii" KVO2SAC="$NATIVE_BUILD/kvo2sac" \
+        KVO2MSEED="$mseed" \
+        KVO2ASCII_MAKE_EVENT_SET="$NATIVE_BUILD/make_event_set" \
+        KVO2ASCII_MAKE_EVENT_FILE="$NATIVE_BUILD/make_event_file" \
+        KVO2ASCII_SOURCE_DIR="$SOURCE_DIR" KVO2ASCII_CMAKE=cmake \
+        "$VENV/bin/python" -m pytest -q -rs -p no:cacheprovider "$@") \
+        >"$SCRATCH/pytest.txt" 2>&1 || status=$?
+    summary=$(tail -n 1 "$SCRATCH/pytest.txt")
+    if [ "$status" -eq 0 ] && ! grep -q "skipped" <<<"$summary"; then
+        pass "pytest: status 0, $summary"
+    else
+        fail "pytest: status $status, $summary (nothing may skip here)"
+        sed 's/^/        | /' "$SCRATCH/pytest.txt" | tail -n 60
+    fi
+}
+
 echo "--- python/tests/test_obspy.py and test_trace.py in that venv"
-status=0
-(cd "$SCRATCH" && env PYTHONDONTWRITEBYTECODE=1 \
-    KVO2ASCII="$NATIVE_BUILD/kvo2ascii" KVO2SAC="$NATIVE_BUILD/kvo2sac" \
-    KVO2MSEED="$mseed" \
-    KVO2ASCII_MAKE_EVENT_SET="$NATIVE_BUILD/make_event_set" \
-    KVO2ASCII_MAKE_EVENT_FILE="$NATIVE_BUILD/make_event_file" \
-    KVO2ASCII_SOURCE_DIR="$SOURCE_DIR" KVO2ASCII_CMAKE=cmake \
-    "$VENV/bin/python" -m pytest -q -rs -p no:cacheprovider \
-    "$SOURCE_DIR/python/tests/test_obspy.py" "$SOURCE_DIR/python/tests/test_trace.py") \
-    >"$SCRATCH/pytest.txt" 2>&1 || status=$?
-summary=$(tail -n 1 "$SCRATCH/pytest.txt")
-if [ "$status" -eq 0 ] && ! grep -q "skipped" <<<"$summary"; then
-    pass "pytest: status 0, $summary"
-else
-    fail "pytest: status $status, $summary (nothing may skip here)"
-    sed 's/^/        | /' "$SCRATCH/pytest.txt" | tail -n 60
-fi
+venv_pytest "$SOURCE_DIR/python/tests/test_obspy.py" "$SOURCE_DIR/python/tests/test_trace.py"
 
 echo "--- the hazards of kvo quakeml and kvo stationxml (python/tests/test_hazards.py) there"
-status=0
-(cd "$SCRATCH" && env PYTHONDONTWRITEBYTECODE=1 \
-    KVO2ASCII="$NATIVE_BUILD/kvo2ascii" KVO2SAC="$NATIVE_BUILD/kvo2sac" \
-    KVO2MSEED="$mseed" \
-    KVO2ASCII_MAKE_EVENT_SET="$NATIVE_BUILD/make_event_set" \
-    KVO2ASCII_MAKE_EVENT_FILE="$NATIVE_BUILD/make_event_file" \
-    KVO2ASCII_SOURCE_DIR="$SOURCE_DIR" KVO2ASCII_CMAKE=cmake \
-    "$VENV/bin/python" -m pytest -q -rs -p no:cacheprovider -k "quakeml or stationxml" \
-    "$SOURCE_DIR/python/tests/test_hazards.py") >"$SCRATCH/hazards.txt" 2>&1 || status=$?
-summary=$(tail -n 1 "$SCRATCH/hazards.txt")
-if [ "$status" -eq 0 ] && ! grep -q "skipped" <<<"$summary"; then
-    pass "pytest: status 0, $summary"
-else
-    fail "pytest: status $status, $summary (nothing may skip here)"
-    sed 's/^/        | /' "$SCRATCH/hazards.txt" | tail -n 60
-fi
+venv_pytest -k "quakeml or stationxml" "$SOURCE_DIR/python/tests/test_hazards.py"
 finish
