@@ -114,7 +114,9 @@ def test_the_source_distribution_installs_the_package_and_its_command(distributi
 
 
 def test_the_wheel_holds_the_package_the_extension_and_the_metadata(wheel):
-    sources = sorted(f"kvo/{path.name}" for path in (SOURCE_DIR / "python" / "kvo").glob("*.py"))
+    # The package's modules, its type stubs and the mark of a typed package.
+    sources = sorted(f"kvo/{path.name}" for path in (SOURCE_DIR / "python" / "kvo").iterdir()
+                     if path.suffix in (".py", ".pyi") or path.name == "py.typed")
     extension = "kvo/_kvo" + run(PYTHON, "-c", "import sysconfig; "
                                  "print(sysconfig.get_config_var('EXT_SUFFIX'))").strip()
     metadata = [f"kvo-{VERSION}.dist-info/{name}" for name in
