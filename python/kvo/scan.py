@@ -29,6 +29,9 @@ _NO_VALUES = (None,) * len(HEADER_FIELDS)
 # A HeaderRow of its values, as HeaderRow._make makes it, without checking their number.
 _row = tuple.__new__
 
+# Why a name that holds a NUL byte is never opened (os.open raises ValueError for it).
+NUL_NAME = "the name holds a NUL byte, which no file name can hold"
+
 # What is not opened when a folder or a pattern finds it (opening a FIFO waits for a writer,
 # opening a device may act on it): named alone, it is read.
 _UNOPENED_KINDS = ((stat.S_ISFIFO, "a FIFO"), (stat.S_ISCHR, "a character device"),
@@ -38,7 +41,8 @@ _UNOPENED_KINDS = ((stat.S_ISFIFO, "a FIFO"), (stat.S_ISCHR, "a character device
 class FoundFile(NamedTuple):
     """A file that a source of event_files stands for: ``path``; ``status``, the os.stat of it
     made while finding it (None where that failed: reading it says why); ``refusal``, None, or
-    why a file that a folder or pattern found is not opened (a FIFO or a device)."""
+    why it is not opened (a FIFO or a device that a folder or pattern found, a name holding a
+    NUL byte)."""
 
     path: str
     status: Optional[os.stat_result]
@@ -88,7 +92,8 @@ def event_files(sources) -> list:
     (sorted by name); a path that names nothing but holds *, ? or [ is a glob pattern, standing
     for its matches (sorted); any other path stands for itself, whether it exists or not. A
     pattern that matches nothing and a folder that holds no event file stand for nothing. A
-    FIFO, device or socket that a folder or pattern finds has a refusal and is never opened."""
+    FIFO, device or socket that a folder or pattern finds, and a path holding a NUL byte, has a
+    refusal and is never opened."""
     if isinstance(sources, (str, bytes, os.PathLike)):
         sources = [sources]
     found = []
@@ -96,6 +101,9 @@ def event_files(sources) -> list:
         path = os.fspath(source)
         if isinstance(path, bytes):
             path = os.fsdecode(path)
+        if "\0" in path:
+            found.append(FoundFile(path, None, NUL_NAME))
+            continue
         status = _stat_or_none(path)
         if status is not None and stat.S_ISDIR(status.st_mode):
             found += _folder_files(path)
@@ -117,26 +125,34 @@ def read_header_row(path, status=None) -> HeaderRow:
     ``status`` (an os.stat of it) or else from the open file; a refusal or an error opening or
     reading it becomes the row's reason."""
     try:
-        descriptor = os.open(path, _OPEN_FLAGS)
-        try:
-            if status is None:
-                status = os.fstat(descriptor)
-            stored = os.read(descriptor, _HEADER_BYTES)
-            if 0 < len(stored) < _HEADER_BYTES:
-                stored = _read_up_to(descriptor, stored)
-        finally:
-            os.close(descriptor)
+        stored, status = read_start(path, status)
         values = _kvo.header_values(stored)
     except InvalidEventFile as refusal:
         return _refused(path, refusal.reason)
     except OSError as error:
         return _refused(path, error.strerror or str(error))
     except ValueError:  # os.open: a NUL byte in the name
-        return _refused(path, "the name holds a NUL byte, which no file name can hold")
+        return _refused(path, NUL_NAME)
     truncated = None
     if stat.S_ISREG(status.st_mode):
         truncated = status.st_size < _HEADER_BYTES + 2 * values[_SAMPLE_COUNT]
     return _row(HeaderRow, (path, *values, truncated, None))
+
+
+def read_start(path, status=None):
+    """The prefix and header of the file at ``path``: its first 207 bytes (fewer only where it
+    ends sooner), and its os.stat (``status`` where given, else the open file's). All that the
+    many-file readers read of a file: raises OSError as os.open and os.read do."""
+    descriptor = os.open(path, _OPEN_FLAGS)
+    try:
+        if status is None:
+            status = os.fstat(descriptor)
+        stored = os.read(descriptor, _HEADER_BYTES)
+        if 0 < len(stored) < _HEADER_BYTES:
+            stored = _read_up_to(descriptor, stored)
+    finally:
+        os.close(descriptor)
+    return stored, status
 
 
 def header_row(found) -> HeaderRow:

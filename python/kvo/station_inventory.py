@@ -7,7 +7,7 @@ import warnings
 from . import ExportRefused, InvalidEventFile, read
 from .many_files import id_clash, warn_left_out
 from .positions import position_faults, positions
-from .scan import event_files
+from .scan import event_files, read_start
 from .stations import station_row, station_table
 from .trace import export_refusal
 from .xml_text import xml_text
@@ -52,12 +52,13 @@ def inventory(sources, stations=None):
     table = station_table(stations)
     ids_given = {}
     epochs = {}  # station -> channel -> [first start, last end]
-    for path, _, unopened in event_files(sources):
+    for path, status, unopened in event_files(sources):
         if unopened is not None:
             warn_left_out(path, unopened)
             continue
         try:
-            event = read(path, headonly=True)
+            # Its header alone, read as the table's rows are: a Station needs no sample.
+            event = read(read_start(path, status)[0], headonly=True)
             refusal = export_refusal(event, table)
             if refusal is not None:
                 raise refusal

@@ -342,16 +342,22 @@ def test_read_stream_of_an_empty_folder_says_so(tmp_path):
     assert (len(stream), notes) == (0, [f"{tmp_path}: left out: the folder holds no .kvo file"])
 
 
-def test_a_fifo_in_a_folder_is_left_out_unopened(tmp_path):
+@pytest.mark.parametrize("reader, made_of", [
+    (kvo.read_stream, len),
+    (kvo.catalog, len),
+    (kvo.inventory, lambda inventory: len(inventory.get_contents()["channels"])),
+], ids=["read_stream", "catalog", "inventory"])
+def test_what_cannot_be_opened_is_left_out_unopened(tmp_path, reader, made_of):
+    # A FIFO in a folder would wait for a writer; a name holding a NUL byte makes os.open
+    # raise ValueError: each is one note, and the other files are read.
     (tmp_path / "a.kvo").write_bytes(EXAMPLE.read_bytes())
     os.mkfifo(tmp_path / "b.kvo")
-    reason = f"{tmp_path / 'b.kvo'}: left out: a FIFO, which is read only when named alone"
-    stream, notes = unless_it_waits_on(tmp_path / "b.kvo",
-                                       lambda: caught_notes(kvo.read_stream, tmp_path))
-    assert (len(stream), notes) == (1, [reason])
-    inventory, notes = unless_it_waits_on(tmp_path / "b.kvo",
-                                          lambda: caught_notes(kvo.inventory, tmp_path))
-    assert (len(inventory.get_contents()["channels"]), notes) == (1, [reason])
+    nul_name = str(tmp_path / "c\0.kvo")
+    made, notes = unless_it_waits_on(tmp_path / "b.kvo",
+                                     lambda: caught_notes(reader, [tmp_path, nul_name]))
+    assert (made_of(made), notes) == (1, [
+        f"{tmp_path / 'b.kvo'}: left out: a FIFO, which is read only when named alone",
+        f"{nul_name}: left out: the name holds a NUL byte, which no file name can hold"])
 
 
 @pytest.fixture
