@@ -32,9 +32,9 @@ def catalog(sources):
     files give the same ids in every run; Events are in the order of their origin times.
 
     A file that gives no origin field is not in the Catalog; one that is missing, unreadable
-    or no valid event file, and a FIFO or a device that a folder or pattern found (never
-    opened), is left out with a kvo.FileLeftOut warning naming it and its reason. Raises
-    ImportError without ObsPy.
+    or no valid event file, and a FIFO or a device that a folder or pattern found or a name
+    holding a NUL byte (never opened), is left out with a kvo.FileLeftOut warning naming it
+    and its reason. Raises ImportError without ObsPy.
     """
     from obspy.core.event import Catalog
 

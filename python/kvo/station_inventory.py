@@ -42,9 +42,10 @@ def inventory(sources, stations=None):
     A file that cannot be a trace (no valid event file, no rate, a start that is no real time,
     a code that cannot be made), is missing or unreadable, or whose sensor latitude or
     longitude lies outside -90 to 90 or -180 to 180 degrees (ObsPy's Station takes no position
-    of None), and a FIFO or a device that a folder or pattern found (never opened), is left out with a kvo.FileLeftOut warning naming it and why. A trace id given
-    to two sensor locations is noted with a UserWarning naming both files (their stations
-    are then two epochs of one code). Raises ImportError without ObsPy,
+    of None), and a FIFO or a device that a folder or pattern found or a name holding a NUL
+    byte (never opened), is left out with a kvo.FileLeftOut warning naming it and why. A
+    trace id given to two sensor locations is noted with a UserWarning naming both files
+    (their stations are then two epochs of one code). Raises ImportError without ObsPy,
     kvo.StationTableError for a bad station table.
     """
     from obspy.core.inventory import Inventory, Network

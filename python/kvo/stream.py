@@ -22,7 +22,8 @@ def read_stream(sources, stations=None, errors="warn"):
     None) gives each file's trace the codes, nominal rate and elevation of its sensor
     location's row, as for obspy.read's format KVO. With ``errors="warn"`` a file that cannot
     be a trace (no valid event file, no rate, a start that is no real time, missing or
-    unreadable; a FIFO or a device that a folder or pattern found, never opened) is left out
+    unreadable; a FIFO or a device that a folder or pattern found and a name holding a NUL
+    byte, never opened) is left out
     with a kvo.FileLeftOut warning naming it and its reason, as is a folder or a pattern that
     stands for no file; with ``errors="raise"`` the first of them raises: kvo.InvalidEventFile
     or kvo.ExportRefused with the file as ``filename``, OSError, or FileNotFoundError for a
