@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/param_names.h"
+#include "support/sac_words.h"
 
 #include <cstring>
 #include <optional>
@@ -101,12 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "the nominal rate of 0 samples in 1 seconds is not above 0"}),
     testing::row_name<SpanCase>);
 
-float float_at(const std::vector<unsigned char>& bytes, std::size_t word) {
-    const std::uint32_t bits = load_le32(bytes.data() + 4 * word);
-    float value = 0;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
+using testing::sac_integer;
+using testing::sac_real;
 
 // 1000 samples over 9.9 s: DELTA 0.0099 s, the last sample 9.8901 s after the first, so that
 // the trace ends (start + npts * DELTA) at the header's end; STEL from the request's elevation.
@@ -120,15 +117,15 @@ TEST(SacRate, DeltaAndEndOfTheExactSpanAndTheElevation) {
     const std::vector<std::int16_t> samples(1000, 7);
     const std::vector<unsigned char> sac =
         sac_file_bytes(header, plan, samples.data(), samples.size());
-    EXPECT_EQ(0.0099F, float_at(sac, 0));    // DELTA
-    EXPECT_EQ(9.8901F, float_at(sac, 6));    // E
-    EXPECT_EQ(1283.5F, float_at(sac, 33));   // STEL
-    EXPECT_EQ(10U, load_le32(sac.data() + 4 * 72));   // NZHOUR
-    EXPECT_EQ(500U, load_le32(sac.data() + 4 * 75));  // NZMSEC
+    EXPECT_EQ(0.0099F, sac_real(sac, 0));    // DELTA
+    EXPECT_EQ(9.8901F, sac_real(sac, 6));    // E
+    EXPECT_EQ(1283.5F, sac_real(sac, 33));   // STEL
+    EXPECT_EQ(10, sac_integer(sac, 72));    // NZHOUR
+    EXPECT_EQ(500, sac_integer(sac, 75));   // NZMSEC
 
     request.elevation.reset();
     ASSERT_EQ(ExportRefusal::none, plan_export(header, request, plan));
-    EXPECT_EQ(-12345.0F, float_at(sac_file_bytes(header, plan, samples.data(), samples.size()),
+    EXPECT_EQ(-12345.0F, sac_real(sac_file_bytes(header, plan, samples.data(), samples.size()),
                                   33));
 }
 

@@ -21,6 +21,7 @@
 
 #include "event_builder.h"
 #include "support/process_runner.h"
+#include "support/sac_words.h"
 #include "support/scratch_dir.h"
 
 namespace kvo::testing {
@@ -78,18 +79,10 @@ std::int32_t be16(const std::vector<unsigned char>& bytes, std::size_t at) {
 // A little-endian binary SAC file, as mseed2sac -f 3 writes it.
 struct Sac {
     std::vector<unsigned char> bytes;
-    float real(std::size_t word) const {
-        const std::uint32_t bits = load_le32(bytes.data() + 4 * word);
-        float value = 0;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
-    }
-    std::int32_t integer(std::size_t word) const {
-        return static_cast<std::int32_t>(load_le32(bytes.data() + 4 * word));
-    }
+    float real(std::size_t word) const { return testing::sac_real(bytes, word); }
+    std::int32_t integer(std::size_t word) const { return testing::sac_integer(bytes, word); }
     std::string text(std::size_t offset, std::size_t size = 8) const {
-        std::string text(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
-                         bytes.begin() + static_cast<std::ptrdiff_t>(offset + size));
+        std::string text = testing::sac_text(bytes, offset, size);
         while (!text.empty() && text.back() == ' ') text.pop_back();
         return text;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/param_names.h"
+#include "support/sac_words.h"
 
 #include <cstdint>
 #include <cstring>
@@ -515,21 +516,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- the SAC file ---
 
-float float_at(const std::vector<unsigned char>& bytes, std::size_t word) {
-    const std::uint32_t bits = load_le32(bytes.data() + 4 * word);
-    float value = 0;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-std::int32_t int_at(const std::vector<unsigned char>& bytes, std::size_t word) {
-    return static_cast<std::int32_t>(load_le32(bytes.data() + 4 * word));
-}
-
-std::string text_at(const std::vector<unsigned char>& bytes, std::size_t offset, std::size_t size) {
-    return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
-                       bytes.begin() + static_cast<std::ptrdiff_t>(offset + size));
-}
+using testing::sac_integer;
+using testing::sac_real;
+using testing::sac_text;
 
 std::vector<unsigned char> sac_of(const EventImage& image, const ExportRequest& request) {
     const Header header = decoded(image);
@@ -544,44 +533,44 @@ TEST(SacFile, HeaderFieldsOfAFullVersion3Event) {
     const std::vector<unsigned char> sac =
         sac_of(testing::full_v3_event(), {"KV", {}, "00", {}, "N"});
     ASSERT_EQ(sac_header_size + 4 * 100, sac.size());
-    EXPECT_FLOAT_EQ(0.202F, float_at(sac, 0));   // DELTA: 20.2 s over 100 samples
-    EXPECT_EQ(-50.0F, float_at(sac, 1));         // DEPMIN
-    EXPECT_EQ(49.0F, float_at(sac, 2));          // DEPMAX
-    EXPECT_EQ(0.0F, float_at(sac, 5));           // B
-    EXPECT_FLOAT_EQ(19.998F, float_at(sac, 6));  // E: 99 periods
-    EXPECT_FLOAT_EQ(4.7F, float_at(sac, 7));     // O: the event time after the start
-    EXPECT_FLOAT_EQ(37.456F, float_at(sac, 31));   // STLA
-    EXPECT_FLOAT_EQ(-122.25F, float_at(sac, 32));  // STLO
-    EXPECT_FLOAT_EQ(-0.5F, float_at(sac, 35));     // EVLA
-    EXPECT_FLOAT_EQ(36.544F, float_at(sac, 36));   // EVLO
-    EXPECT_FLOAT_EQ(12.0F, float_at(sac, 38));     // EVDP, km
-    EXPECT_FLOAT_EQ(4.5F, float_at(sac, 39));      // MAG
-    EXPECT_EQ(-0.5F, float_at(sac, 56));           // DEPMEN
-    EXPECT_EQ(0.0F, float_at(sac, 57));            // CMPAZ: north
-    EXPECT_EQ(90.0F, float_at(sac, 58));           // CMPINC: horizontal
+    EXPECT_FLOAT_EQ(0.202F, sac_real(sac, 0));   // DELTA: 20.2 s over 100 samples
+    EXPECT_EQ(-50.0F, sac_real(sac, 1));         // DEPMIN
+    EXPECT_EQ(49.0F, sac_real(sac, 2));          // DEPMAX
+    EXPECT_EQ(0.0F, sac_real(sac, 5));           // B
+    EXPECT_FLOAT_EQ(19.998F, sac_real(sac, 6));  // E: 99 periods
+    EXPECT_FLOAT_EQ(4.7F, sac_real(sac, 7));     // O: the event time after the start
+    EXPECT_FLOAT_EQ(37.456F, sac_real(sac, 31));   // STLA
+    EXPECT_FLOAT_EQ(-122.25F, sac_real(sac, 32));  // STLO
+    EXPECT_FLOAT_EQ(-0.5F, sac_real(sac, 35));     // EVLA
+    EXPECT_FLOAT_EQ(36.544F, sac_real(sac, 36));   // EVLO
+    EXPECT_FLOAT_EQ(12.0F, sac_real(sac, 38));     // EVDP, km
+    EXPECT_FLOAT_EQ(4.5F, sac_real(sac, 39));      // MAG
+    EXPECT_EQ(-0.5F, sac_real(sac, 56));           // DEPMEN
+    EXPECT_EQ(0.0F, sac_real(sac, 57));            // CMPAZ: north
+    EXPECT_EQ(90.0F, sac_real(sac, 58));           // CMPINC: horizontal
     const std::int32_t times[] = {1999, 365, 23, 59, 50, 500};  // NZYEAR .. NZMSEC
-    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(times[i], int_at(sac, 70 + i)) << i;
-    EXPECT_EQ(6, int_at(sac, 76));     // NVHDR
-    EXPECT_EQ(100, int_at(sac, 79));   // NPTS
-    EXPECT_EQ(1, int_at(sac, 85));     // IFTYPE: ITIME
-    EXPECT_EQ(9, int_at(sac, 87));     // IZTYPE: IB
-    EXPECT_EQ(55, int_at(sac, 95));    // IMAGTYP: IMW
-    EXPECT_EQ(1, int_at(sac, 105));    // LEVEN
-    EXPECT_EQ("STATI   ", text_at(sac, 440, 8));   // KSTNM
-    EXPECT_EQ("00      ", text_at(sac, 464, 8));   // KHOLE
-    EXPECT_EQ("MNN     ", text_at(sac, 600, 8));   // KCMPNM: 4.95 per second, band M
-    EXPECT_EQ("KV      ", text_at(sac, 608, 8));   // KNETWK
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(times[i], sac_integer(sac, 70 + i)) << i;
+    EXPECT_EQ(6, sac_integer(sac, 76));     // NVHDR
+    EXPECT_EQ(100, sac_integer(sac, 79));   // NPTS
+    EXPECT_EQ(1, sac_integer(sac, 85));     // IFTYPE: ITIME
+    EXPECT_EQ(9, sac_integer(sac, 87));     // IZTYPE: IB
+    EXPECT_EQ(55, sac_integer(sac, 95));    // IMAGTYP: IMW
+    EXPECT_EQ(1, sac_integer(sac, 105));    // LEVEN
+    EXPECT_EQ("STATI   ", sac_text(sac, 440, 8));   // KSTNM
+    EXPECT_EQ("00      ", sac_text(sac, 464, 8));   // KHOLE
+    EXPECT_EQ("MNN     ", sac_text(sac, 600, 8));   // KCMPNM: 4.95 per second, band M
+    EXPECT_EQ("KV      ", sac_text(sac, 608, 8));   // KNETWK
     // Fields without a value here are SAC's undefined: SCALE, USER0, NORID, KEVNM, KINST.
-    EXPECT_EQ(-12345.0F, float_at(sac, 3));
-    EXPECT_EQ(-12345.0F, float_at(sac, 40));
-    EXPECT_EQ(-12345, int_at(sac, 77));
-    EXPECT_EQ(-12345.0F, float_at(sac, 69));  // the last float word (unused)
-    EXPECT_EQ(-12345, int_at(sac, 109));      // the last integer word (unused)
-    EXPECT_EQ("-12345          ", text_at(sac, 448, 16));
-    EXPECT_EQ("-12345  ", text_at(sac, 624, 8));
+    EXPECT_EQ(-12345.0F, sac_real(sac, 3));
+    EXPECT_EQ(-12345.0F, sac_real(sac, 40));
+    EXPECT_EQ(-12345, sac_integer(sac, 77));
+    EXPECT_EQ(-12345.0F, sac_real(sac, 69));  // the last float word (unused)
+    EXPECT_EQ(-12345, sac_integer(sac, 109));      // the last integer word (unused)
+    EXPECT_EQ("-12345          ", sac_text(sac, 448, 16));
+    EXPECT_EQ("-12345  ", sac_text(sac, 624, 8));
     // The samples as float32, exact.
-    EXPECT_EQ(-50.0F, float_at(sac, 158));
-    EXPECT_EQ(49.0F, float_at(sac, 158 + 99));
+    EXPECT_EQ(-50.0F, sac_real(sac, 158));
+    EXPECT_EQ(49.0F, sac_real(sac, 158 + 99));
 }
 
 // O, the event time after the start: the library's dated event time, nearest the start.
@@ -611,7 +600,7 @@ TEST_P(SacEventTime, IsTheOffsetNearestTheStart) {
     put(image, event_second, static_cast<std::int16_t>(row.event.second));
     put(image, event_tenths, static_cast<std::int16_t>(row.event.tenths));
     const std::vector<unsigned char> sac = sac_of(image, station_only("STA"));
-    EXPECT_FLOAT_EQ(row.o, float_at(sac, 7));
+    EXPECT_FLOAT_EQ(row.o, sac_real(sac, 7));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -646,16 +635,16 @@ TEST(SacFile, UndefinedWordsAndNoSamples) {
     const std::vector<unsigned char> sac = sac_file_bytes(header, plan, nullptr, 0);
     ASSERT_EQ(sac_header_size, sac.size());
     for (const std::size_t word : {1U, 2U, 3U, 4U, 8U, 40U, 49U, 56U, 68U, 69U}) {
-        EXPECT_EQ(-12345.0F, float_at(sac, word)) << word;
+        EXPECT_EQ(-12345.0F, sac_real(sac, word)) << word;
     }
     for (const std::size_t word : {77U, 78U, 84U, 86U, 88U, 104U, 106U, 109U}) {
-        EXPECT_EQ(-12345, int_at(sac, word)) << word;
+        EXPECT_EQ(-12345, sac_integer(sac, word)) << word;
     }
     for (const std::size_t offset : {472U, 480U, 560U, 568U, 592U, 616U, 624U}) {
-        EXPECT_EQ("-12345  ", text_at(sac, offset, 8)) << offset;
+        EXPECT_EQ("-12345  ", sac_text(sac, offset, 8)) << offset;
     }
-    EXPECT_EQ(0, int_at(sac, 79));        // NPTS
-    EXPECT_EQ(0.0F, float_at(sac, 6));    // E
+    EXPECT_EQ(0, sac_integer(sac, 79));        // NPTS
+    EXPECT_EQ(0.0F, sac_real(sac, 6));    // E
 }
 
 // IMAGTYP for each magnitude type SAC names, in any case; CMPAZ and CMPINC of each orientation.
@@ -666,7 +655,7 @@ TEST(SacFile, MagnitudeTypesAndOrientations) {
     for (const auto& [type, code] : types) {
         EventImage image = testing::full_v3_event();
         put(image, magnitude_type, type);
-        EXPECT_EQ(code, int_at(sac_of(image, ExportRequest{}), 95)) << type;
+        EXPECT_EQ(code, sac_integer(sac_of(image, ExportRequest{}), 95)) << type;
     }
     struct Orientation { unsigned char stored; float azimuth, incidence; };
     const Orientation orientations[] = {{'Z', 0.0F, 0.0F}, {'N', 0.0F, 90.0F},
@@ -675,8 +664,8 @@ TEST(SacFile, MagnitudeTypesAndOrientations) {
         EventImage image = testing::full_v3_event();
         put(image, sensor_orientation, row.stored);
         const std::vector<unsigned char> sac = sac_of(image, {{}, {}, {}, "HN1", "N"});
-        EXPECT_EQ(row.azimuth, float_at(sac, 57)) << row.stored;
-        EXPECT_EQ(row.incidence, float_at(sac, 58)) << row.stored;
+        EXPECT_EQ(row.azimuth, sac_real(sac, 57)) << row.stored;
+        EXPECT_EQ(row.incidence, sac_real(sac, 58)) << row.stored;
     }
 }
 
@@ -684,11 +673,11 @@ TEST(SacFile, MagnitudeTypesAndOrientations) {
 TEST(SacFile, NoEventDataInVersion2AndAnEventTimeAfterMidnight) {
     const std::vector<unsigned char> v2 = sac_of(testing::plain_v2_event(), ExportRequest{});
     for (const std::size_t word : {7U, 35U, 36U, 38U, 39U}) {  // O, EVLA, EVLO, EVDP, MAG
-        EXPECT_EQ(-12345.0F, float_at(v2, word)) << word;
+        EXPECT_EQ(-12345.0F, sac_real(v2, word)) << word;
     }
-    EXPECT_EQ(-12345, int_at(v2, 95));                  // IMAGTYP
-    EXPECT_EQ("-12345  ", text_at(v2, 464, 8));         // KHOLE, no location given
-    EXPECT_EQ(0.0F, float_at(v2, 58));                  // CMPINC of Z: vertical
+    EXPECT_EQ(-12345, sac_integer(v2, 95));                  // IMAGTYP
+    EXPECT_EQ("-12345  ", sac_text(v2, 464, 8));         // KHOLE, no location given
+    EXPECT_EQ(0.0F, sac_real(v2, 58));                  // CMPINC of Z: vertical
 
     EventImage image = testing::full_v3_event();       // starts 23:59:50.5
     put(image, event_hour, 0);
@@ -697,9 +686,9 @@ TEST(SacFile, NoEventDataInVersion2AndAnEventTimeAfterMidnight) {
     put(image, event_tenths, 0);
     put(image, magnitude_type, "Mx");                  // no type SAC names
     const std::vector<unsigned char> v3 = sac_of(image, ExportRequest{});
-    EXPECT_FLOAT_EQ(12.5F, float_at(v3, 7));            // O, the next day
-    EXPECT_FLOAT_EQ(4.5F, float_at(v3, 39));
-    EXPECT_EQ(-12345, int_at(v3, 95));
+    EXPECT_FLOAT_EQ(12.5F, sac_real(v3, 7));            // O, the next day
+    EXPECT_FLOAT_EQ(4.5F, sac_real(v3, 39));
+    EXPECT_EQ(-12345, sac_integer(v3, 95));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "support/param_names.h"
 #include "support/process_runner.h"
+#include "support/sac_words.h"
 #include "support/scratch_dir.h"
 
 #include <cstdint>
@@ -104,13 +105,10 @@ TEST_P(FastRates, Mseed2sacWritesOneSacFileOfTheSamples) {
     ASSERT_EQ(1U, written.size()) << ::testing::PrintToString(written);
     const std::vector<unsigned char> sac = testing::read_bytes(dir.file(written.front()));
     ASSERT_EQ(632 + 4 * samples.size(), sac.size());
-    EXPECT_EQ(static_cast<std::uint32_t>(row.count), load_le32(sac.data() + 4 * 79));  // NPTS
+    EXPECT_EQ(row.count, testing::sac_integer(sac, 79));  // NPTS
     std::size_t different = 0;
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        const std::uint32_t bits = load_le32(sac.data() + 632 + 4 * i);
-        float value = 0;
-        std::memcpy(&value, &bits, sizeof value);
-        different += value != samples[i];
+        different += testing::sac_real(sac, 158 + i) != samples[i];
     }
     EXPECT_EQ(0U, different);
 }
